@@ -1,0 +1,62 @@
+// Arrays whose every element access is checked against the bounds, as the run time checks them:
+// an index outside them, or an array that does not exist yet, is "Subscript out of range".
+#pragma once
+
+#include <cstdint>
+#include <source_location>
+#include <vector>
+
+#include "platform/run_error.h"
+
+namespace console {
+
+template <typename T>
+class BoundedArray {
+ public:
+  BoundedArray() = default;  // does not exist until `Create`
+  BoundedArray(int lower, int upper) { Create(lower, upper); }
+
+  // Creates the array with every element T{}; an upper bound below the lower one is an error.
+  void Create(int lower, int upper, std::source_location where = std::source_location::current()) {
+    if (upper < lower) platform::RaiseError(platform::error::kSubscriptOutOfRange, where);
+    lower_ = lower;
+    data_.assign(static_cast<size_t>(upper - lower + 1), T{});
+    exists_ = true;
+  }
+  void Erase() {
+    data_.clear();
+    exists_ = false;
+  }
+  bool Exists() const { return exists_; }
+  int Lower() const { return lower_; }
+  int Upper(std::source_location where = std::source_location::current()) const {
+    if (!exists_) platform::RaiseError(platform::error::kSubscriptOutOfRange, where);
+    return lower_ + static_cast<int>(data_.size()) - 1;
+  }
+
+  T& At(int index, std::source_location where = std::source_location::current()) {
+    return data_[Offset(index, where)];
+  }
+  const T& At(int index, std::source_location where = std::source_location::current()) const {
+    return data_[Offset(index, where)];
+  }
+
+  // The elements as one block, for primitives that take a buffer address.
+  T* Data() { return data_.data(); }
+  const T* Data() const { return data_.data(); }
+  size_t Size() const { return data_.size(); }
+
+ private:
+  size_t Offset(int index, std::source_location where) const {
+    if (!exists_ || index < lower_ || index - lower_ >= static_cast<int>(data_.size())) {
+      platform::RaiseError(platform::error::kSubscriptOutOfRange, where);
+    }
+    return static_cast<size_t>(index - lower_);
+  }
+
+  int lower_ = 0;
+  std::vector<T> data_;
+  bool exists_ = false;
+};
+
+}  // namespace console

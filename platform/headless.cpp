@@ -1,0 +1,146 @@
+#include "platform/headless.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/cp437.h"
+#include "platform/keys.h"
+
+namespace platform {
+
+HeadlessMachine::HeadlessMachine(const HeadlessOptions& options) : options_(options) {
+  SetDate(options.date);
+  SetDosVersion(options.dosVersion);
+  SetRedirection(options.stdinRedirected, options.stdoutRedirected);
+  SetMonochrome(options.monochrome);
+  SetCursor(options.cursorRow, options.cursorCol);
+}
+
+void HeadlessMachine::TypeKey(uint16_t word, uint64_t at) {
+  const Scripted s{at, KeyEvent{KeyEvent::Kind::Key, word}};
+  auto it = std::upper_bound(script_.begin(), script_.end(), at,
+                             [](uint64_t c, const Scripted& k) { return c < k.clock; });
+  script_.insert(it, s);
+}
+
+void HeadlessMachine::TypeText(std::string_view text, uint64_t at, uint64_t spacing) {
+  for (char c : text) {
+    TypeKey(KeyWordForChar(static_cast<uint8_t>(c)), at);
+    at += spacing;
+  }
+}
+
+void HeadlessMachine::PressModifier(uint64_t at) {
+  TypeKey(0, at);
+  for (auto it = script_.rbegin(); it != script_.rend(); ++it) {
+    if (it->clock == at && it->event.word == 0 && it->event.kind == KeyEvent::Kind::Key) {
+      it->event.kind = KeyEvent::Kind::Modifier;
+      break;
+    }
+  }
+}
+
+void HeadlessMachine::PressCtrlBreak(uint64_t at) {
+  TypeKey(0, at);
+  for (auto it = script_.rbegin(); it != script_.rend(); ++it) {
+    if (it->clock == at && it->event.word == 0 && it->event.kind == KeyEvent::Kind::Key) {
+      it->event.kind = KeyEvent::Kind::CtrlBreak;
+      break;
+    }
+  }
+}
+
+void HeadlessMachine::FeedStdin(std::string_view bytes, uint64_t at) {
+  stdin_.push_back(StdinChunk{at, std::string(bytes), false});
+}
+
+void HeadlessMachine::CloseStdin(uint64_t at) { stdin_.push_back(StdinChunk{at, {}, true}); }
+
+uint64_t HeadlessMachine::NextScripted() const {
+  uint64_t next = UINT64_MAX;
+  if (!script_.empty()) next = script_.front().clock;
+  if (!stdin_.empty()) next = std::min(next, stdin_.front().clock);
+  return next;
+}
+
+void HeadlessMachine::Present() {
+  ++frames_;
+  if (onPresent_) onPresent_();
+}
+
+void HeadlessMachine::Poll() {
+  while (!script_.empty() && script_.front().clock <= clock_) {
+    QueueKey(script_.front().event, script_.front().clock);
+    lastInput_ = script_.front().clock;
+    script_.erase(script_.begin());
+  }
+}
+
+void HeadlessMachine::WaitUntil(uint64_t until) {
+  const uint64_t target = std::min(until ? until : UINT64_MAX, NextScripted());
+  if (target == UINT64_MAX || (NextScripted() == UINT64_MAX && clock_ > lastInput_ + options_.stallAfter)) {
+    throw Stalled("the program waits and no scripted input is left");
+  }
+  clock_ = std::max(clock_, target);
+  Poll();
+}
+
+bool HeadlessMachine::PollStdin(uint8_t& byte, bool& eof) {
+  eof = false;
+  while (!stdin_.empty() && stdin_.front().clock <= clock_) {
+    StdinChunk& chunk = stdin_.front();
+    if (chunk.close) {
+      stdin_.clear();
+      break;
+    }
+    if (!chunk.bytes.empty()) {
+      byte = static_cast<uint8_t>(chunk.bytes.front());
+      chunk.bytes.erase(chunk.bytes.begin());
+      lastInput_ = clock_;
+      return true;
+    }
+    stdin_.pop_front();
+  }
+  // Like a file, the input ends once every byte fed to it has been read.
+  if (stdin_.empty()) eof = true;
+  return false;
+}
+
+std::string HeadlessMachine::RowText(int row) const {
+  std::string line;
+  for (int c = 1; c <= 80; ++c) line += Cp437Glyph(CharAt(row, c));
+  return line;
+}
+
+std::string HeadlessMachine::ScreenText() const {
+  std::string text;
+  for (int r = 1; r <= 25; ++r) {
+    text += RowText(r);
+    if (r < 25) text += '\n';
+  }
+  return text;
+}
+
+std::string HeadlessMachine::AttrText() const {
+  std::string text;
+  char hex[3];
+  for (int r = 1; r <= 25; ++r) {
+    for (int c = 1; c <= 80; ++c) {
+      std::snprintf(hex, sizeof hex, "%02X", AttrAt(r, c));
+      text += hex;
+    }
+    if (r < 25) text += '\n';
+  }
+  return text;
+}
+
+int HeadlessMachine::Bells() const { return static_cast<int>(Events(Event::Kind::Bell).size()); }
+
+std::vector<Event> HeadlessMachine::Events(Event::Kind kind) const {
+  std::vector<Event> out;
+  for (const Event& e : Log())
+    if (e.kind == kind) out.push_back(e);
+  return out;
+}
+
+}  // namespace platform

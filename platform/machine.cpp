@@ -1,0 +1,393 @@
+#include "platform/machine.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+namespace platform {
+
+namespace {
+Machine* installed = nullptr;
+
+constexpr uint32_t kBdaSize = 0x100;
+constexpr uint32_t kVideoWindow = 0x4000;  // 16 KiB of text memory behind each base
+}  // namespace
+
+Machine& Current() {
+  if (!installed) throw std::logic_error("no machine installed");
+  return *installed;
+}
+
+MachineScope::MachineScope(Machine& machine) : previous_(installed) { installed = &machine; }
+MachineScope::~MachineScope() { installed = previous_; }
+
+Machine::Machine() : bda_(kBdaSize, 0), video_(kVideoPageBytes, 0) {
+  // The power-on state the program finds: colour adapter in mode 3, 80 columns, cursor at the top
+  // left with the usual two-line underline shape, an empty keyboard buffer.
+  PokeWord(kBiosData + bda::kEquipment, 0x0020);  // 80x25 colour initial video mode
+  Poke(kBiosData + bda::kVideoMode, 3);
+  PokeWord(kBiosData + bda::kColumns, 80);
+  PokeWord(kBiosData + bda::kKbdHead, bda::kKbdBuffer);
+  PokeWord(kBiosData + bda::kKbdTail, bda::kKbdBuffer);
+  SetCursorShape(6, 7);
+  for (uint32_t i = 0; i < kVideoPageBytes; i += 2) {
+    video_[i] = ' ';
+    video_[i + 1] = 0x07;
+  }
+  vectors_[kTimerInterrupt] = [this] { BiosTimer(); };
+  vectors_[kKeyboardInterrupt] = [this] { BiosKeyboard(); };
+  vectors_[kUserTickInterrupt] = [] {};
+  vectors_[0x1B] = [] {};  // BIOS Ctrl+Break hook: nothing by default
+}
+
+Machine::~Machine() = default;
+
+// ---- memory -----------------------------------------------------------------------------------
+
+uint32_t Machine::VideoBase() const {
+  return (PeekWord(kBiosData + bda::kEquipment) & 0x30) == 0x30 ? kMonoVideo : kColorVideo;
+}
+
+uint8_t Machine::Peek(uint32_t linear) const {
+  linear &= 0xFFFFF;
+  if (linear >= kBiosData && linear < kBiosData + kBdaSize) return bda_[linear - kBiosData];
+  const uint32_t base = mono_ ? kMonoVideo : kColorVideo;
+  if (linear >= base && linear < base + kVideoWindow) {
+    const uint32_t off = linear - base;
+    if (off < kVideoPageBytes) return video_[off];
+    return (off & 1) ? 0x07 : ' ';
+  }
+  return 0;
+}
+
+void Machine::Poke(uint32_t linear, uint8_t value) {
+  linear &= 0xFFFFF;
+  if (linear >= kBiosData && linear < kBiosData + kBdaSize) {
+    bda_[linear - kBiosData] = value;
+    return;
+  }
+  const uint32_t base = mono_ ? kMonoVideo : kColorVideo;
+  if (linear >= base && linear < base + kVideoPageBytes) video_[linear - base] = value;
+}
+
+uint16_t Machine::PeekWord(uint32_t linear) const {
+  return static_cast<uint16_t>(Peek(linear) | (Peek(linear + 1) << 8));
+}
+
+void Machine::PokeWord(uint32_t linear, uint16_t value) {
+  Poke(linear, static_cast<uint8_t>(value));
+  Poke(linear + 1, static_cast<uint8_t>(value >> 8));
+}
+
+uint16_t Machine::Cell(int index) const {
+  if (index < 0 || index >= 2000) return 0x0720;
+  return static_cast<uint16_t>(video_[index * 2] | (video_[index * 2 + 1] << 8));
+}
+
+void Machine::SetMonochrome(bool mono) {
+  mono_ = mono;
+  uint16_t equipment = PeekWord(kBiosData + bda::kEquipment) & ~0x30;
+  PokeWord(kBiosData + bda::kEquipment, static_cast<uint16_t>(equipment | (mono ? 0x30 : 0x20)));
+  Poke(kBiosData + bda::kVideoMode, mono ? 7 : 3);
+}
+
+// ---- ports ------------------------------------------------------------------------------------
+
+uint8_t Machine::In(uint16_t p) {
+  switch (p) {
+    case port::kSpeaker:
+      return port61_;
+    case port::kKeyboardData:
+      return static_cast<uint8_t>(latch_.word >> 8);
+    case port::kCgaStatus: {
+      // Bit 0 (display enable off / retrace) flips on every read and bit 3 (vertical retrace)
+      // shows once in a while, so a loop waiting for either edge always finishes.
+      ++statusReads_;
+      uint8_t v = (statusReads_ & 1) ? 0x01 : 0x00;
+      if (statusReads_ % 400 < 2) v |= 0x08;
+      return v;
+    }
+    default:
+      return 0;
+  }
+}
+
+void Machine::Out(uint16_t p, uint8_t value) {
+  switch (p) {
+    case port::kPitMode: {
+      const uint8_t channel = value >> 6;
+      const uint8_t access = (value >> 4) & 3;
+      if (access == 0) return;  // counter latch command: nothing to latch for us
+      if (channel == 0) {
+        ch0Access_ = access;
+        ch0Low_ = true;
+      } else if (channel == 2) {
+        ch2Access_ = access;
+        ch2Low_ = true;
+        Record(Event::Kind::Channel2Mode, value);
+      }
+      return;
+    }
+    case port::kPitChannel0:
+    case port::kPitChannel2: {
+      const bool ch0 = p == port::kPitChannel0;
+      uint8_t& access = ch0 ? ch0Access_ : ch2Access_;
+      bool& low = ch0 ? ch0Low_ : ch2Low_;
+      uint16_t& latch = ch0 ? ch0Latch_ : ch2Latch_;
+      bool complete = false;
+      if (access == 1) {
+        latch = value;
+        complete = true;
+      } else if (access == 2) {
+        latch = static_cast<uint16_t>(value << 8);
+        complete = true;
+      } else if (low) {
+        latch = (latch & 0xFF00) | value;
+        low = false;
+      } else {
+        latch = static_cast<uint16_t>((latch & 0x00FF) | (value << 8));
+        low = true;
+        complete = true;
+      }
+      if (!complete) return;
+      if (ch0) {
+        // A new count restarts the counter: the next interrupt comes one full period from now.
+        timerDivisor_ = latch;
+        timerBase_ = Clock();
+        Record(Event::Kind::TimerRate, latch);
+      } else {
+        ch2Divisor_ = latch;
+        Record(Event::Kind::Channel2Load, latch);
+      }
+      return;
+    }
+    case port::kSpeaker:
+      port61_ = value;
+      Record(Event::Kind::SpeakerPort, value);
+      return;
+    default:
+      return;  // PIC end-of-interrupt and mask writes need no emulation here
+  }
+}
+
+// ---- interrupts -------------------------------------------------------------------------------
+
+Machine::Vector Machine::GetVector(uint8_t number) const { return vectors_[number]; }
+void Machine::SetVector(uint8_t number, Vector handler) { vectors_[number] = std::move(handler); }
+
+void Machine::Interrupt(uint8_t number) {
+  // Copy first: a handler may replace its own vector while it runs.
+  Vector handler = vectors_[number];
+  if (handler) handler();
+}
+
+void Machine::BiosTimer() {
+  const uint32_t ticks = static_cast<uint32_t>(PeekWord(kBiosData + bda::kTickCount)) |
+                         (static_cast<uint32_t>(PeekWord(kBiosData + bda::kTickCount + 2)) << 16);
+  const uint32_t next = ticks + 1;
+  PokeWord(kBiosData + bda::kTickCount, static_cast<uint16_t>(next));
+  PokeWord(kBiosData + bda::kTickCount + 2, static_cast<uint16_t>(next >> 16));
+  Interrupt(kUserTickInterrupt);
+}
+
+void Machine::BiosKeyboard() {
+  switch (latch_.kind) {
+    case KeyEvent::Kind::Key:
+      StoreKey(latch_.word);
+      break;
+    case KeyEvent::Kind::CtrlBreak:
+      // The BIOS stores an empty key word for Ctrl+Break and calls its break hook.
+      StoreKey(0x0000);
+      Interrupt(0x1B);
+      break;
+    case KeyEvent::Kind::Modifier:
+      break;
+  }
+}
+
+// ---- BIOS services ----------------------------------------------------------------------------
+
+bool Machine::KeyWaiting() const {
+  return PeekWord(kBiosData + bda::kKbdHead) != PeekWord(kBiosData + bda::kKbdTail);
+}
+
+std::optional<uint16_t> Machine::TakeKey() {
+  uint16_t head = PeekWord(kBiosData + bda::kKbdHead);
+  if (head == PeekWord(kBiosData + bda::kKbdTail)) return std::nullopt;
+  if (head < bda::kKbdBuffer || head >= bda::kKbdBufferEnd) head = bda::kKbdBuffer;
+  const uint16_t word = PeekWord(kBiosData + head);
+  head = static_cast<uint16_t>(head + 2);
+  if (head >= bda::kKbdBufferEnd) head = bda::kKbdBuffer;
+  PokeWord(kBiosData + bda::kKbdHead, head);
+  return word;
+}
+
+void Machine::FlushKeys() { PokeWord(kBiosData + bda::kKbdHead, PeekWord(kBiosData + bda::kKbdTail)); }
+
+void Machine::StoreKey(uint16_t word) {
+  uint16_t tail = PeekWord(kBiosData + bda::kKbdTail);
+  if (tail < bda::kKbdBuffer || tail >= bda::kKbdBufferEnd) tail = bda::kKbdBuffer;
+  uint16_t next = static_cast<uint16_t>(tail + 2);
+  if (next >= bda::kKbdBufferEnd) next = bda::kKbdBuffer;
+  if (next == PeekWord(kBiosData + bda::kKbdHead)) return;  // full: the BIOS drops the key
+  PokeWord(kBiosData + tail, word);
+  PokeWord(kBiosData + bda::kKbdTail, next);
+}
+
+void Machine::SetCursor(int row, int col) {
+  Poke(kBiosData + bda::kCursorPos, static_cast<uint8_t>(col - 1));
+  Poke(kBiosData + bda::kCursorPos + 1, static_cast<uint8_t>(row - 1));
+}
+
+int Machine::CursorRow() const { return Peek(kBiosData + bda::kCursorPos + 1) + 1; }
+int Machine::CursorCol() const { return Peek(kBiosData + bda::kCursorPos) + 1; }
+
+void Machine::SetCursorShape(uint8_t start, uint8_t end) {
+  Poke(kBiosData + bda::kCursorShape, end);
+  Poke(kBiosData + bda::kCursorShape + 1, start);
+}
+
+void Machine::ScrollUp(int top, int bottom, uint8_t fillAttr) {
+  top = std::clamp(top, 1, 25);
+  bottom = std::clamp(bottom, 1, 25);
+  if (bottom < top) return;
+  if (bottom > top) {
+    std::memmove(&video_[static_cast<size_t>(top - 1) * 160], &video_[static_cast<size_t>(top) * 160],
+                 static_cast<size_t>(bottom - top) * 160);
+  }
+  for (int c = 0; c < 80; ++c) {
+    video_[static_cast<size_t>((bottom - 1) * 160 + c * 2)] = ' ';
+    video_[static_cast<size_t>((bottom - 1) * 160 + c * 2 + 1)] = fillAttr;
+  }
+}
+
+void Machine::Teletype(uint8_t ch) {
+  int row = CursorRow(), col = CursorCol();
+  auto newLine = [&] {
+    if (row >= 25) {
+      // Teletype scrolls with the attribute of the cell at the cursor, as the BIOS does.
+      ScrollUp(1, 25, video_[static_cast<size_t>(24 * 160 + 1)]);
+      row = 25;
+    } else {
+      ++row;
+    }
+  };
+  switch (ch) {
+    case 7:
+      Bell();
+      return;
+    case 8:
+      if (col > 1) --col;
+      break;
+    case 10:
+      newLine();
+      break;
+    case 13:
+      col = 1;
+      break;
+    default: {
+      const size_t off = static_cast<size_t>((row - 1) * 160 + (col - 1) * 2);
+      video_[off] = ch;
+      if (++col > 80) {
+        col = 1;
+        newLine();
+      }
+    }
+  }
+  SetCursor(row, col);
+}
+
+// ---- DOS services -----------------------------------------------------------------------------
+
+void Machine::DirectOutput(uint8_t ch) {
+  Record(Event::Kind::ConsoleOutput, ch);
+  if (stdoutRedirected_) {
+    Record(Event::Kind::StdoutByte, ch);
+    WriteStdout(ch);
+  } else {
+    Teletype(ch);
+  }
+}
+
+std::optional<uint8_t> Machine::ReadStdin() {
+  for (;;) {
+    uint8_t byte = 0;
+    bool eof = false;
+    if (PollStdin(byte, eof)) return byte;
+    if (eof) return std::nullopt;
+    Idle();
+  }
+}
+
+void Machine::Bell() {
+  Record(Event::Kind::Bell, 7);
+  RingBell();
+}
+
+// ---- time -------------------------------------------------------------------------------------
+
+uint64_t Machine::Clock() const { return delivering_ ? deliveryClock_ : Now(); }
+
+void Machine::QueueKey(const KeyEvent& event, uint64_t clock) {
+  auto it = std::upper_bound(pendingKeys_.begin(), pendingKeys_.end(), clock,
+                             [](uint64_t c, const PendingKey& k) { return c < k.clock; });
+  pendingKeys_.insert(it, PendingKey{clock, event});
+}
+
+void Machine::Idle(uint64_t deadline) {
+  Present();
+  Poll();
+  const uint64_t now = Now();
+  uint64_t next = NextTimerDue();
+  if (!pendingKeys_.empty()) next = std::min(next, pendingKeys_.front().clock);
+  if (deadline) next = std::min(next, deadline);
+  if (next > now) WaitUntil(next);
+  DeliverDue(Now());
+}
+
+void Machine::Wait(uint64_t clocks) {
+  const uint64_t target = Clock() + clocks;
+  while (Clock() < target) Idle(target);
+}
+
+void Machine::DeliverDue(uint64_t now) {
+  // A machine that fell far behind (the process was stopped, say) does not replay every tick it
+  // missed: the timer is brought up to date and only the latest period is delivered.
+  const uint64_t period = timerDivisor_ ? timerDivisor_ : 65536u;
+  if (now > timerBase_ + period * 64) timerBase_ = now - period;
+  delivering_ = true;
+  for (;;) {
+    const uint64_t timerDue = NextTimerDue();
+    const uint64_t keyDue = pendingKeys_.empty() ? UINT64_MAX : pendingKeys_.front().clock;
+    if (std::min(timerDue, keyDue) > now) break;
+    if (timerDue <= keyDue) {
+      deliveryClock_ = timerDue;
+      timerBase_ = timerDue;
+      Interrupt(kTimerInterrupt);
+    } else {
+      const PendingKey key = pendingKeys_.front();
+      pendingKeys_.erase(pendingKeys_.begin());
+      deliveryClock_ = std::max(key.clock, timerBase_);
+      latch_ = key.event;
+      Record(Event::Kind::KeyDelivered, key.event.kind == KeyEvent::Kind::Key ? key.event.word : 0u);
+      Interrupt(kKeyboardInterrupt);
+    }
+  }
+  delivering_ = false;
+}
+
+void Machine::Record(Event::Kind kind, uint32_t value) {
+  Event e{Clock(), kind, value};
+  // A port access costs a little time even where the clock does not move while the program runs;
+  // events are stamped so that each one lies at least that cost after the one before.
+  if (pendingSpend_) {
+    e.clock = std::max(e.clock, lastStamp_ + pendingSpend_);
+    pendingSpend_ = 0;
+  }
+  e.clock = std::max(e.clock, lastStamp_);
+  lastStamp_ = e.clock;
+  if (keepLog_) log_.push_back(e);
+  OnEvent(e);
+}
+
+}  // namespace platform

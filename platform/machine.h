@@ -1,0 +1,279 @@
+// The emulated PC that the rest of the program runs on.
+//
+// Everything above this layer is written as it would be for real hardware: it reads and writes memory
+// (video memory, the BIOS data area), I/O ports and interrupt vectors, and calls a few DOS services.
+// `Machine` provides exactly that. One machine is installed per run (`MachineScope`); the terminal
+// machine in real time for the program, the headless machine in virtual time for the tests.
+//
+// Time passes only in `Idle`: it presents the screen, lets the clock run to the next due timer
+// interrupt, the next input or a deadline, and delivers the interrupts that fell due in time order.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// PIT input clock: 1,193,182 Hz. Every time on the machine is an integer count of these.
+inline constexpr uint64_t kPitHz = 1193182;
+// The BIOS programs channel 0 with divisor 0 (= 65536): 18.2 ticks per second.
+inline constexpr uint32_t kStandardDivisor = 65536;
+
+inline constexpr uint64_t ClocksFromMs(uint64_t ms) { return ms * kPitHz / 1000; }
+
+// Linear addresses of the PC memory map that the machine backs with storage.
+inline constexpr uint32_t kBiosData = 0x400;
+inline constexpr uint32_t kColorVideo = 0xB8000;
+inline constexpr uint32_t kMonoVideo = 0xB0000;
+inline constexpr uint32_t kVideoPageBytes = 4000;  // 80 x 25 cells of (character, attribute)
+
+// BIOS data area fields (offsets from 0040:0000).
+namespace bda {
+inline constexpr uint32_t kEquipment = 0x10;   // word; bits 4-5 = 11b: monochrome adapter
+inline constexpr uint32_t kKbdFlags = 0x17;    // byte; shift state
+inline constexpr uint32_t kKbdHead = 0x1A;     // word; offset of the next key word to read
+inline constexpr uint32_t kKbdTail = 0x1C;     // word; offset where the next key word is stored
+inline constexpr uint32_t kKbdBuffer = 0x1E;   // 16 key words, offsets 1Eh..3Dh
+inline constexpr uint32_t kKbdBufferEnd = 0x3E;
+inline constexpr uint32_t kVideoMode = 0x49;   // byte; 3 = 80x25 colour, 7 = 80x25 mono
+inline constexpr uint32_t kColumns = 0x4A;     // word; 80
+inline constexpr uint32_t kCursorPos = 0x50;   // page 0: byte column, byte row (0-based)
+inline constexpr uint32_t kCursorShape = 0x60; // byte end line, byte start line; start bit 5 = hidden
+inline constexpr uint32_t kTickCount = 0x6C;   // dword; timer ticks since midnight
+}  // namespace bda
+
+// Interrupt numbers the machine dispatches.
+inline constexpr uint8_t kTimerInterrupt = 0x08;
+inline constexpr uint8_t kKeyboardInterrupt = 0x09;
+inline constexpr uint8_t kUserTickInterrupt = 0x1C;
+
+// I/O ports.
+namespace port {
+inline constexpr uint16_t kPicCommand = 0x20;
+inline constexpr uint16_t kPicMask = 0x21;
+inline constexpr uint16_t kPitChannel0 = 0x40;
+inline constexpr uint16_t kPitChannel2 = 0x42;
+inline constexpr uint16_t kPitMode = 0x43;
+inline constexpr uint16_t kKeyboardData = 0x60;
+inline constexpr uint16_t kSpeaker = 0x61;  // bit 0 gate of channel 2, bit 1 speaker data
+inline constexpr uint16_t kCgaStatus = 0x3DA;
+}  // namespace port
+
+// What the keyboard controller holds while INT 09h runs. Front ends decode their input into these.
+struct KeyEvent {
+  enum class Kind : uint8_t {
+    Key,        // a key with a BIOS key word (scan code << 8 | character)
+    Modifier,   // Shift, Ctrl or Alt pressed alone: no key word
+    CtrlBreak,  // Ctrl+Break
+  };
+  Kind kind = Kind::Key;
+  uint16_t word = 0;
+};
+
+// The calendar date DOS reports (INT 21h function 2Ah).
+struct DosDate {
+  uint16_t year = 1990;
+  uint8_t month = 3;
+  uint8_t day = 14;
+  uint8_t weekday = 3;  // 0 = Sunday
+};
+
+// What the machine writes to its event log. The headless machine keeps it for tests; the terminal
+// machine feeds the speaker kinds to the audio output.
+struct Event {
+  enum class Kind : uint8_t {
+    SpeakerPort,    // port 61h written; value = byte
+    Channel2Mode,   // port 43h selected channel 2; value = control byte
+    Channel2Load,   // channel 2 got a full divisor; value = divisor (0 = 65536)
+    TimerRate,      // channel 0 got a divisor; value = divisor (0 = 65536)
+    Bell,           // the console bell rang
+    ConsoleOutput,  // DOS direct console output; value = character
+    StdoutByte,     // a byte written to redirected standard output; value = byte
+    KeyDelivered,   // INT 09h ran for an input; value = key word (or 0 for modifiers / break)
+  };
+  uint64_t clock = 0;
+  Kind kind{};
+  uint32_t value = 0;
+};
+
+class Machine {
+ public:
+  using Vector = std::function<void()>;
+
+  Machine();
+  virtual ~Machine();
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  // ---- memory ---------------------------------------------------------------------------------
+  // The BIOS data area and the video page are backed; reads elsewhere give 0, writes are dropped.
+  // Video memory past the 4000-byte page reads as blanks in attribute 07h and discards writes.
+  uint8_t Peek(uint32_t linear) const;
+  void Poke(uint32_t linear, uint8_t value);
+  uint16_t PeekWord(uint32_t linear) const;
+  void PokeWord(uint32_t linear, uint16_t value);
+  // Linear address of the text page the adapter shows (mono or colour, from the equipment word).
+  uint32_t VideoBase() const;
+  // The 2000 cells of the page as words (character | attribute << 8), for front ends and tests.
+  uint16_t Cell(int index) const;
+  void SetMonochrome(bool mono);
+
+  // ---- ports ----------------------------------------------------------------------------------
+  uint8_t In(uint16_t port);
+  void Out(uint16_t port, uint8_t value);
+
+  // ---- interrupts -----------------------------------------------------------------------------
+  Vector GetVector(uint8_t number) const;
+  void SetVector(uint8_t number, Vector handler);
+  // Runs the handler of `number` now (INT n, or a chain to a saved vector).
+  void Interrupt(uint8_t number);
+  // The key event INT 09h is being run for (the keyboard controller's latch).
+  KeyEvent KeyboardLatch() const { return latch_; }
+
+  // ---- BIOS services --------------------------------------------------------------------------
+  // Keyboard buffer (INT 16h): a key word is waiting / take it out.
+  bool KeyWaiting() const;
+  std::optional<uint16_t> TakeKey();
+  void FlushKeys();
+  // Stores a key word as the BIOS keyboard handler does (dropped when the buffer is full).
+  void StoreKey(uint16_t word);
+  // Video (INT 10h): cursor position (1-based row and column) and shape (start, end lines).
+  void SetCursor(int row, int col);
+  int CursorRow() const;
+  int CursorCol() const;
+  void SetCursorShape(uint8_t start, uint8_t end);
+  // Scrolls rows top..bottom (1-based, full width) up by one, filling the freed row with blanks.
+  void ScrollUp(int top, int bottom, uint8_t fillAttr);
+  // Teletype output at the BIOS cursor (CR, LF, BS, BEL handled), scrolling all 25 rows.
+  void Teletype(uint8_t ch);
+
+  // ---- DOS services ---------------------------------------------------------------------------
+  DosDate GetDate() const { return date_; }
+  uint16_t DosVersion() const { return dosVersion_; }  // major << 8 | minor
+  // Function 06h output: to redirected standard output when it is redirected, else to the screen.
+  void DirectOutput(uint8_t ch);
+  bool StdinRedirected() const { return stdinRedirected_; }
+  bool StdoutRedirected() const { return stdoutRedirected_; }
+  // Next byte of redirected standard input; waits (time passes) until one is there.
+  // nullopt at end of file.
+  std::optional<uint8_t> ReadStdin();
+  // The console bell.
+  void Bell();
+
+  // ---- time -----------------------------------------------------------------------------------
+  uint64_t Clock() const;  // PIT clocks since the machine started
+  // Presents the screen, lets time run to the next due interrupt, the next input or `deadline`
+  // (an absolute clock; 0 = none), whichever comes first, and delivers what fell due.
+  void Idle(uint64_t deadline = 0);
+  // Lets `clocks` PIT clocks pass, delivering interrupts meanwhile.
+  void Wait(uint64_t clocks);
+  // Spends a little emulated time without waiting (the cost of a port access and the like): the
+  // next recorded event is stamped at least `clocks` after the one before. The clock itself does
+  // not move, so nothing the program sees changes; the audio output hears the difference.
+  void Spend(uint64_t clocks) { pendingSpend_ += clocks; }
+
+  // The divisor channel 0 currently runs at (0 = 65536) and channel 2 state, for front ends.
+  uint32_t TimerDivisor() const { return timerDivisor_; }
+  uint32_t Channel2Divisor() const { return ch2Divisor_; }
+
+  // The event log of this run (kept only when `keepLog` was set).
+  const std::vector<Event>& Log() const { return log_; }
+  void KeepLog(bool keep) { keepLog_ = keep; }
+  // Called for every event (the terminal machine feeds its audio output from here).
+  virtual void OnEvent(const Event&) {}
+
+ protected:
+  // ---- what a front end provides ----
+  virtual uint64_t Now() const = 0;  // PIT clocks since start: real or virtual
+  virtual void Present() = 0;        // show the current screen
+  // Hands over input that has already arrived, without waiting (called at the start of `Idle`).
+  virtual void Poll() {}
+  // Blocks until `until` (absolute clock; 0 = no limit) or until input arrives, whichever first.
+  // Arrived input is handed over with `QueueKey` / `QueueStdin` before returning.
+  virtual void WaitUntil(uint64_t until) = 0;
+  // Reads one byte of redirected standard input if one is available without waiting; sets
+  // `eof` at end of input. Returns false when nothing can be read yet.
+  virtual bool PollStdin(uint8_t& byte, bool& eof) = 0;
+  virtual void WriteStdout(uint8_t byte) = 0;
+  virtual void RingBell() = 0;
+
+  // Hands an input event to the machine; it is delivered through INT 09h at `clock`.
+  void QueueKey(const KeyEvent& event, uint64_t clock);
+
+  void SetDate(const DosDate& date) { date_ = date; }
+  void SetDosVersion(uint16_t v) { dosVersion_ = v; }
+  void SetRedirection(bool in, bool out) {
+    stdinRedirected_ = in;
+    stdoutRedirected_ = out;
+  }
+  void Record(Event::Kind kind, uint32_t value);
+
+ private:
+  void DeliverDue(uint64_t now);
+  void BiosTimer();
+  void BiosKeyboard();
+  uint64_t NextTimerDue() const { return timerBase_ + (timerDivisor_ ? timerDivisor_ : 65536u); }
+
+  std::vector<uint8_t> bda_;    // 0x400..0x4FF
+  std::vector<uint8_t> video_;  // 16 KiB of text memory
+  bool mono_ = false;
+
+  Vector vectors_[256];
+  KeyEvent latch_{};
+  struct PendingKey {
+    uint64_t clock;
+    KeyEvent event;
+  };
+  std::vector<PendingKey> pendingKeys_;
+
+  // PIT: channel 0 drives INT 08h, channel 2 the speaker.
+  uint32_t timerDivisor_ = 0;  // 0 = 65536
+  uint64_t timerBase_ = 0;     // clock of the last channel-0 reload
+  uint8_t ch0Access_ = 3, ch2Access_ = 3;
+  bool ch0Low_ = true, ch2Low_ = true;
+  uint16_t ch0Latch_ = 0, ch2Latch_ = 0;
+  uint32_t ch2Divisor_ = 0;
+  uint8_t port61_ = 0;
+  uint32_t statusReads_ = 0;
+
+  DosDate date_{};
+  uint16_t dosVersion_ = 0x0616;  // DOS 6.22
+  bool stdinRedirected_ = false, stdoutRedirected_ = false;
+
+  bool delivering_ = false;     // inside an interrupt that `Idle` delivers
+  uint64_t deliveryClock_ = 0;  // the clock that interrupt fell due at
+  uint64_t pendingSpend_ = 0;
+  uint64_t lastStamp_ = 0;
+  std::vector<Event> log_;
+  bool keepLog_ = true;
+};
+
+// ---- the installed machine --------------------------------------------------------------------
+Machine& Current();
+
+// Installs a machine for its lifetime and puts the previous one back afterwards.
+class MachineScope {
+ public:
+  explicit MachineScope(Machine& machine);
+  ~MachineScope();
+  MachineScope(const MachineScope&) = delete;
+  MachineScope& operator=(const MachineScope&) = delete;
+
+ private:
+  Machine* previous_;
+};
+
+// Short forms for the layers above, all on the installed machine.
+inline uint8_t In(uint16_t p) { return Current().In(p); }
+inline void Out(uint16_t p, uint8_t v) { Current().Out(p, v); }
+inline uint8_t Peek(uint32_t a) { return Current().Peek(a); }
+inline void Poke(uint32_t a, uint8_t v) { Current().Poke(a, v); }
+inline uint16_t PeekWord(uint32_t a) { return Current().PeekWord(a); }
+inline void PokeWord(uint32_t a, uint16_t v) { Current().PokeWord(a, v); }
+inline void Idle(uint64_t deadline = 0) { Current().Idle(deadline); }
+inline uint64_t Clock() { return Current().Clock(); }
+
+}  // namespace platform

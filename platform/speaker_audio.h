@@ -1,0 +1,21 @@
+// The PC speaker made audible: the timeline of port 61h and timer channel 2 turned into sound on
+// the audio device.
+#pragma once
+
+#include <memory>
+
+#include "platform/machine.h"
+
+namespace platform {
+
+class SpeakerSink {
+ public:
+  virtual ~SpeakerSink() = default;
+  // Every machine event, in order; the sink picks out the speaker port and channel 2 ones.
+  virtual void OnEvent(const Event& event) = 0;
+};
+
+// Opens the default audio device; nullptr (silently) when there is none.
+std::unique_ptr<SpeakerSink> OpenSpeakerAudio();
+
+}  // namespace platform
