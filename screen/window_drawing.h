@@ -1,0 +1,40 @@
+// Drawing a window: the opening effect, the frame and the drop shadow.
+#pragma once
+
+#include <cstdint>
+
+namespace screen {
+
+// Frame styles: 0 blank, 1 single, 2 double, 3 double sides, 4 double top and bottom, 5-8 shade and
+// block, 9 and 10 half blocks, 11 and 12 lines at top and bottom only, 13 and 14 lines at the sides
+// only, 15 and 16 single and double with 11h in the top-left corner, 17 the custom character.
+// A style of 256 or more sets the custom character to its low byte and is written back as 17.
+inline constexpr int16_t kCustomFrameStyle = 17;
+
+// Opening effects: 0 none, 1 explode from the centre (also every value outside 0-9), 2 top-left corner,
+// 3 down from the top edge, 4 top-right corner, 5 right from the left edge, 6 left from the right edge,
+// 7 bottom-left corner, 8 up from the bottom edge, 9 bottom-right corner.
+// Shadow positions: 0 none, 1 below left, 2 below right, 3 above left, 4 above right.
+
+// Draws the window at (row, column), height x width with its frame included, growing it step by step
+// by the opening effect: each step blanks the interior in `attribute`, draws the frame and the shadow.
+// Between steps it pauses briefly (no pause when the retrace flag is set: the retrace waits slow the
+// drawing instead). Height or width below 1 draws nothing; a style below 0 or from 18 to 255 draws the
+// frame in blanks.
+void DrawFrame(int16_t row, int16_t column, int16_t height, int16_t width, int16_t attribute,
+               int16_t& frameStyle, int16_t shadow, int16_t effect, int16_t retrace);
+
+// Draws the frame of the box (top, left, height, width) in `frameStyle` (written back as 17 when it is
+// 256 or more). Edges shorter than 1 are skipped; the four corners are always drawn, in the order
+// top-left, top-right, bottom-left, bottom-right.
+void DrawBorder(int16_t top, int16_t left, int16_t height, int16_t width, int16_t attribute,
+                int16_t& frameStyle, int16_t retrace);
+
+// Draws the shadow of the box (top, left, height, width): the vertical strip, then the horizontal one,
+// blanks in attribute 88h. Positions other than 1-4 draw nothing.
+void DrawShadow(int16_t top, int16_t left, int16_t height, int16_t width, int16_t shadow, int16_t retrace);
+
+// Puts the custom frame character back to a blank, as at program start (for a fresh run or a test).
+void ResetFrameChars();
+
+}  // namespace screen

@@ -1,0 +1,56 @@
+// The window manager's shared data: the window table, the save buffer, the window count and the three
+// settings the application may change between window operations, and the video-mode guard that runs
+// first in every open and remove.
+#pragma once
+
+#include <cstdint>
+
+#include "console/bounded_array.h"
+
+namespace windows {
+
+// One open window. Eleven signed 16-bit fields, in this order.
+struct WindowRecord {
+  int16_t TopRow = 0;     // top frame row, after the window was moved onto the screen
+  int16_t LeftCol = 0;    // left frame column, after that move
+  int16_t Height = 0;     // rows, frame included, as asked for
+  int16_t Width = 0;      // columns, frame included, as asked for
+  int16_t Attr = 0;       // attribute of frame, interior and labels (low byte used)
+  int16_t Frame = 0;      // frame style as DrawFrame takes it; 0 = no frame
+  int16_t Shadow = 0;     // 0 none, 1 below left, 2 below right, 3 above left, 4 above right
+  int16_t Reserved = 0;   // never used; stays 0
+  int16_t SaveStart = 0;  // first SaveBuffer cell of the save area
+  int16_t CharBytes = 0;  // length of the packed character stream in bytes
+  int16_t AttrBytes = 0;  // length of the packed attribute stream in bytes
+};
+
+inline constexpr int kLastWindowRecord = 30;  // records 0..30: at most 29 open windows
+inline constexpr int kLastSaveCell = 16000;   // SaveBuffer cells 0..16000
+inline constexpr int kLastWorkCell = 2048;    // WorkBuffer cells 0..2048: more than a whole screen
+
+// Record n (1..WindowCount) is the n-th open window from the bottom; record 0 never is a window.
+// Record WindowCount + 1 keeps in SaveStart the first free SaveBuffer cell.
+extern console::BoundedArray<WindowRecord> WindowTable;
+// The packed save areas of all open windows, one behind the other.
+extern console::BoundedArray<int16_t> SaveBuffer;
+
+extern int16_t WindowCount;    // open windows, 0..29
+extern int16_t SoundEffect;    // 0 silent, 1 click, 2 beep, 3 tone sweep; others silent
+extern int16_t SnowCheck;      // nonzero: the screen primitives wait for retrace before each cell
+extern int16_t StatusLine;     // nonzero: window count and buffer use shown on row 25
+extern int16_t FirstCallDone;  // 1 once CheckVideoMode has run
+
+// Creates WindowTable and SaveBuffer, all zero. The application's first act.
+void CreateWindowArrays();
+
+// The scratch array a save or a restore works in, all zero: cells 0..2048.
+console::BoundedArray<int16_t> ObtainWorkBuffer();
+
+// First call of the run: initialises the window count and tests nothing. Every later call ends the
+// program with "Not a supported video mode." unless the BIOS video mode is 2, 3 or 7.
+void CheckVideoMode();
+
+// Back to program start: no arrays, count, flag and settings 0 (for a fresh run or a test).
+void ResetWindowTable();
+
+}  // namespace windows
