@@ -1,0 +1,45 @@
+#include "screen/video_access.h"
+
+#include "platform/machine.h"
+
+namespace screen::video {
+
+namespace {
+constexpr uint16_t kMonoSegment = 0xB000;
+constexpr uint16_t kColorSegment = 0xB800;
+constexpr uint16_t kMonoEquipmentBits = 0x30;  // initial video mode 80x25 monochrome
+}  // namespace
+
+uint32_t SegmentBase() {
+  const uint16_t equipment = platform::PeekWord(platform::kBiosData + platform::bda::kEquipment);
+  const uint16_t segment =
+      (equipment & kMonoEquipmentBits) == kMonoEquipmentBits ? kMonoSegment : kColorSegment;
+  return static_cast<uint32_t>(segment) << 4;
+}
+
+uint16_t CellOffset(int16_t row, int16_t column) {
+  const uint32_t columns = platform::PeekWord(platform::kBiosData + platform::bda::kColumns);
+  const uint32_t r = static_cast<uint16_t>(row - 1);
+  const uint32_t c = static_cast<uint16_t>(column - 1);
+  return static_cast<uint16_t>((r * columns + c) * 2u);
+}
+
+void AwaitRetrace() {
+  // The status bit must first drop, so that a retrace already under way is not mistaken for a new one.
+  while (platform::In(platform::port::kCgaStatus) & 0x01) {
+  }
+  while (!(platform::In(platform::port::kCgaStatus) & 0x01)) {
+  }
+}
+
+void WriteCell(uint32_t base, uint16_t offset, uint16_t cell, int16_t retrace) {
+  if (retrace != 0) AwaitRetrace();
+  platform::PokeWord(base + offset, cell);
+}
+
+uint16_t ReadCell(uint32_t base, uint16_t offset, int16_t retrace) {
+  if (retrace != 0) AwaitRetrace();
+  return platform::PeekWord(base + offset);
+}
+
+}  // namespace screen::video
