@@ -17,8 +17,8 @@ namespace console {
 using Text = std::string;
 
 struct ConsoleState {
-  uint8_t CursorRow = 1;   // 1..25
-  uint8_t CursorCol = 1;   // 1..81; 81 = the next character wraps first
+  uint8_t CursorRow = 1;  // 1..25
+  uint8_t CursorCol = 1;  // 1..81; 81 = the next character wraps first
   uint8_t TextAttr = 0x07;
   uint8_t FillAttr = 0x07;
   uint8_t ForeColor = 7;

@@ -54,7 +54,9 @@ void HeadlessMachine::FeedStdin(std::string_view bytes, uint64_t at) {
   stdin_.push_back(StdinChunk{at, std::string(bytes), false});
 }
 
-void HeadlessMachine::CloseStdin(uint64_t at) { stdin_.push_back(StdinChunk{at, {}, true}); }
+void HeadlessMachine::CloseStdin(uint64_t at) {
+  stdin_.push_back(StdinChunk{at, {}, true});
+}
 
 uint64_t HeadlessMachine::NextScripted() const {
   uint64_t next = UINT64_MAX;
@@ -134,7 +136,9 @@ std::string HeadlessMachine::AttrText() const {
   return text;
 }
 
-int HeadlessMachine::Bells() const { return static_cast<int>(Events(Event::Kind::Bell).size()); }
+int HeadlessMachine::Bells() const {
+  return static_cast<int>(Events(Event::Kind::Bell).size());
+}
 
 std::vector<Event> HeadlessMachine::Events(Event::Kind kind) const {
   std::vector<Event> out;

@@ -24,12 +24,12 @@ struct Stalled : std::runtime_error {
 };
 
 struct HeadlessOptions {
-  DosDate date{};                  // 14 March 1990, a Wednesday
-  uint16_t dosVersion = 0x0616;    // DOS 6.22
+  DosDate date{};                // 14 March 1990, a Wednesday
+  uint16_t dosVersion = 0x0616;  // DOS 6.22
   bool stdinRedirected = false;
   bool stdoutRedirected = false;
   bool monochrome = false;
-  int cursorRow = 1, cursorCol = 1;  // BIOS cursor position at start
+  int cursorRow = 1, cursorCol = 1;    // BIOS cursor position at start
   uint64_t stallAfter = 600 * kPitHz;  // virtual time without input before `Stalled`
 };
 

@@ -27,7 +27,7 @@ inline constexpr uint16_t kCtrlHome = 0x7700;
 inline constexpr uint16_t kCtrlPgUp = 0x8400;
 inline constexpr uint16_t kCtrlPgDn = 0x7600;
 inline constexpr uint16_t kShiftTab = 0x0F00;
-inline constexpr uint16_t kF1 = 0x3B00;   // F1..F10 are 3Bh..44h
+inline constexpr uint16_t kF1 = 0x3B00;  // F1..F10 are 3Bh..44h
 inline constexpr uint16_t kF11 = 0x8500;
 inline constexpr uint16_t kF12 = 0x8600;
 inline constexpr uint16_t F(int n) {
@@ -37,15 +37,105 @@ inline constexpr uint16_t F(int n) {
 // Scan code of the key that types `ch` on a US keyboard (0 where no key does).
 constexpr uint8_t ScanCodeForChar(uint8_t ch) {
   constexpr const char* rows[] = {
-      "\x02" "1!", "\x03" "2@", "\x04" "3#", "\x05" "4$", "\x06" "5%", "\x07" "6^", "\x08" "7&",
-      "\x09" "8*", "\x0A" "9(", "\x0B" "0)", "\x0C" "-_", "\x0D" "=+", "\x10" "qQ", "\x11" "wW",
-      "\x12" "eE", "\x13" "rR", "\x14" "tT", "\x15" "yY", "\x16" "uU", "\x17" "iI", "\x18" "oO",
-      "\x19" "pP", "\x1A" "[{", "\x1B" "]}", "\x1E" "aA", "\x1F" "sS", "\x20" "dD", "\x21" "fF",
-      "\x22" "gG", "\x23" "hH", "\x24" "jJ", "\x25" "kK", "\x26" "lL", "\x27" ";:", "\x28" "'\"",
-      "\x29" "`~", "\x2B" "\\|", "\x2C" "zZ", "\x2D" "xX", "\x2E" "cC", "\x2F" "vV", "\x30" "bB",
-      "\x31" "nN", "\x32" "mM", "\x33" ",<", "\x34" ".>", "\x35" "/?", "\x39" "  "};
+      "\x02"
+      "1!",
+      "\x03"
+      "2@",
+      "\x04"
+      "3#",
+      "\x05"
+      "4$",
+      "\x06"
+      "5%",
+      "\x07"
+      "6^",
+      "\x08"
+      "7&",
+      "\x09"
+      "8*",
+      "\x0A"
+      "9(",
+      "\x0B"
+      "0)",
+      "\x0C"
+      "-_",
+      "\x0D"
+      "=+",
+      "\x10"
+      "qQ",
+      "\x11"
+      "wW",
+      "\x12"
+      "eE",
+      "\x13"
+      "rR",
+      "\x14"
+      "tT",
+      "\x15"
+      "yY",
+      "\x16"
+      "uU",
+      "\x17"
+      "iI",
+      "\x18"
+      "oO",
+      "\x19"
+      "pP",
+      "\x1A"
+      "[{",
+      "\x1B"
+      "]}",
+      "\x1E"
+      "aA",
+      "\x1F"
+      "sS",
+      "\x20"
+      "dD",
+      "\x21"
+      "fF",
+      "\x22"
+      "gG",
+      "\x23"
+      "hH",
+      "\x24"
+      "jJ",
+      "\x25"
+      "kK",
+      "\x26"
+      "lL",
+      "\x27"
+      ";:",
+      "\x28"
+      "'\"",
+      "\x29"
+      "`~",
+      "\x2B"
+      "\\|",
+      "\x2C"
+      "zZ",
+      "\x2D"
+      "xX",
+      "\x2E"
+      "cC",
+      "\x2F"
+      "vV",
+      "\x30"
+      "bB",
+      "\x31"
+      "nN",
+      "\x32"
+      "mM",
+      "\x33"
+      ",<",
+      "\x34"
+      ".>",
+      "\x35"
+      "/?",
+      "\x39"
+      "  "};
   for (const char* r : rows) {
-    if (static_cast<uint8_t>(r[1]) == ch || static_cast<uint8_t>(r[2]) == ch) return static_cast<uint8_t>(r[0]);
+    if (static_cast<uint8_t>(r[1]) == ch || static_cast<uint8_t>(r[2]) == ch)
+      return static_cast<uint8_t>(r[0]);
   }
   return 0;
 }
@@ -55,18 +145,29 @@ constexpr uint8_t ScanCodeForChar(uint8_t ch) {
 // key types, as with Alt+numpad entry).
 constexpr uint16_t KeyWordForChar(uint8_t ch) {
   switch (ch) {
-    case 13: return kEnter;
-    case 27: return kEsc;
-    case 9: return kTab;
-    case 8: return kBackspace;
-    case 10: return kCtrlEnter;
-    case 28: return 0x2B1C;  // Ctrl+backslash
-    case 29: return 0x1B1D;  // Ctrl+]
-    case 30: return 0x071E;  // Ctrl+^
-    case 31: return 0x0C1F;  // Ctrl+_
-    default: break;
+    case 13:
+      return kEnter;
+    case 27:
+      return kEsc;
+    case 9:
+      return kTab;
+    case 8:
+      return kBackspace;
+    case 10:
+      return kCtrlEnter;
+    case 28:
+      return 0x2B1C;  // Ctrl+backslash
+    case 29:
+      return 0x1B1D;  // Ctrl+]
+    case 30:
+      return 0x071E;  // Ctrl+^
+    case 31:
+      return 0x0C1F;  // Ctrl+_
+    default:
+      break;
   }
-  if (ch >= 1 && ch <= 26) return static_cast<uint16_t>(ScanCodeForChar(static_cast<uint8_t>('a' + ch - 1)) << 8 | ch);
+  if (ch >= 1 && ch <= 26)
+    return static_cast<uint16_t>(ScanCodeForChar(static_cast<uint8_t>('a' + ch - 1)) << 8 | ch);
   return static_cast<uint16_t>(ScanCodeForChar(ch) << 8 | ch);
 }
 

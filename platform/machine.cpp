@@ -8,6 +8,7 @@ namespace platform {
 
 namespace {
 Machine* installed = nullptr;
+uint64_t machinesMade = 0;
 
 constexpr uint32_t kBdaSize = 0x100;
 constexpr uint32_t kVideoWindow = 0x4000;  // 16 KiB of text memory behind each base
@@ -18,10 +19,14 @@ Machine& Current() {
   return *installed;
 }
 
-MachineScope::MachineScope(Machine& machine) : previous_(installed) { installed = &machine; }
-MachineScope::~MachineScope() { installed = previous_; }
+MachineScope::MachineScope(Machine& machine) : previous_(installed) {
+  installed = &machine;
+}
+MachineScope::~MachineScope() {
+  installed = previous_;
+}
 
-Machine::Machine() : bda_(kBdaSize, 0), video_(kVideoPageBytes, 0) {
+Machine::Machine() : serial_(++machinesMade), bda_(kBdaSize, 0), video_(kVideoPageBytes, 0) {
   // The power-on state the program finds: colour adapter in mode 3, 80 columns, cursor at the top
   // left with the usual two-line underline shape, an empty keyboard buffer.
   PokeWord(kBiosData + bda::kEquipment, 0x0020);  // 80x25 colour initial video mode
@@ -172,8 +177,12 @@ void Machine::Out(uint16_t p, uint8_t value) {
 
 // ---- interrupts -------------------------------------------------------------------------------
 
-Machine::Vector Machine::GetVector(uint8_t number) const { return vectors_[number]; }
-void Machine::SetVector(uint8_t number, Vector handler) { vectors_[number] = std::move(handler); }
+Machine::Vector Machine::GetVector(uint8_t number) const {
+  return vectors_[number];
+}
+void Machine::SetVector(uint8_t number, Vector handler) {
+  vectors_[number] = std::move(handler);
+}
 
 void Machine::Interrupt(uint8_t number) {
   // Copy first: a handler may replace its own vector while it runs.
@@ -222,7 +231,9 @@ std::optional<uint16_t> Machine::TakeKey() {
   return word;
 }
 
-void Machine::FlushKeys() { PokeWord(kBiosData + bda::kKbdHead, PeekWord(kBiosData + bda::kKbdTail)); }
+void Machine::FlushKeys() {
+  PokeWord(kBiosData + bda::kKbdHead, PeekWord(kBiosData + bda::kKbdTail));
+}
 
 void Machine::StoreKey(uint16_t word) {
   uint16_t tail = PeekWord(kBiosData + bda::kKbdTail);
@@ -239,8 +250,12 @@ void Machine::SetCursor(int row, int col) {
   Poke(kBiosData + bda::kCursorPos + 1, static_cast<uint8_t>(row - 1));
 }
 
-int Machine::CursorRow() const { return Peek(kBiosData + bda::kCursorPos + 1) + 1; }
-int Machine::CursorCol() const { return Peek(kBiosData + bda::kCursorPos) + 1; }
+int Machine::CursorRow() const {
+  return Peek(kBiosData + bda::kCursorPos + 1) + 1;
+}
+int Machine::CursorCol() const {
+  return Peek(kBiosData + bda::kCursorPos) + 1;
+}
 
 void Machine::SetCursorShape(uint8_t start, uint8_t end) {
   Poke(kBiosData + bda::kCursorShape, end);
@@ -326,7 +341,9 @@ void Machine::Bell() {
 
 // ---- time -------------------------------------------------------------------------------------
 
-uint64_t Machine::Clock() const { return delivering_ ? deliveryClock_ : Now(); }
+uint64_t Machine::Clock() const {
+  return delivering_ ? deliveryClock_ : Now();
+}
 
 void Machine::QueueKey(const KeyEvent& event, uint64_t clock) {
   auto it = std::upper_bound(pendingKeys_.begin(), pendingKeys_.end(), clock,

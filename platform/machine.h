@@ -22,7 +22,9 @@ inline constexpr uint64_t kPitHz = 1193182;
 // The BIOS programs channel 0 with divisor 0 (= 65536): 18.2 ticks per second.
 inline constexpr uint32_t kStandardDivisor = 65536;
 
-inline constexpr uint64_t ClocksFromMs(uint64_t ms) { return ms * kPitHz / 1000; }
+inline constexpr uint64_t ClocksFromMs(uint64_t ms) {
+  return ms * kPitHz / 1000;
+}
 
 // Linear addresses of the PC memory map that the machine backs with storage.
 inline constexpr uint32_t kBiosData = 0x400;
@@ -32,17 +34,17 @@ inline constexpr uint32_t kVideoPageBytes = 4000;  // 80 x 25 cells of (characte
 
 // BIOS data area fields (offsets from 0040:0000).
 namespace bda {
-inline constexpr uint32_t kEquipment = 0x10;   // word; bits 4-5 = 11b: monochrome adapter
-inline constexpr uint32_t kKbdFlags = 0x17;    // byte; shift state
-inline constexpr uint32_t kKbdHead = 0x1A;     // word; offset of the next key word to read
-inline constexpr uint32_t kKbdTail = 0x1C;     // word; offset where the next key word is stored
-inline constexpr uint32_t kKbdBuffer = 0x1E;   // 16 key words, offsets 1Eh..3Dh
+inline constexpr uint32_t kEquipment = 0x10;  // word; bits 4-5 = 11b: monochrome adapter
+inline constexpr uint32_t kKbdFlags = 0x17;   // byte; shift state
+inline constexpr uint32_t kKbdHead = 0x1A;    // word; offset of the next key word to read
+inline constexpr uint32_t kKbdTail = 0x1C;    // word; offset where the next key word is stored
+inline constexpr uint32_t kKbdBuffer = 0x1E;  // 16 key words, offsets 1Eh..3Dh
 inline constexpr uint32_t kKbdBufferEnd = 0x3E;
-inline constexpr uint32_t kVideoMode = 0x49;   // byte; 3 = 80x25 colour, 7 = 80x25 mono
-inline constexpr uint32_t kColumns = 0x4A;     // word; 80
-inline constexpr uint32_t kCursorPos = 0x50;   // page 0: byte column, byte row (0-based)
-inline constexpr uint32_t kCursorShape = 0x60; // byte end line, byte start line; start bit 5 = hidden
-inline constexpr uint32_t kTickCount = 0x6C;   // dword; timer ticks since midnight
+inline constexpr uint32_t kVideoMode = 0x49;    // byte; 3 = 80x25 colour, 7 = 80x25 mono
+inline constexpr uint32_t kColumns = 0x4A;      // word; 80
+inline constexpr uint32_t kCursorPos = 0x50;    // page 0: byte column, byte row (0-based)
+inline constexpr uint32_t kCursorShape = 0x60;  // byte end line, byte start line; start bit 5 = hidden
+inline constexpr uint32_t kTickCount = 0x6C;    // dword; timer ticks since midnight
 }  // namespace bda
 
 // Interrupt numbers the machine dispatches.
@@ -108,6 +110,10 @@ class Machine {
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
 
+  // A number no other machine of this process has: state kept for "the current run" by the
+  // layers above compares it, since a new machine may reuse an old one's address.
+  uint64_t Serial() const { return serial_; }
+
   // ---- memory ---------------------------------------------------------------------------------
   // The BIOS data area and the video page are backed; reads elsewhere give 0, writes are dropped.
   // Video memory past the 4000-byte page reads as blanks in attribute 07h and discards writes.
@@ -160,6 +166,8 @@ class Machine {
   // Next byte of redirected standard input; waits (time passes) until one is there.
   // nullopt at end of file.
   std::optional<uint8_t> ReadStdin();
+  // The same without waiting: false when no byte is there yet; `eof` set at the end of the input.
+  bool TryStdin(uint8_t& byte, bool& eof) { return PollStdin(byte, eof); }
   // The console bell.
   void Bell();
 
@@ -217,6 +225,7 @@ class Machine {
   void BiosKeyboard();
   uint64_t NextTimerDue() const { return timerBase_ + (timerDivisor_ ? timerDivisor_ : 65536u); }
 
+  uint64_t serial_;
   std::vector<uint8_t> bda_;    // 0x400..0x4FF
   std::vector<uint8_t> video_;  // 16 KiB of text memory
   bool mono_ = false;
@@ -267,13 +276,29 @@ class MachineScope {
 };
 
 // Short forms for the layers above, all on the installed machine.
-inline uint8_t In(uint16_t p) { return Current().In(p); }
-inline void Out(uint16_t p, uint8_t v) { Current().Out(p, v); }
-inline uint8_t Peek(uint32_t a) { return Current().Peek(a); }
-inline void Poke(uint32_t a, uint8_t v) { Current().Poke(a, v); }
-inline uint16_t PeekWord(uint32_t a) { return Current().PeekWord(a); }
-inline void PokeWord(uint32_t a, uint16_t v) { Current().PokeWord(a, v); }
-inline void Idle(uint64_t deadline = 0) { Current().Idle(deadline); }
-inline uint64_t Clock() { return Current().Clock(); }
+inline uint8_t In(uint16_t p) {
+  return Current().In(p);
+}
+inline void Out(uint16_t p, uint8_t v) {
+  Current().Out(p, v);
+}
+inline uint8_t Peek(uint32_t a) {
+  return Current().Peek(a);
+}
+inline void Poke(uint32_t a, uint8_t v) {
+  Current().Poke(a, v);
+}
+inline uint16_t PeekWord(uint32_t a) {
+  return Current().PeekWord(a);
+}
+inline void PokeWord(uint32_t a, uint16_t v) {
+  Current().PokeWord(a, v);
+}
+inline void Idle(uint64_t deadline = 0) {
+  Current().Idle(deadline);
+}
+inline uint64_t Clock() {
+  return Current().Clock();
+}
 
 }  // namespace platform

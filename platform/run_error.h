@@ -28,7 +28,8 @@ struct ProgramEnd : std::exception {
 };
 
 // Raises run-time error `number` for a failing call made at `where`.
-[[noreturn]] inline void RaiseError(uint16_t number, std::source_location where = std::source_location::current()) {
+[[noreturn]] inline void RaiseError(uint16_t number,
+                                    std::source_location where = std::source_location::current()) {
   throw RunError(number, where);
 }
 

@@ -1,0 +1,339 @@
+#include "console/console.h"
+
+#include "console/tones.h"
+#include "platform/machine.h"
+#include "platform/run_error.h"
+
+namespace console {
+
+namespace {
+
+// Hardware cursor start line with bit 5 set: the adapter shows no cursor.
+constexpr uint8_t kCursorOff = 0x27;
+
+struct Console {
+  uint64_t machine = 0;  // serial of the machine this state belongs to
+  ConsoleState state;
+  bool firstOperationDone = false;
+  bool scrollAtFirstOperation = false;  // started on row 25: the first operation scrolls
+  uint8_t startShapeStart = 6, startShapeEnd = 7;
+  uint8_t shownStart = 0, shownEnd = 0;  // the shape last programmed
+
+  bool keyboardInstalled = false;
+  bool tickInstalled = false;
+  platform::Machine::Vector oldKeyboard, oldTick;
+
+  // Shared with the interrupt handlers, each written in one go.
+  volatile bool pauseWaiting = false;
+  volatile bool pauseLimited = false;
+  volatile uint32_t pauseTicks = 0;
+};
+
+Console& Con() {
+  static Console con;
+  platform::Machine& m = platform::Current();
+  if (con.machine != m.Serial()) {
+    // A new machine is a new run: the console starts from the BIOS state it finds.
+    con = Console{};
+    con.machine = m.Serial();
+    con.state.CursorRow = static_cast<uint8_t>(m.CursorRow());
+    con.state.CursorCol = static_cast<uint8_t>(m.CursorCol());
+    if (con.state.CursorRow >= 25) {
+      con.state.CursorRow = 24;
+      con.scrollAtFirstOperation = true;
+    }
+    const uint16_t shape = m.PeekWord(platform::kBiosData + platform::bda::kCursorShape);
+    con.startShapeEnd = static_cast<uint8_t>(shape);
+    con.startShapeStart = static_cast<uint8_t>(shape >> 8);
+    con.shownStart = con.startShapeStart;
+    con.shownEnd = con.startShapeEnd;
+  }
+  return con;
+}
+
+uint32_t CellAddress(int row, int col) {
+  return platform::Current().VideoBase() + static_cast<uint32_t>(((row - 1) * 80 + (col - 1)) * 2);
+}
+
+void PutCell(int row, int col, uint8_t ch, uint8_t attr) {
+  platform::PokeWord(CellAddress(row, col), static_cast<uint16_t>(ch | (attr << 8)));
+}
+
+void FillRow(int row, uint8_t attr) {
+  for (int c = 1; c <= 80; ++c) PutCell(row, c, ' ', attr);
+}
+
+void SetShape(uint8_t start, uint8_t end) {
+  Console& con = Con();
+  if (con.shownStart == start && con.shownEnd == end) return;
+  con.shownStart = start;
+  con.shownEnd = end;
+  platform::Current().SetCursorShape(start, end);
+}
+
+// The BIOS cursor follows the console cursor; it stays switched off outside the line editor.
+void SyncCursor() {
+  const ConsoleState& s = Con().state;
+  platform::Current().SetCursor(s.CursorRow, s.CursorCol > 80 ? 80 : s.CursorCol);
+  SetShape(kCursorOff, 0x07);
+}
+
+// Every console operation starts here: the first one of the run takes over the screen.
+void Begin() {
+  Console& con = Con();
+  if (con.firstOperationDone) return;
+  con.firstOperationDone = true;
+  if (con.scrollAtFirstOperation) platform::Current().ScrollUp(1, 24, con.state.FillAttr);
+  SyncCursor();
+}
+
+void KeyboardHandler() {
+  Console& con = Con();
+  const platform::KeyEvent key = platform::Current().KeyboardLatch();
+  con.pauseWaiting = false;  // any press ends a pause, modifiers and Ctrl+Break included
+  if (key.kind == platform::KeyEvent::Kind::CtrlBreak) {
+    con.state.BreakPending = true;  // kept from the BIOS
+    return;
+  }
+  if (con.oldKeyboard) con.oldKeyboard();
+}
+
+void TickHandler() {
+  Console& con = Con();
+  if (con.pauseWaiting && con.pauseLimited) {
+    if (con.pauseTicks <= 1) {
+      con.pauseTicks = 0;
+      con.pauseWaiting = false;
+    } else {
+      con.pauseTicks = con.pauseTicks - 1;
+    }
+  }
+  if (con.oldTick) con.oldTick();
+}
+
+void InstallTickHandler() {
+  Console& con = Con();
+  if (con.tickInstalled) return;
+  // The console counts standard clock ticks, so it hangs on the user tick that the BIOS timer
+  // handler calls 18.2 times a second whatever else is chained on the timer interrupt.
+  con.oldTick = platform::Current().GetVector(platform::kUserTickInterrupt);
+  platform::Current().SetVector(platform::kUserTickInterrupt, TickHandler);
+  con.tickInstalled = true;
+}
+
+bool InRange(int16_t v, int lo, int hi) {
+  return v >= lo && v <= hi;
+}
+
+}  // namespace
+
+ConsoleState& State() {
+  return Con().state;
+}
+
+void ResetConsole() {
+  Con().machine = 0;
+  Con();
+}
+
+void InstallKeyboardHandler() {
+  Console& con = Con();
+  if (con.keyboardInstalled) return;
+  con.oldKeyboard = platform::Current().GetVector(platform::kKeyboardInterrupt);
+  platform::Current().SetVector(platform::kKeyboardInterrupt, KeyboardHandler);
+  con.keyboardInstalled = true;
+}
+
+void ShowCursor(uint8_t start, uint8_t end) {
+  Begin();
+  const ConsoleState& s = State();
+  platform::Current().SetCursor(s.CursorRow, s.CursorCol > 80 ? 80 : s.CursorCol);
+  SetShape(start, end);
+}
+
+void HideCursor() {
+  SetShape(kCursorOff, 0x07);
+}
+
+void NewLine() {
+  ConsoleState& s = State();
+  s.CursorCol = 1;
+  if (s.CursorRow < 24) {
+    ++s.CursorRow;
+  } else {
+    platform::Current().ScrollUp(1, 24, s.FillAttr);
+    s.CursorRow = 24;
+  }
+}
+
+void WriteChar(uint8_t ch) {
+  Begin();
+  ConsoleState& s = State();
+  switch (ch) {
+    case 7:
+      Beep();
+      return;
+    case 9:
+      do {
+        WriteChar(' ');
+      } while ((s.CursorCol - 1) % 8 != 0 && s.CursorCol <= 80);
+      return;
+    case 10:
+    case 13:
+      NewLine();
+      break;
+    case 11:
+      s.CursorRow = 1;
+      s.CursorCol = 1;
+      break;
+    case 12:
+      ClearScreen();
+      return;
+    case 28:
+      if (s.CursorCol < 80) ++s.CursorCol;
+      break;
+    case 29:
+      if (s.CursorCol > 1) --s.CursorCol;
+      break;
+    case 30:
+      if (s.CursorRow > 1) --s.CursorRow;
+      break;
+    case 31:
+      if (s.CursorRow < 24) ++s.CursorRow;
+      break;
+    default:
+      if (s.CursorCol > 80) NewLine();
+      PutCell(s.CursorRow, s.CursorCol, ch, s.TextAttr);
+      ++s.CursorCol;
+      break;
+  }
+  SyncCursor();
+}
+
+void PrintText(std::string_view text) {
+  for (char c : text) WriteChar(static_cast<uint8_t>(c));
+}
+
+void PrintLine(std::string_view text) {
+  Begin();
+  ConsoleState& s = State();
+  const size_t room = static_cast<size_t>(81 - s.CursorCol);
+  if (s.CursorCol != 1 && (text.size() > room || text.size() >= 256)) NewLine();
+  PrintText(text);
+  NewLine();
+  SyncCursor();
+}
+
+void ClearScreen() {
+  Begin();
+  ConsoleState& s = State();
+  for (int r = 1; r <= 24; ++r) FillRow(r, s.FillAttr);
+  DrawKeyLine();
+  s.CursorRow = 1;
+  s.CursorCol = 1;
+  SyncCursor();
+}
+
+void DrawKeyLine() {
+  const ConsoleState& s = State();
+  if (!s.KeyLineOn) {
+    FillRow(25, s.FillAttr);
+    return;
+  }
+  // Ten fields of eight columns, each the key's number followed by blanks.
+  for (int key = 1; key <= 10; ++key) {
+    const int col = (key - 1) * 8 + 1;
+    for (int i = 0; i < 8; ++i) PutCell(25, col + i, ' ', s.TextAttr);
+    if (key < 10) {
+      PutCell(25, col, static_cast<uint8_t>('0' + key), s.TextAttr);
+    } else {
+      PutCell(25, col, '1', s.TextAttr);
+      PutCell(25, col + 1, '0', s.TextAttr);
+    }
+  }
+}
+
+void Locate(std::optional<int16_t> row, std::optional<int16_t> col, std::source_location where) {
+  Begin();
+  ConsoleState& s = State();
+  const int maxRow = s.KeyLineOn ? 24 : 25;
+  if ((row && !InRange(*row, 1, maxRow)) || (col && !InRange(*col, 1, 80))) {
+    platform::RaiseError(platform::error::kIllegalFunctionCall, where);
+  }
+  if (row) s.CursorRow = static_cast<uint8_t>(*row);
+  if (col) s.CursorCol = static_cast<uint8_t>(*col);
+  SyncCursor();
+}
+
+void SetColor(std::optional<int16_t> fore, std::optional<int16_t> back, std::source_location where) {
+  Begin();
+  ConsoleState& s = State();
+  if ((!fore && !back) || (fore && !InRange(*fore, 0, 31)) || (back && !InRange(*back, 0, 15))) {
+    platform::RaiseError(platform::error::kIllegalFunctionCall, where);
+  }
+  if (fore) s.ForeColor = static_cast<uint8_t>(*fore);
+  if (back) s.BackColor = static_cast<uint8_t>(*back);
+  uint8_t attr = static_cast<uint8_t>((s.BackColor % 8) * 16 + s.ForeColor % 16);
+  if (s.ForeColor >= 16) attr |= 0x80;
+  s.TextAttr = attr;
+  s.FillAttr = attr;
+}
+
+Text PollKey() {
+  Begin();
+  platform::Machine& m = platform::Current();
+  if (m.StdinRedirected()) {
+    uint8_t byte = 0;
+    bool eof = false;
+    if (m.TryStdin(byte, eof)) return Text(1, static_cast<char>(byte));
+    if (eof) EndProgram();
+    return {};
+  }
+  for (;;) {
+    const std::optional<uint16_t> word = m.TakeKey();
+    if (!word) return {};
+    if (*word == 0) continue;  // what the BIOS stores for Ctrl+Break
+    const uint8_t ch = static_cast<uint8_t>(*word);
+    const uint8_t scan = static_cast<uint8_t>(*word >> 8);
+    if (ch == 0 || (ch == 0xE0 && scan != 0)) return Text{'\0', static_cast<char>(scan)};
+    return Text(1, static_cast<char>(ch));
+  }
+}
+
+void PauseSeconds(int32_t seconds) {
+  Begin();
+  Console& con = Con();
+  InstallKeyboardHandler();
+  InstallTickHandler();
+  if (seconds >= 1 && seconds <= 131071) {
+    // 18.2 ticks a second: 18 per second plus a fifth of the seconds, rounded.
+    const uint32_t n = static_cast<uint32_t>(seconds);
+    con.pauseTicks = 18 * n + n / 5 + (n % 5 >= 3 ? 1 : 0);
+    con.pauseLimited = true;
+  } else {
+    con.pauseTicks = 0;
+    con.pauseLimited = false;
+  }
+  con.pauseWaiting = true;
+  while (con.pauseWaiting) platform::Idle();
+}
+
+void RestoreConsole() {
+  Console& con = Con();
+  platform::Machine& m = platform::Current();
+  if (con.keyboardInstalled) m.SetVector(platform::kKeyboardInterrupt, con.oldKeyboard);
+  if (con.tickInstalled) m.SetVector(platform::kUserTickInterrupt, con.oldTick);
+  con.keyboardInstalled = con.tickInstalled = false;
+  con.pauseWaiting = false;
+  const ConsoleState& s = con.state;
+  m.SetCursor(s.CursorRow, s.CursorCol > 80 ? 80 : s.CursorCol);
+  SetShape(con.startShapeStart, con.startShapeEnd);
+}
+
+void EndProgram() {
+  StopTones();
+  RestoreConsole();
+  throw platform::ProgramEnd(0);
+}
+
+}  // namespace console

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds and runs every test: unit tests of each layer, whole-program runs on the headless
+# machine, and the end-to-end runs of the built program in tmux.
+#   scripts/test.sh            release build
+#   scripts/test.sh sanitize   the same under AddressSanitizer and UndefinedBehaviorSanitizer
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/deps.sh
+ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+preset=${1:-release}
+cmake --preset "$preset" -DTIVROLAN_TESTS=ON >/dev/null
+cmake --build --preset "$preset"
+ctest --preset "$preset"

@@ -1,0 +1,247 @@
+#include "console/console.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/headless.h"
+#include "platform/keys.h"
+#include "platform/run_error.h"
+
+namespace {
+
+using platform::HeadlessMachine;
+using platform::kTickClocks;
+
+class ConsoleTest : public ::testing::Test {
+ protected:
+  HeadlessMachine m;
+  platform::MachineScope scope{m};
+
+  // Marks every cell of rows 1-25 with its row's letter so scrolling shows.
+  void MarkRows() {
+    for (int r = 1; r <= 25; ++r)
+      for (int c = 1; c <= 80; ++c)
+        m.PokeWord(0xB8000 + static_cast<uint32_t>(((r - 1) * 80 + c - 1) * 2),
+                   static_cast<uint16_t>(('A' + r - 1) | 0x0700));
+  }
+  std::string Row(int r) { return m.RowText(r); }
+};
+
+TEST_F(ConsoleTest, ClearScreenTakesTheLastColourAndHomesTheCursor) {
+  console::ClearScreen();
+  EXPECT_EQ(m.AttrAt(12, 40), 0x07);
+  console::SetColor(14, 1);
+  console::Locate(10, 10);
+  console::ClearScreen();
+  for (int r = 1; r <= 25; ++r)
+    for (int c = 1; c <= 80; ++c) {
+      ASSERT_EQ(m.CharAt(r, c), ' ');
+      ASSERT_EQ(m.AttrAt(r, c), 0x1E);
+    }
+  EXPECT_EQ(console::State().CursorRow, 1);
+  EXPECT_EQ(console::State().CursorCol, 1);
+  // The hardware cursor went there too, switched off.
+  EXPECT_EQ(m.CursorRow(), 1);
+  EXPECT_EQ(m.CursorCol(), 1);
+  EXPECT_EQ(m.Peek(0x461) & 0x20, 0x20);
+}
+
+TEST_F(ConsoleTest, SetColorAttributesAndLimits) {
+  struct Case {
+    int16_t fore, back;
+    uint8_t attr;
+  };
+  for (const Case& c :
+       {Case{14, 2, 0x2E}, Case{14, 1, 0x1E}, Case{20, 9, 0x94}, Case{31, 15, 0xFF}, Case{7, 0, 0x07}}) {
+    console::SetColor(c.fore, c.back);
+    EXPECT_EQ(console::State().TextAttr, c.attr) << c.fore << "," << c.back;
+    EXPECT_EQ(console::State().FillAttr, c.attr);
+  }
+  // A left-out value keeps the last colour number.
+  console::SetColor(std::nullopt, 3);
+  EXPECT_EQ(console::State().TextAttr, 0x37);
+  for (auto [f, b] : {std::pair<int16_t, int16_t>{32, 0}, {1, 16}, {-1, 0}, {0, -1}}) {
+    try {
+      console::SetColor(f, b);
+      ADD_FAILURE() << "accepted " << f << "," << b;
+    } catch (const platform::RunError& e) {
+      EXPECT_EQ(e.Number, platform::error::kIllegalFunctionCall);
+    }
+  }
+  EXPECT_THROW(console::SetColor(std::nullopt, std::nullopt), platform::RunError);
+}
+
+TEST_F(ConsoleTest, LocateLimitsFollowTheKeyLine) {
+  console::Locate(25, 1);
+  EXPECT_EQ(console::State().CursorRow, 25);
+  console::Locate(24, 80);
+  for (auto [r, c] : {std::pair<int16_t, int16_t>{0, 1}, {26, 1}, {1, 81}, {1, 0}, {-5, 1}}) {
+    EXPECT_THROW(console::Locate(r, c), platform::RunError) << r << "," << c;
+  }
+  console::State().KeyLineOn = true;
+  EXPECT_THROW(console::Locate(25, 1), platform::RunError);
+}
+
+TEST_F(ConsoleTest, PrintLineWrapsAndMovesDown) {
+  console::ClearScreen();
+  // 80 characters from column 1 fill the row and leave the cursor at the start of the next.
+  console::Locate(5, 1);
+  console::PrintLine(std::string(80, 'x'));
+  EXPECT_EQ(Row(5), std::string(80, 'x'));
+  EXPECT_EQ(console::State().CursorRow, 6);
+  EXPECT_EQ(console::State().CursorCol, 1);
+  // 30 characters at column 60 do not fit: they start on the next row.
+  console::Locate(8, 60);
+  console::PrintLine(std::string(30, 'y'));
+  EXPECT_EQ(m.CharAt(8, 60), ' ');
+  EXPECT_EQ(Row(9).substr(0, 30), std::string(30, 'y'));
+  EXPECT_EQ(console::State().CursorRow, 10);
+  // 20 characters at column 60 stay on the row and end in column 79.
+  console::Locate(12, 60);
+  console::PrintLine(std::string(20, 'z'));
+  EXPECT_EQ(m.CharAt(12, 79), 'z');
+  EXPECT_EQ(m.CharAt(12, 80), ' ');
+  EXPECT_EQ(console::State().CursorRow, 13);
+  // An empty text only starts a new line.
+  console::PrintLine("");
+  EXPECT_EQ(console::State().CursorRow, 14);
+}
+
+TEST_F(ConsoleTest, ScrollingKeepsRow25) {
+  console::ClearScreen();
+  MarkRows();
+  console::SetColor(14, 1);
+  console::Locate(24, 1);
+  console::PrintLine("last");
+  EXPECT_EQ(Row(1), std::string(80, 'B'));  // row 1 is lost
+  EXPECT_EQ(Row(23).substr(0, 4), "last");
+  EXPECT_EQ(Row(24), std::string(80, ' '));
+  EXPECT_EQ(m.AttrAt(24, 1), 0x1E);
+  EXPECT_EQ(Row(25), std::string(80, 'Y'));  // row 25 never moves
+  EXPECT_EQ(console::State().CursorRow, 24);
+
+  // Printing on row 25 writes there, then scrolls 1-24 and leaves the cursor on row 24.
+  console::Locate(25, 1);
+  console::PrintLine("bottom");
+  EXPECT_EQ(Row(25).substr(0, 6), "bottom");
+  EXPECT_EQ(Row(22).substr(0, 4), "last");
+  EXPECT_EQ(console::State().CursorRow, 24);
+  EXPECT_EQ(console::State().CursorCol, 1);
+}
+
+TEST_F(ConsoleTest, StartOnRow25ScrollsAtTheFirstOperation) {
+  platform::HeadlessOptions o;
+  o.cursorRow = 25;
+  o.cursorCol = 7;
+  HeadlessMachine m2(o);
+  platform::MachineScope s2(m2);
+  for (int r = 1; r <= 25; ++r)
+    m2.PokeWord(0xB8000 + static_cast<uint32_t>((r - 1) * 160),
+                static_cast<uint16_t>(('A' + r - 1) | 0x0700));
+  EXPECT_EQ(console::State().CursorRow, 24);
+  EXPECT_EQ(console::State().CursorCol, 7);
+  console::PrintText("!");
+  EXPECT_EQ(m2.CharAt(1, 1), 'B');
+  EXPECT_EQ(m2.CharAt(24, 1), ' ');
+  EXPECT_EQ(m2.CharAt(25, 1), 'Y');
+  EXPECT_EQ(m2.CharAt(24, 7), '!');
+}
+
+TEST_F(ConsoleTest, PollKeyTexts) {
+  EXPECT_EQ(console::PollKey(), "");
+  m.StoreKey(platform::key::kEnter);
+  m.StoreKey(0x0000);  // Ctrl+Break as the BIOS stores it: dropped
+  m.StoreKey(platform::key::kF1);
+  m.StoreKey(0x48E0);  // grey cursor up
+  m.StoreKey(0x1E61);
+  EXPECT_EQ(console::PollKey(), "\r");
+  EXPECT_EQ(console::PollKey(), std::string("\0;", 2));
+  EXPECT_EQ(console::PollKey(), std::string("\0H", 2));
+  EXPECT_EQ(console::PollKey(), "a");
+  EXPECT_EQ(console::PollKey(), "");
+}
+
+TEST_F(ConsoleTest, PollKeyReadsRedirectedInputAndEndsAtItsEnd) {
+  platform::HeadlessOptions o;
+  o.stdinRedirected = true;
+  HeadlessMachine m2(o);
+  platform::MachineScope s2(m2);
+  m2.FeedStdin("a\n");
+  EXPECT_EQ(console::PollKey(), "a");
+  EXPECT_EQ(console::PollKey(), "\n");
+  EXPECT_THROW(console::PollKey(), platform::ProgramEnd);
+}
+
+struct PauseCase {
+  int32_t seconds;
+  uint64_t ticks;
+};
+
+class PauseLength : public ConsoleTest, public ::testing::WithParamInterface<PauseCase> {};
+
+TEST_P(PauseLength, CountsStandardTicks) {
+  const uint64_t start = m.Clock();
+  console::PauseSeconds(GetParam().seconds);
+  EXPECT_EQ(m.Clock() - start, GetParam().ticks * kTickClocks);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seconds, PauseLength,
+                         ::testing::Values(PauseCase{1, 18}, PauseCase{3, 55}, PauseCase{5, 91},
+                                           PauseCase{2, 36}, PauseCase{4, 73}));
+
+TEST_F(ConsoleTest, KeyEndsPauseAndStaysInTheBuffer) {
+  m.TypeKey(0x1E61, 5 * kTickClocks + 100);
+  console::PauseSeconds(1);
+  EXPECT_EQ(m.Clock(), 5 * kTickClocks + 100);
+  EXPECT_EQ(console::PollKey(), "a");
+}
+
+TEST_F(ConsoleTest, ShiftAloneEndsPauseWithoutAKey) {
+  m.PressModifier(3 * kTickClocks);
+  console::PauseSeconds(1);
+  EXPECT_EQ(m.Clock(), 3 * kTickClocks);
+  EXPECT_EQ(console::PollKey(), "");
+}
+
+TEST_F(ConsoleTest, KeyWaitingBeforeThePauseDoesNotShortenIt) {
+  m.StoreKey(0x1E61);
+  console::PauseSeconds(1);
+  EXPECT_EQ(m.Clock(), 18 * kTickClocks);
+  EXPECT_EQ(console::PollKey(), "a");
+}
+
+TEST_F(ConsoleTest, PauseWithoutLimitWaitsForAKey) {
+  for (int32_t n : {0, -1, 131072}) {
+    const uint64_t at = m.Clock() + 1000 * kTickClocks;
+    m.TypeKey(platform::key::kEsc, at);
+    console::PauseSeconds(n);
+    EXPECT_EQ(m.Clock(), at) << n;
+    EXPECT_EQ(console::PollKey(), "\x1b");
+  }
+}
+
+TEST_F(ConsoleTest, CtrlBreakEndsAPauseAndIsHeldPending) {
+  m.PressCtrlBreak(2 * kTickClocks);
+  console::PauseSeconds(1);
+  EXPECT_EQ(m.Clock(), 2 * kTickClocks);
+  EXPECT_TRUE(console::State().BreakPending);
+  EXPECT_EQ(console::PollKey(), "");  // the break never reached the BIOS buffer
+}
+
+TEST_F(ConsoleTest, EndProgramRestoresTheCursorAndHandlers) {
+  console::ClearScreen();
+  console::PauseSeconds(1);  // installs the keyboard and tick handlers
+  console::Locate(7, 9);
+  EXPECT_EQ(m.Peek(0x461), 0x27);  // off while the console runs
+  EXPECT_THROW(console::EndProgram(), platform::ProgramEnd);
+  EXPECT_EQ(m.CursorRow(), 7);
+  EXPECT_EQ(m.CursorCol(), 9);
+  EXPECT_EQ(m.Peek(0x461), 6);  // the shape found at start, visible again
+  EXPECT_EQ(m.Peek(0x460), 7);
+  // With the console's keyboard handler gone, Ctrl+Break reaches the BIOS again.
+  m.PressCtrlBreak(m.Clock());
+  m.Idle();
+  EXPECT_FALSE(console::State().BreakPending);
+  EXPECT_TRUE(m.KeyWaiting());
+}
+
+}  // namespace
