@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include "platform/headless.h"
+#include "screen/color_fill.h"
+
+namespace {
+
+struct ColorCase {
+  int16_t fore, back;
+  int16_t attr;
+  int16_t foreAfter, backAfter;
+};
+
+TEST(ColorAttr, ReducesWritesBackAndAvoidsDarkGrey) {
+  const ColorCase cases[] = {
+      {15, 2, 0x2F, 15, 2}, {11, 1, 0x1B, 11, 1}, {7, 0, 0x07, 7, 0},       {8, 0, 0x07, 8, 0},
+      {16, 0, 0x80, 16, 0}, {31, 1, 0x9F, 31, 1}, {24, 0, 0x88, 24, 0},     {40, 9, 0x18, 8, 1},
+      {-1, 0, -1, -1, 0},   {-8, 1, 0x07, -8, 1}, {-33, -9, -0x11, -1, -1},
+  };
+  for (const auto& c : cases) {
+    int16_t fore = c.fore, back = c.back;
+    EXPECT_EQ(screen::ColorAttr(fore, back), c.attr) << c.fore << "," << c.back;
+    EXPECT_EQ(fore, c.foreAfter);
+    EXPECT_EQ(back, c.backAfter);
+  }
+}
+
+class FillBoxTest : public ::testing::Test {
+ protected:
+  platform::HeadlessMachine m;
+  platform::MachineScope scope{m};
+  int Count(uint8_t ch, uint8_t attr) {
+    int n = 0;
+    for (int r = 1; r <= 25; ++r)
+      for (int c = 1; c <= 80; ++c) n += (m.CharAt(r, c) == ch && m.AttrAt(r, c) == attr);
+    return n;
+  }
+};
+
+TEST_F(FillBoxTest, FillsWholeRowsWithTheLowBytes) {
+  screen::FillBox(1, 1, 6, 80, 0x301, 0x1B2, 0);
+  EXPECT_EQ(Count(0xB2, 0x01), 480);
+  EXPECT_EQ(m.CharAt(6, 80), 0xB2);
+  EXPECT_EQ(m.CharAt(7, 1), ' ');
+}
+
+TEST_F(FillBoxTest, EmptySizesChangeNothing) {
+  screen::FillBox(5, 5, 0, 10, 0x1E, 'x', 0);
+  screen::FillBox(5, 5, 3, -3, 0x1E, 'x', 0);
+  screen::FillBox(5, 5, -32768, 1, 0x1E, 'x', 1);
+  EXPECT_EQ(Count(' ', 0x07), 2000);
+}
+
+TEST_F(FillBoxTest, RunsPastColumn80IntoTheNextRow) {
+  screen::FillBox(2, 79, 1, 4, 0x1E, 'x', 0);
+  EXPECT_EQ(Count('x', 0x1E), 4);
+  for (int c : {79, 80}) EXPECT_EQ(m.CharAt(2, c), 'x');
+  for (int c : {1, 2}) EXPECT_EQ(m.CharAt(3, c), 'x');
+}
+
+TEST_F(FillBoxTest, CellsOffThePageAreDiscarded) {
+  // Rows 24 to 28: only rows 24 and 25 exist. Row 0 lies before the page.
+  screen::FillBox(24, 1, 5, 80, 0x1E, 'x', 0);
+  screen::FillBox(0, 1, 1, 80, 0x1E, 'y', 0);
+  EXPECT_EQ(Count('x', 0x1E), 160);
+  EXPECT_EQ(Count('y', 0x1E), 0);
+}
+
+TEST_F(FillBoxTest, RetraceFlagGivesTheSameCells) {
+  screen::FillBox(3, 3, 4, 5, 0x4F, '#', 1);
+  EXPECT_EQ(Count('#', 0x4F), 20);
+  EXPECT_EQ(m.CharAt(6, 7), '#');
+}
+
+TEST_F(FillBoxTest, MonochromeAdapterIsFilledToo) {
+  m.SetMonochrome(true);
+  screen::FillBox(1, 1, 1, 3, 0x70, 'm', 0);
+  EXPECT_EQ(Count('m', 0x70), 3);
+}
+
+}  // namespace

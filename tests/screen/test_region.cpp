@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "platform/headless.h"
+#include "platform/run_error.h"
+#include "screen/color_fill.h"
+#include "screen/region.h"
+
+namespace {
+
+int16_t Cell(uint8_t ch, uint8_t attr) {
+  return static_cast<int16_t>(ch | (attr << 8));
+}
+
+// The bytes of a packed area, low byte of each cell first.
+std::vector<uint8_t> AreaBytes(const std::vector<int16_t>& area, size_t count) {
+  std::vector<uint8_t> bytes;
+  for (size_t i = 0; i < count; ++i) {
+    bytes.push_back(static_cast<uint8_t>(static_cast<uint16_t>(area[i / 2]) >> ((i % 2) * 8)));
+  }
+  return bytes;
+}
+
+struct Packed {
+  std::vector<uint8_t> bytes;
+  int16_t total, attr, chars;
+};
+
+Packed Pack(const std::vector<int16_t>& cells) {
+  std::vector<int16_t> area(cells.size() * 3 + 4, 0);
+  int16_t total = -1, attr = -1, chars = -1;
+  screen::PackCells(cells.data(), cells.size(), static_cast<int16_t>(cells.size() * 2), area.data(),
+                    area.size(), total, attr, chars);
+  return {AreaBytes(area, static_cast<size_t>(total)), total, attr, chars};
+}
+
+struct FormatCase {
+  const char* name;
+  std::vector<int16_t> cells;
+  std::vector<uint8_t> bytes;
+  int16_t attr, chars;
+};
+
+TEST(PackCells, WritesTheExactPackedForm) {
+  std::vector<int16_t> mixedAttr = {Cell('a', 0x1E), Cell('b', 0x08), Cell('c', 0x1E)};
+  std::vector<int16_t> mixedChar = {Cell('a', 0x07), Cell(0x1A, 0x07), Cell('b', 0x07)};
+  const FormatCase cases[] = {
+      {"blank 3x31 area",
+       std::vector<int16_t>(93, Cell(0x20, 0x1E)),
+       {0x08, 0x1E, 0x5D, 0x00, 0x1A, 0x20, 0x5D, 0x00},
+       4,
+       4},
+      {"four x then y",
+       {Cell(0x78, 7), Cell(0x78, 7), Cell(0x78, 7), Cell(0x78, 7), Cell(0x79, 7)},
+       {0x08, 0x07, 0x05, 0x00, 0x1A, 0x78, 0x04, 0x00, 0x79},
+       4,
+       5},
+      {"three equal cells are literals",
+       std::vector<int16_t>(3, Cell('z', 0x30)),
+       {0x30, 0x30, 0x30, 'z', 'z', 'z'},
+       3,
+       3},
+      {"four equal cells are a record",
+       std::vector<int16_t>(4, Cell('z', 0x30)),
+       {0x08, 0x30, 4, 0, 0x1A, 'z', 4, 0},
+       4,
+       4},
+      {"single cell", {Cell('q', 0x4F)}, {0x4F, 'q'}, 1, 1},
+      {"single marker cell", {Cell(0x1A, 0x08)}, {0x08, 0x08, 1, 0, 0x1A, 0x1A, 1, 0}, 4, 4},
+      {"attribute 08h among others", mixedAttr, {0x1E, 0x08, 0x08, 1, 0, 0x1E, 'a', 'b', 'c'}, 6, 3},
+      {"character 1Ah among others", mixedChar, {0x07, 0x07, 0x07, 'a', 0x1A, 0x1A, 1, 0, 'b'}, 3, 6},
+      {"long run, length high byte",
+       std::vector<int16_t>(2000, Cell(0xB1, 0x04)),
+       {0x08, 0x04, 0xD0, 0x07, 0x1A, 0xB1, 0xD0, 0x07},
+       4,
+       4},
+  };
+  for (const auto& c : cases) {
+    const Packed p = Pack(c.cells);
+    EXPECT_EQ(p.bytes, c.bytes) << c.name;
+    EXPECT_EQ(p.attr, c.attr) << c.name;
+    EXPECT_EQ(p.chars, c.chars) << c.name;
+    EXPECT_EQ(p.total, c.attr + c.chars) << c.name;
+  }
+}
+
+TEST(PackCells, ReadsNothingPastTheByteCount) {
+  std::vector<int16_t> cells = {Cell('a', 1), Cell('a', 1), Cell('b', 2)};
+  std::vector<int16_t> area(8, 0);
+  int16_t total, attr, chars;
+  screen::PackCells(cells.data(), cells.size(), 4, area.data(), area.size(), total, attr, chars);
+  EXPECT_EQ(AreaBytes(area, 4), (std::vector<uint8_t>{1, 1, 'a', 'a'}));
+  EXPECT_EQ(total, 4);
+}
+
+// Random cell buffers whose values come from a few candidates, markers among them, so that runs of
+// every length from 1 to well past 5 occur in both streams, separately and together.
+std::vector<int16_t> RandomCells(std::mt19937& rng) {
+  static const uint8_t kValues[] = {0x08, 0x1A, 0x20, 0x1E, 0x00, 0xFF};
+  std::uniform_int_distribution<int> count(1, 700), run(1, 9), pick(0, 5), coin(0, 3);
+  std::vector<int16_t> cells;
+  const size_t n = static_cast<size_t>(count(rng));
+  uint8_t ch = 0x20, attr = 0x1E;
+  while (cells.size() < n) {
+    // Change one stream, the other or both between runs.
+    const int which = coin(rng);
+    if (which != 1) ch = kValues[pick(rng)];
+    if (which != 2) attr = kValues[pick(rng)];
+    const int len = which == 3 ? run(rng) * 60 : run(rng);
+    for (int k = 0; k < len && cells.size() < n; ++k) cells.push_back(Cell(ch, attr));
+  }
+  return cells;
+}
+
+TEST(PackCells, RoundTripRestoresEveryBufferAndWritesNoFurther) {
+  std::mt19937 rng(5);
+  constexpr int16_t kCanary = 0x5A5A;
+  for (int iteration = 0; iteration < 2000; ++iteration) {
+    const std::vector<int16_t> cells = RandomCells(rng);
+    const size_t n = cells.size();
+    std::vector<int16_t> area(n * 2 + 4, kCanary);
+    int16_t total, attr, chars;
+    screen::PackCells(cells.data(), n, static_cast<int16_t>(n * 2), area.data(), area.size(), total, attr,
+                      chars);
+    ASSERT_EQ(total, attr + chars);
+    for (size_t i = (static_cast<size_t>(total) + 1) / 2; i < area.size(); ++i) ASSERT_EQ(area[i], kCanary);
+
+    std::vector<int16_t> out(n + 3, kCanary);
+    screen::UnpackCells(area.data(), area.size(), out.data(), n, attr, chars);
+    for (size_t i = 0; i < n; ++i) ASSERT_EQ(out[i], cells[i]) << "cell " << i << " of " << n;
+    for (size_t i = n; i < out.size(); ++i) ASSERT_EQ(out[i], kCanary);
+  }
+}
+
+TEST(PackCells, AreaTooSmallRaisesAndWritesNothing) {
+  // 100 alternating cells cannot shrink: 200 bytes of literals, one cell more than the area.
+  std::vector<int16_t> cells;
+  for (int i = 0; i < 100; ++i)
+    cells.push_back(Cell(static_cast<uint8_t>('a' + i % 2), static_cast<uint8_t>(i % 2)));
+  std::vector<int16_t> area(100, 0x1111);
+  int16_t total = 0, attr = 0, chars = 0;
+  screen::PackCells(cells.data(), cells.size(), 200, area.data(), 100, total, attr, chars);
+  EXPECT_EQ(total, 200);
+  std::fill(area.begin(), area.end(), 0x1111);
+  try {
+    screen::PackCells(cells.data(), cells.size(), 200, area.data(), 99, total, attr, chars);
+    FAIL() << "no error";
+  } catch (const platform::RunError& e) {
+    EXPECT_EQ(e.Number, platform::error::kSubscriptOutOfRange);
+  }
+  EXPECT_EQ(std::count(area.begin(), area.end(), 0x1111), 100);
+}
+
+TEST(PackCells, SourceShorterThanTheByteCountRaises) {
+  std::vector<int16_t> cells(10, Cell(' ', 7));
+  std::vector<int16_t> area(40, 0);
+  int16_t total, attr, chars;
+  EXPECT_THROW(
+      screen::PackCells(cells.data(), cells.size(), 22, area.data(), area.size(), total, attr, chars),
+      platform::RunError);
+}
+
+TEST(UnpackCells, StreamsDescribingMoreCellsThanTheBufferRaiseAtItsEnd) {
+  const std::vector<int16_t> cells(50, Cell('x', 0x1E));
+  const Packed p = Pack(cells);
+  std::vector<int16_t> area(4);
+  for (size_t i = 0; i < p.bytes.size(); ++i)
+    area[i / 2] |= static_cast<int16_t>(p.bytes[i] << ((i % 2) * 8));
+  std::vector<int16_t> out(50, 0x3333);
+  EXPECT_THROW(screen::UnpackCells(area.data(), area.size(), out.data(), 49, p.attr, p.chars),
+               platform::RunError);
+  EXPECT_EQ(out[49], 0x3333);
+  // Lengths that run past the packed area stop at its end as well.
+  EXPECT_THROW(screen::UnpackCells(area.data(), area.size(), out.data(), 50, p.attr, 10), platform::RunError);
+}
+
+class RegionTest : public ::testing::Test {
+ protected:
+  platform::HeadlessMachine m;
+  platform::MachineScope scope{m};
+  void SetUp() override {
+    for (int i = 0; i < 2000; ++i) {
+      screen::FillBox(static_cast<int16_t>(i / 80 + 1), static_cast<int16_t>(i % 80 + 1), 1, 1,
+                      static_cast<int16_t>(i % 251), static_cast<int16_t>(i % 256), 0);
+    }
+  }
+};
+
+TEST_F(RegionTest, SaveCopiesRowsIntoConsecutiveCells) {
+  std::vector<int16_t> buffer(6, 0);
+  screen::SaveRegion(3, 80, 2, 3, buffer.data(), buffer.size(), 0);
+  // Column 80 is followed by column 1 of the next row; the second row starts 80 cells on.
+  const int firsts[] = {2 * 80 + 79, 3 * 80 + 79};
+  for (int r = 0; r < 2; ++r) {
+    for (int c = 0; c < 3; ++c) {
+      EXPECT_EQ(static_cast<uint16_t>(buffer[static_cast<size_t>(r * 3 + c)]), m.Cell(firsts[r] + c));
+    }
+  }
+}
+
+TEST_F(RegionTest, RestoreAfterSaveLeavesTheScreenAsItWas) {
+  std::vector<uint16_t> before;
+  for (int i = 0; i < 2000; ++i) before.push_back(m.Cell(i));
+  std::vector<int16_t> buffer(25 * 80);
+  for (int16_t retrace : {0, 1}) {
+    screen::SaveRegion(1, 1, 25, 80, buffer.data(), buffer.size(), retrace);
+    screen::FillBox(1, 1, 25, 80, 0x70, '!', 0);
+    screen::RestoreRegion(1, 1, 25, 80, buffer.data(), buffer.size(), retrace);
+    for (int i = 0; i < 2000; ++i) ASSERT_EQ(m.Cell(i), before[static_cast<size_t>(i)]);
+  }
+}
+
+TEST_F(RegionTest, RectangleBiggerThanItsBufferRaisesBeforeMovingACell) {
+  std::vector<int16_t> buffer(11, 0x4444);
+  EXPECT_THROW(screen::SaveRegion(1, 1, 3, 4, buffer.data(), 11, 0), platform::RunError);
+  EXPECT_EQ(std::count(buffer.begin(), buffer.end(), 0x4444), 11);
+  const uint16_t first = m.Cell(0);
+  EXPECT_THROW(screen::RestoreRegion(1, 1, 3, 4, buffer.data(), 11, 0), platform::RunError);
+  EXPECT_EQ(m.Cell(0), first);
+  // Empty sizes do nothing at all, even with no buffer.
+  screen::SaveRegion(1, 1, 0, 4, nullptr, 0, 0);
+  screen::RestoreRegion(1, 1, 4, -1, nullptr, 0, 0);
+}
+
+}  // namespace
