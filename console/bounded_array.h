@@ -14,7 +14,9 @@ template <typename T>
 class BoundedArray {
  public:
   BoundedArray() = default;  // does not exist until `Create`
-  BoundedArray(int lower, int upper) { Create(lower, upper); }
+  BoundedArray(int lower, int upper, std::source_location where = std::source_location::current()) {
+    Create(lower, upper, where);
+  }
 
   // Creates the array with every element T{}; an upper bound below the lower one is an error.
   void Create(int lower, int upper, std::source_location where = std::source_location::current()) {

@@ -1,25 +1,201 @@
-// Placeholder until the error report lands: ends the run with exit code 0.
 #include "console/error_report.h"
+
+#include <cfenv>
 
 #include "console/console.h"
 #include "console/tones.h"
+#include "platform/machine.h"
 
 namespace console {
 
-void ErrorReport(const platform::RunError&) {
+namespace {
+
+struct Message {
+  uint16_t number;
+  std::string_view text;
+};
+
+// The run time's messages, as far as this program can show them.
+constexpr Message kMessages[] = {
+    {0x1005, "Illegal function call"},
+    {0x1006, "Overflow"},
+    {0x1007, "Out of memory"},
+    {0x1009, "Subscript out of range"},
+    {0x100A, "Duplicate definition"},
+    {0x100B, "Division by zero"},
+    {0x100D, "Type mismatch"},
+    {0x100E, "Out of string space"},
+    {0x1010, "String formula too complex"},
+    {0x103E, "Input past end of file"},
+    {0x10FF, "Unprintable error"},
+    {0x8000, "Redo from start"},
+    {0x8007, "Hit any key to return to system"},
+    {0x8008, " in "},
+    {0x800B, "module "},
+    {0x800C, " at address "},
+    {0x800D, "*Break*"},
+    {0x9800, "Requires DOS 2.10 or later"},
+    {0x9801, "Error during run-time initialization"},
+    {0x9802, "Out of memory"},
+    {0x9803, "DOS memory-arena error"},
+    {0x9804, "Far heap corrupt"},
+    {0x9AFF, "\r\nrun-time error "},
+    {0x9A00, "R6000\r\n- stack overflow\r\n"},
+    {0x9A02, "R6002\r\n- floating point not loaded\r\n"},
+};
+
+constexpr uint16_t kHitAnyKey = 0x8007;
+constexpr uint16_t kIn = 0x8008;
+constexpr uint16_t kModule = 0x800B;
+constexpr uint16_t kAtAddress = 0x800C;
+constexpr uint16_t kRequiresDos210 = 0x9800;
+constexpr uint16_t kLowestLayerHead = 0x9AFF;
+constexpr uint16_t kFloatingPointNotLoaded = 0x9A02;
+// From here on a number is a failure of the program's start: no location, no key wait.
+constexpr uint16_t kFirstStartFailure = 0x9800;
+// Below this a location starts with " in ".
+constexpr uint16_t kFirstWithoutIn = 0x9400;
+
+struct Module {
+  std::string_view name;
+  uint16_t segment;  // where the module's code would sit once loaded
+};
+constexpr Module kMainProgram{"ZURAZ2  ", 0x0F2E};
+constexpr Module kCalendar{"CALANDER", 0x1C3B};
+constexpr Module kWindowManager{"DAZAVAB3", 0x1E05};
+
+// The module a source file belongs to. The month layout and the month window are the calendar
+// module; the rest of the application is the main program, and so is the run time itself (a call
+// from the console layer on its own behalf), since the report names the program's modules only.
+const Module& ModuleOf(std::string_view fileName) {
+  std::string path = "/";
+  path.append(fileName);
+  for (char& c : path) {
+    if (c == '\\') c = '/';
+  }
+  if (path.find("/calendar/month_") != std::string::npos) return kCalendar;
+  if (path.find("/windows/") != std::string::npos) return kWindowManager;
+  return kMainProgram;
+}
+
+// The file name from its folder on ("calendar/month_layout.cpp"): the same on every checkout.
+std::string_view StablePart(std::string_view fileName) {
+  const size_t last = fileName.find_last_of("/\\");
+  if (last == std::string_view::npos || last == 0) return fileName;
+  const size_t before = fileName.find_last_of("/\\", last - 1);
+  return before == std::string_view::npos ? fileName : fileName.substr(before + 1);
+}
+
+void Write(std::string_view text) {
+  platform::Machine& m = platform::Current();
+  for (char c : text) m.DirectOutput(static_cast<uint8_t>(c));
+  // DOS moved the BIOS cursor; the console goes on from where the text ended.
+  ConsoleState& s = State();
+  s.CursorRow = static_cast<uint8_t>(m.CursorRow());
+  s.CursorCol = static_cast<uint8_t>(m.CursorCol());
+}
+
+// The key wait of the end of the run, on an interactive console only.
+void HitAnyKey() {
+  platform::Machine& m = platform::Current();
+  InstallKeyboardHandler();
+  Write("\r\n");
+  Write(ErrorText(kHitAnyKey));
+  // A short pause before the keyboard buffer is emptied, so that keys already on their way (the
+  // one that led to the error, a key held down) land in the buffer and are thrown away with it.
+  m.Wait(platform::kPitHz / 20);
+  m.FlushKeys();
+  while (!m.KeyWaiting()) platform::Idle();
+  m.TakeKey();
+  Write("\r\n");
+}
+
+}  // namespace
+
+std::string_view ErrorText(uint16_t number) {
+  for (const Message& message : kMessages) {
+    if (message.number == number) return message.text;
+  }
+  return ErrorText(platform::error::kUnprintable);
+}
+
+std::string_view ModuleName(std::string_view fileName) {
+  return ModuleOf(fileName).name;
+}
+
+std::string CodeAddress(std::string_view fileName, uint32_t line, uint32_t column) {
+  // FNV-1a over the file, line and column of the call, folded to 16 bits.
+  uint32_t hash = 2166136261u;
+  auto mix = [&hash](uint8_t byte) {
+    hash ^= byte;
+    hash *= 16777619u;
+  };
+  for (char c : StablePart(fileName)) mix(static_cast<uint8_t>(c == '\\' ? '/' : c));
+  for (uint32_t value : {line, column}) {
+    for (int shift = 0; shift < 32; shift += 8) mix(static_cast<uint8_t>(value >> shift));
+  }
+  const uint16_t offset = static_cast<uint16_t>((hash >> 16) ^ (hash & 0xFFFF));
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string address;
+  for (uint16_t word : {ModuleOf(fileName).segment, offset}) {
+    if (!address.empty()) address += ':';
+    for (int shift = 12; shift >= 0; shift -= 4) address += kHex[(word >> shift) & 0xF];
+  }
+  return address;
+}
+
+void ErrorReport(const platform::RunError& error) {
+  const uint16_t number = error.Number;
+  if (number == platform::error::kBreak) BreakReport();
+  Write("\r\n");
+  Write(ErrorText(number));
+  if (number < kFirstStartFailure) {
+    if (number < kFirstWithoutIn) Write(ErrorText(kIn));
+    Write(ErrorText(kModule));
+    Write(ModuleName(error.Where.file_name()));
+    Write(ErrorText(kAtAddress));
+    Write(CodeAddress(error.Where));
+  }
+  Write("\r\n");
+  EndRun(number);
+}
+
+void BreakReport() {
+  platform::Current().FlushKeys();
+  Write(ErrorText(platform::error::kBreak));
+  EndRun(platform::error::kBreak);
+}
+
+void EndRun(uint16_t number) {
   StopTones();
-  RestoreConsole();
+  if (number < kFirstStartFailure) {
+    const platform::Machine& m = platform::Current();
+    // Never wait for a key that cannot come.
+    if (number != 0 && !m.StdinRedirected() && !m.StdoutRedirected()) HitAnyKey();
+    RestoreConsole();
+  }
   throw platform::ProgramEnd(0);
 }
 
-void BreakReport() { ErrorReport(platform::RunError(platform::error::kBreak, std::source_location::current())); }
+void LowestLayerReport(uint16_t number) {
+  Write(ErrorText(kLowestLayerHead));
+  Write(ErrorText(number));
+  throw platform::ProgramEnd(255);
+}
 
 int RunProgram(const std::function<void()>& program) {
   try {
     try {
+      const uint16_t version = platform::Current().DosVersion();
+      // DOS 1 cannot even be told an exit code: the program just goes back.
+      if (version < 0x0200) return 0;
+      // Real arithmetic is the machine's own; setting it up means rounding to nearest, which the
+      // number conversions rely on.
+      if (std::fesetround(FE_TONEAREST) != 0) LowestLayerReport(kFloatingPointNotLoaded);
+      if (version < 0x020A) platform::RaiseError(kRequiresDos210);
       program();
-    } catch (const platform::RunError& e) {
-      ErrorReport(e);
+    } catch (const platform::RunError& error) {
+      ErrorReport(error);
     }
   } catch (const platform::ProgramEnd& end) {
     return end.ExitCode;

@@ -4,12 +4,16 @@
 
 #include <cstdint>
 #include <functional>
+#include <source_location>
+#include <string>
+#include <string_view>
 
 #include "platform/run_error.h"
 
 namespace console {
 
-// Writes the report for `error` and ends the run (throws platform::ProgramEnd).
+// Writes the report for `error` and ends the run (throws platform::ProgramEnd). The break
+// (800Dh) raised as an error gets the break report instead.
 [[noreturn]] void ErrorReport(const platform::RunError& error);
 // "*Break*" at the cursor, then the end of the run.
 [[noreturn]] void BreakReport();
@@ -17,5 +21,23 @@ namespace console {
 // Runs the start-up checks, then `program`; turns a run-time error into its report and returns
 // the exit code of the run.
 int RunProgram(const std::function<void()>& program);
+
+// ---- the parts of the report, for the rest of the console layer and for tests ----
+// The text of an error number or fixed message; "Unprintable error" for a number without one.
+std::string_view ErrorText(uint16_t number);
+// The 8-character name of the module whose source file is `fileName`.
+std::string_view ModuleName(std::string_view fileName);
+// The code address of a call site, "SSSS:OOOO": the module's segment and an offset that stays
+// the same from run to run and from build to build.
+std::string CodeAddress(std::string_view fileName, uint32_t line, uint32_t column);
+inline std::string CodeAddress(const std::source_location& where) {
+  return CodeAddress(where.file_name(), where.line(), where.column());
+}
+// The end of the run after a report or a break: tones stopped, the key wait when the console is
+// interactive, the console restored, exit code 0. Start-up failures (9800h on) skip the last two.
+[[noreturn]] void EndRun(uint16_t number);
+// The report of the lowest start-up layer ("run-time error R6002" ...): exit code 255, nothing
+// restored.
+[[noreturn]] void LowestLayerReport(uint16_t number);
 
 }  // namespace console

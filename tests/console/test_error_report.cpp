@@ -1,0 +1,194 @@
+#include "console/error_report.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include "console/bounded_array.h"
+#include "console/console.h"
+#include "platform/headless.h"
+#include "platform/keys.h"
+
+namespace {
+
+using platform::HeadlessMachine;
+using platform::HeadlessOptions;
+using platform::MachineScope;
+
+std::string Trimmed(const std::string& row) {
+  return row.substr(0, row.find_last_not_of(' ') + 1);
+}
+
+// What DOS direct console output was given during the run.
+std::string ConsoleOutput(const HeadlessMachine& m) {
+  std::string out;
+  for (const auto& e : m.Events(platform::Event::Kind::ConsoleOutput)) out += static_cast<char>(e.value);
+  return out;
+}
+
+const std::regex kReportLine{"Illegal function call in module ZURAZ2   at address [0-9A-F]{4}:[0-9A-F]{4}"};
+
+TEST(ErrorReport, ReportLineThenHitAnyKeyThenExitCodeZero) {
+  HeadlessMachine m;
+  MachineScope scope(m);
+  console::ResetConsole();
+  m.TypeKey('x', 0);                                   // typed before the report: thrown away
+  m.TypeKey(platform::key::kEnter, platform::kPitHz);  // ends the wait
+  const int exitCode = console::RunProgram([] {
+    console::PrintText("A date?");
+    console::Locate(0, 1);
+  });
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(Trimmed(m.RowText(1)), "A date?");
+  EXPECT_TRUE(std::regex_match(Trimmed(m.RowText(2)), kReportLine)) << m.RowText(2);
+  EXPECT_EQ(Trimmed(m.RowText(3)), "");
+  EXPECT_EQ(Trimmed(m.RowText(4)), "Hit any key to return to system");
+  EXPECT_GE(m.Clock(), platform::kPitHz);
+  // The console goes on below the report.
+  EXPECT_EQ(console::State().CursorRow, 5);
+  EXPECT_EQ(console::State().CursorCol, 1);
+}
+
+TEST(ErrorReport, NoKeyWaitWhenStandardInputOrOutputIsRedirected) {
+  for (bool stdinRedirected : {false, true}) {
+    HeadlessOptions options;
+    options.stdinRedirected = stdinRedirected;
+    options.stdoutRedirected = !stdinRedirected;
+    HeadlessMachine m(options);
+    MachineScope scope(m);
+    console::ResetConsole();
+    // No key is scripted: a wait would stall the machine.
+    EXPECT_EQ(console::RunProgram([] { console::Locate(0, 1); }), 0);
+    const std::string out = ConsoleOutput(m);
+    EXPECT_EQ(out.find("Hit any key"), std::string::npos) << out;
+    ASSERT_GE(out.size(), 4u);
+    EXPECT_EQ(out.substr(0, 2), "\r\n");
+    EXPECT_EQ(out.substr(out.size() - 2), "\r\n");
+    EXPECT_TRUE(std::regex_match(out.substr(2, out.size() - 4), kReportLine)) << out;
+    if (!stdinRedirected) {
+      EXPECT_EQ(m.Stdout(), out);  // redirected output gets the report, the screen does not
+    }
+  }
+}
+
+TEST(ErrorReport, BreakRightAfterTheTypedText) {
+  HeadlessMachine m;
+  MachineScope scope(m);
+  console::ResetConsole();
+  m.TypeKey(platform::key::kEsc, platform::kPitHz);
+  const int exitCode = console::RunProgram([] {
+    console::PrintText(" Enter a month number ? 12");
+    console::BreakReport();
+  });
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(Trimmed(m.RowText(1)), " Enter a month number ? 12*Break*");
+  EXPECT_EQ(Trimmed(m.RowText(2)), "Hit any key to return to system");
+}
+
+TEST(ErrorReport, BreakRaisedAsAnErrorGetsTheBreakReport) {
+  HeadlessOptions options;
+  options.stdoutRedirected = true;
+  HeadlessMachine m(options);
+  MachineScope scope(m);
+  console::ResetConsole();
+  EXPECT_EQ(console::RunProgram([] { platform::RaiseError(platform::error::kBreak); }), 0);
+  EXPECT_EQ(m.Stdout(), "*Break*");
+}
+
+TEST(ErrorReport, NumberWithoutTextIsUnprintable) {
+  HeadlessOptions options;
+  options.stdoutRedirected = true;
+  HeadlessMachine m(options);
+  MachineScope scope(m);
+  console::ResetConsole();
+  console::RunProgram([] { platform::RaiseError(0x1234); });
+  EXPECT_EQ(m.Stdout().find("\r\nUnprintable error in module ZURAZ2   at address "), 0u) << m.Stdout();
+  EXPECT_EQ(console::ErrorText(0x1009), "Subscript out of range");
+  EXPECT_EQ(console::ErrorText(0x4242), "Unprintable error");
+}
+
+TEST(ErrorReport, StartUpChecksOfTheDosVersion) {
+  struct Case {
+    uint16_t version;
+    bool runs;
+    const char* output;
+  };
+  const Case cases[] = {
+      {0x0114, false, ""},
+      {0x0200, false, "\r\nRequires DOS 2.10 or later\r\n"},
+      {0x0209, false, "\r\nRequires DOS 2.10 or later\r\n"},
+      {0x020A, true, ""},
+      {0x0616, true, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.version);
+    HeadlessOptions options;
+    options.dosVersion = c.version;
+    HeadlessMachine m(options);  // interactive: the start-up failures never wait for a key
+    MachineScope scope(m);
+    console::ResetConsole();
+    bool ran = false;
+    EXPECT_EQ(console::RunProgram([&] { ran = true; }), 0);
+    EXPECT_EQ(ran, c.runs);
+    EXPECT_EQ(ConsoleOutput(m), c.output);
+  }
+}
+
+TEST(ErrorReport, LowestLayerReportEndsWith255) {
+  HeadlessOptions options;
+  options.stdoutRedirected = true;
+  HeadlessMachine m(options);
+  MachineScope scope(m);
+  console::ResetConsole();
+  EXPECT_EQ(console::RunProgram([] { console::LowestLayerReport(0x9A02); }), 255);
+  EXPECT_EQ(m.Stdout(), "\r\nrun-time error R6002\r\n- floating point not loaded\r\n");
+}
+
+TEST(ErrorReport, ModuleNamesFromTheCallingFile) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/src/tivrolan/calendar/month_layout.cpp", "CALANDER"},
+      {"/src/tivrolan/calendar/month_window.cpp", "CALANDER"},
+      {"/src/tivrolan/calendar/query_loop.cpp", "ZURAZ2  "},
+      {"/src/tivrolan/windows/open_window.cpp", "DAZAVAB3"},
+      {"C:\\src\\windows\\labels.cpp", "DAZAVAB3"},
+      {"calendar/month_layout.cpp", "CALANDER"},
+      {"/src/tivrolan/console/text.cpp", "ZURAZ2  "},
+  };
+  for (auto [file, name] : cases) EXPECT_EQ(console::ModuleName(file), name) << file;
+}
+
+TEST(ErrorReport, AddressesAreStableAndNameTheCallSite) {
+  const std::string a = console::CodeAddress("/one/checkout/windows/open_window.cpp", 120, 7);
+  EXPECT_TRUE(std::regex_match(a, std::regex{"[0-9A-F]{4}:[0-9A-F]{4}"})) << a;
+  // The same call site in another checkout has the same address; another line has another.
+  EXPECT_EQ(console::CodeAddress("/other/place/windows/open_window.cpp", 120, 7), a);
+  EXPECT_NE(console::CodeAddress("/one/checkout/windows/open_window.cpp", 121, 7), a);
+  // Each module has its own segment.
+  EXPECT_NE(console::CodeAddress("/x/calendar/month_layout.cpp", 120, 7).substr(0, 4), a.substr(0, 4));
+}
+
+TEST(BoundedArray, EveryLookupOutsideTheBoundsIsSubscriptOutOfRange) {
+  auto raises = [](auto&& f) {
+    try {
+      f();
+    } catch (const platform::RunError& e) {
+      return e.Number == platform::error::kSubscriptOutOfRange;
+    }
+    return false;
+  };
+  console::BoundedArray<int16_t> array(1, 3);
+  array.At(1) = 5;
+  array.At(3) = 7;
+  EXPECT_EQ(array.At(1) + array.At(3), 12);
+  EXPECT_TRUE(raises([&] { array.At(0); }));
+  EXPECT_TRUE(raises([&] { array.At(4); }));
+  array.Erase();
+  EXPECT_TRUE(raises([&] { array.At(1); }));
+  EXPECT_TRUE(raises([&] { array.Upper(); }));
+  console::BoundedArray<int16_t> never;
+  EXPECT_TRUE(raises([&] { never.At(0); }));
+  EXPECT_TRUE(raises([&] { never.Create(5, 4); }));
+}
+
+}  // namespace
