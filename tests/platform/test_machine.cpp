@@ -1,0 +1,175 @@
+#include "platform/machine.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/cp437.h"
+#include "platform/headless.h"
+#include "platform/keys.h"
+
+namespace {
+
+using platform::Event;
+using platform::HeadlessMachine;
+using platform::kTickClocks;
+
+uint32_t Ticks(const HeadlessMachine& m) {
+  return static_cast<uint32_t>(m.PeekWord(0x46C)) | (static_cast<uint32_t>(m.PeekWord(0x46E)) << 16);
+}
+
+TEST(Machine, TimerTicksAtTheProgrammedRate) {
+  HeadlessMachine m;
+  platform::MachineScope s(m);
+  m.Wait(10 * kTickClocks);
+  EXPECT_EQ(Ticks(m), 10u);
+  EXPECT_EQ(m.Clock(), 10 * kTickClocks);
+
+  // Reprogramming channel 0 restarts its period at once.
+  int fast = 0;
+  auto bios = m.GetVector(platform::kTimerInterrupt);
+  m.SetVector(platform::kTimerInterrupt, [&] { ++fast; });
+  m.Wait(100);
+  m.Out(platform::port::kPitMode, 0x36);
+  m.Out(platform::port::kPitChannel0, 0x00);
+  m.Out(platform::port::kPitChannel0, 0x08);  // 2048
+  const uint64_t at = m.Clock();
+  m.Wait(2048 * 32);
+  EXPECT_EQ(fast, 32);
+  EXPECT_EQ(m.Clock(), at + 2048 * 32);
+  EXPECT_EQ(m.TimerDivisor(), 2048u);
+  m.SetVector(platform::kTimerInterrupt, bios);
+  ASSERT_FALSE(m.Events(Event::Kind::TimerRate).empty());
+  EXPECT_EQ(m.Events(Event::Kind::TimerRate).back().value, 2048u);
+}
+
+TEST(Machine, KeysArriveInTimeOrderThroughTheKeyboardInterrupt) {
+  HeadlessMachine m;
+  platform::MachineScope s(m);
+  m.TypeKey(0x1E61, 500);
+  m.TypeKey(0x3062, 100);
+  std::vector<uint16_t> seen;
+  auto bios = m.GetVector(platform::kKeyboardInterrupt);
+  m.SetVector(platform::kKeyboardInterrupt, [&] {
+    seen.push_back(m.KeyboardLatch().word);
+    bios();
+  });
+  m.Wait(1000);
+  EXPECT_EQ(seen, (std::vector<uint16_t>{0x3062, 0x1E61}));
+  EXPECT_EQ(m.TakeKey(), 0x3062);
+  EXPECT_EQ(m.TakeKey(), 0x1E61);
+  EXPECT_EQ(m.TakeKey(), std::nullopt);
+}
+
+TEST(Machine, KeyboardBufferHoldsFifteenKeysAndWraps) {
+  HeadlessMachine m;
+  platform::MachineScope s(m);
+  for (int round = 0; round < 3; ++round) {
+    for (uint16_t k = 1; k <= 20; ++k) m.StoreKey(k);
+    for (uint16_t k = 1; k <= 15; ++k) ASSERT_EQ(m.TakeKey(), k);
+    EXPECT_FALSE(m.KeyWaiting());
+  }
+}
+
+TEST(Machine, VideoMemoryOutsideThePageIsDiscarded) {
+  HeadlessMachine m;
+  platform::MachineScope s(m);
+  m.PokeWord(0xB8000 + 3998, 0x1E41);
+  m.PokeWord(0xB8000 + 4000, 0x1E42);
+  EXPECT_EQ(m.Cell(1999), 0x1E41);
+  EXPECT_EQ(m.PeekWord(0xB8000 + 4000), 0x0720);
+  m.Poke(0x12345, 9);
+  EXPECT_EQ(m.Peek(0x12345), 0);
+  // The mode byte answers through the BIOS data area at 0000:0449.
+  EXPECT_EQ(m.Peek(0x449), 3);
+  m.SetMonochrome(true);
+  EXPECT_EQ(m.Peek(0x449), 7);
+  EXPECT_EQ(m.VideoBase(), platform::kMonoVideo);
+}
+
+TEST(Machine, StatusPortAlwaysShowsBothRetraceEdges) {
+  HeadlessMachine m;
+  platform::MachineScope s(m);
+  for (int i = 0; i < 100; ++i) {
+    int n = 0;
+    while (m.In(platform::port::kCgaStatus) & 1) ASSERT_LT(++n, 10);
+    while (!(m.In(platform::port::kCgaStatus) & 1)) ASSERT_LT(++n, 10);
+  }
+}
+
+TEST(Machine, DirectOutputGoesToTheScreenOrToRedirectedOutput) {
+  {
+    HeadlessMachine m;
+    platform::MachineScope s(m);
+    m.SetCursor(25, 79);
+    for (char c : std::string("ab\r\nc\a")) m.DirectOutput(static_cast<uint8_t>(c));
+    // "b" filled column 80 and the cursor wrapped, scrolling all 25 rows; CR LF scrolled again.
+    EXPECT_EQ(m.CharAt(23, 79), 'a');
+    EXPECT_EQ(m.CharAt(23, 80), 'b');
+    EXPECT_EQ(m.CharAt(24, 1), ' ');
+    EXPECT_EQ(m.CharAt(25, 1), 'c');
+    EXPECT_EQ(m.CursorRow(), 25);
+    EXPECT_EQ(m.CursorCol(), 2);
+    EXPECT_EQ(m.Bells(), 1);
+    EXPECT_EQ(m.Stdout(), "");
+  }
+  {
+    platform::HeadlessOptions o;
+    o.stdoutRedirected = true;
+    HeadlessMachine m(o);
+    platform::MachineScope s(m);
+    for (char c : std::string("ok\r\n")) m.DirectOutput(static_cast<uint8_t>(c));
+    EXPECT_EQ(m.Stdout(), "ok\r\n");
+    EXPECT_EQ(m.CharAt(1, 1), ' ');
+  }
+}
+
+TEST(Machine, WaitingWithNothingScriptedStalls) {
+  platform::HeadlessOptions o;
+  o.stallAfter = 100 * kTickClocks;
+  HeadlessMachine m(o);
+  platform::MachineScope s(m);
+  EXPECT_THROW(for (;;) m.Idle(), platform::Stalled);
+  EXPECT_GE(m.Clock(), 100 * kTickClocks);
+}
+
+TEST(Machine, SpentTimeSpacesEventStamps) {
+  HeadlessMachine m;
+  platform::MachineScope s(m);
+  for (int i = 0; i < 3; ++i) {
+    m.Spend(12);
+    m.Out(platform::port::kSpeaker, static_cast<uint8_t>(i));
+  }
+  auto ev = m.Events(Event::Kind::SpeakerPort);
+  ASSERT_EQ(ev.size(), 3u);
+  EXPECT_EQ(ev[1].clock - ev[0].clock, 12u);
+  EXPECT_EQ(ev[2].clock - ev[1].clock, 12u);
+  EXPECT_EQ(m.Clock(), 0u);
+}
+
+TEST(Cp437, EveryCodeHasAPrintableGlyphAndTypedCharactersMapBack) {
+  for (int code = 0; code < 256; ++code) {
+    const std::string_view g = platform::Cp437Glyph(static_cast<uint8_t>(code));
+    ASSERT_FALSE(g.empty());
+    for (char c : g) ASSERT_FALSE(static_cast<unsigned char>(c) < 0x20 || c == 0x7F) << code;
+  }
+  EXPECT_EQ(platform::Cp437Glyph(0xB2), "▓");
+  EXPECT_EQ(platform::Cp437Glyph(0x01), "☺");
+  EXPECT_EQ(platform::Cp437Glyph(0x7F), "⌂");
+  EXPECT_EQ(platform::Cp437FromUnicode(U'▒'), 0xB1);
+  EXPECT_EQ(platform::Cp437FromUnicode(U'é'), 0x82);
+  EXPECT_EQ(platform::Cp437FromUnicode(U'A'), 'A');
+  EXPECT_EQ(platform::Cp437FromUnicode(U'€'), std::nullopt);
+  EXPECT_EQ(platform::Cp437FromUnicode(U'\x1b'), std::nullopt);
+}
+
+TEST(Keys, KeyWordsCarryTheirScanCodes) {
+  EXPECT_EQ(platform::KeyWordForChar('a'), 0x1E61);
+  EXPECT_EQ(platform::KeyWordForChar('A'), 0x1E41);
+  EXPECT_EQ(platform::KeyWordForChar('1'), 0x0231);
+  EXPECT_EQ(platform::KeyWordForChar(3), 0x2E03);  // Ctrl+C
+  EXPECT_EQ(platform::KeyWordForChar(13), platform::key::kEnter);
+  EXPECT_EQ(platform::key::F(1), 0x3B00);
+  EXPECT_EQ(platform::key::F(10), 0x4400);
+  EXPECT_EQ(platform::key::F(12), 0x8600);
+}
+
+}  // namespace
