@@ -1,0 +1,114 @@
+#include "windows/open_window.h"
+
+#include <cstddef>
+
+#include "console/console.h"
+#include "console/text.h"
+#include "screen/color_fill.h"
+#include "screen/region.h"
+#include "screen/text_output.h"
+#include "screen/window_drawing.h"
+#include "windows/sound.h"
+#include "windows/window_table.h"
+
+namespace windows {
+
+namespace {
+
+// 16-bit integers wrap; work wider and narrow back.
+int16_t Wrap(int32_t value) {
+  return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(value)));
+}
+
+constexpr int16_t kMaxOpenWindows = kLastWindowRecord - 1;  // the record above the top keeps the free cell
+constexpr int16_t kStatusRow = 25;
+constexpr int16_t kStatusCountCol = 70;
+constexpr int16_t kStatusBytesCol = 74;
+
+}  // namespace
+
+SaveRect SaveRectangle(int16_t row, int16_t col, int16_t height, int16_t width, int16_t shadow) {
+  const int16_t up = Wrap(row - 1), left = Wrap(col - 1);
+  const int16_t rows = Wrap(height + 1), cols = Wrap(width + 1);
+  switch (shadow) {
+    case 1:  // below left
+      return {row, left, rows, cols};
+    case 2:  // below right
+      return {row, col, rows, cols};
+    case 3:  // above left
+      return {up, left, rows, cols};
+    case 4:  // above right
+      return {up, col, rows, cols};
+    default:
+      return {row, col, height, width};
+  }
+}
+
+void SaveUnderWindow(int16_t row, int16_t col, int16_t height, int16_t width, int16_t shadow) {
+  console::BoundedArray<int16_t> work = ObtainWorkBuffer();
+  const SaveRect rect = SaveRectangle(row, col, height, width, shadow);
+
+  WindowCount = Wrap(WindowCount + 1);
+  const int16_t cells = Wrap(rect.Rows * rect.Cols);
+
+  WindowRecord& record = WindowTable.At(WindowCount);
+  record.TopRow = row;
+  record.LeftCol = col;
+  record.Height = height;
+  record.Width = width;
+  record.Shadow = shadow;
+
+  screen::SaveRegion(rect.Top, rect.Left, rect.Rows, rect.Cols, work.Data(), work.Size(), SnowCheck);
+
+  // The save area starts at the free cell the window below left; the lookup refuses a start past the end
+  // of the buffer, and the packing refuses an area that would run past it.
+  int16_t* area = &SaveBuffer.At(record.SaveStart);
+  const size_t areaCells = SaveBuffer.Size() - static_cast<size_t>(record.SaveStart);
+  int16_t total = 0, attrBytes = 0, charBytes = 0;
+  screen::PackCells(work.Data(), work.Size(), Wrap(2 * cells), area, areaCells, total, attrBytes, charBytes);
+
+  record.CharBytes = charBytes;
+  record.AttrBytes = attrBytes;
+  // At least one whole spare cell after every area.
+  const int16_t nextStart = Wrap(record.SaveStart + static_cast<uint16_t>(total) / 2 + 2);
+  WindowTable.At(WindowCount + 1).SaveStart = nextStart;
+}
+
+void OpenWindow(int16_t row, int16_t col, int16_t height, int16_t width, int16_t attr, int16_t& frame,
+                int16_t shadow, int16_t effect) {
+  CheckVideoMode();
+  if (WindowCount == kMaxOpenWindows) {
+    console::PrintLine("Too many windows.");
+    console::EndProgram();
+  }
+
+  // Onto the screen. The bottom and right tests use the requested position, so a window that reaches
+  // too far ends one row above the last and one column left of it.
+  int16_t r = row >= 1 ? row : int16_t{1};
+  int16_t c = col >= 1 ? col : int16_t{1};
+  if (Wrap(row + height) > 26) r = Wrap(25 - height);
+  if (Wrap(col + width) > 81) c = Wrap(80 - width);
+  if (shadow != 0) {
+    if (c == 1) c = 2;
+    if (Wrap(row + height) > 25) r = Wrap(25 - height);
+  }
+
+  SaveUnderWindow(r, c, height, width, shadow);
+  WindowRecord& record = WindowTable.At(WindowCount);
+  record.Attr = attr;
+  record.Frame = frame;
+
+  OpenSound();
+  screen::DrawFrame(r, c, height, width, attr, frame, shadow, effect, SnowCheck);
+  if (StatusLine != 0) ShowWindowStatus();
+}
+
+void ShowWindowStatus() {
+  int16_t fore = 7, back = 0;
+  const int16_t attr = screen::ColorAttr(fore, back);
+  screen::PutText(kStatusRow, kStatusCountCol, attr, console::NumberText(WindowCount), SnowCheck);
+  const int16_t bytesInUse = Wrap(2 * WindowTable.At(WindowCount + 1).SaveStart);
+  screen::PutText(kStatusRow, kStatusBytesCol, attr, console::NumberText(bytesInUse), SnowCheck);
+}
+
+}  // namespace windows

@@ -1,0 +1,38 @@
+#include "windows/remove_window.h"
+
+#include <cstddef>
+#include <cstdint>
+
+#include "console/console.h"
+#include "screen/region.h"
+#include "windows/open_window.h"
+#include "windows/sound.h"
+#include "windows/window_table.h"
+
+namespace windows {
+
+void RemoveWindow() {
+  CheckVideoMode();
+  console::BoundedArray<int16_t> work = ObtainWorkBuffer();
+  if (WindowCount == 0) {
+    console::PrintLine("No window to remove.");
+    console::EndProgram();
+  }
+
+  const WindowRecord& record = WindowTable.At(WindowCount);
+  // The same rectangle the window saved when it opened.
+  const SaveRect rect =
+      SaveRectangle(record.TopRow, record.LeftCol, record.Height, record.Width, record.Shadow);
+
+  const int16_t* area = &SaveBuffer.At(record.SaveStart);
+  const size_t areaCells = SaveBuffer.Size() - static_cast<size_t>(record.SaveStart);
+  screen::UnpackCells(area, areaCells, work.Data(), work.Size(), record.AttrBytes, record.CharBytes);
+  screen::RestoreRegion(rect.Top, rect.Left, rect.Rows, rect.Cols, work.Data(), work.Size(), SnowCheck);
+
+  // The record stays as it was: its SaveStart is the first free cell again.
+  WindowCount = static_cast<int16_t>(WindowCount - 1);
+  CloseSound();
+  if (StatusLine != 0) ShowWindowStatus();
+}
+
+}  // namespace windows
