@@ -139,8 +139,10 @@ double ParseDecimal(std::string_view text, size_t& pos, std::source_location whe
     // ones far below double range end as 0 or a denormal, silently.
     value /= PowerOfTen(-exponent);
   }
+  // Past the halfway point above the largest double the value would round to infinity.
+  static const Extended kBeyondDouble = std::ldexp(2.0L - std::ldexp(1.0L, -DBL_MANT_DIG), DBL_MAX_EXP - 1);
+  if (!(value < kBeyondDouble)) RaiseError(error::kOverflow, where);
   const double result = static_cast<double>(value);
-  if (std::isinf(result)) RaiseError(error::kOverflow, where);
   return negative ? -result : result;
 }
 

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 
 #include "console/bounded_array.h"
@@ -27,7 +26,21 @@ std::string ConsoleOutput(const HeadlessMachine& m) {
   return out;
 }
 
-const std::regex kReportLine{"Illegal function call in module ZURAZ2   at address [0-9A-F]{4}:[0-9A-F]{4}"};
+// Four uppercase hex digits, ":", four more.
+bool IsAddress(const std::string& text) {
+  if (text.size() != 9 || text[4] != ':') return false;
+  for (size_t i = 0; i < 9; ++i) {
+    if (i != 4 && !((text[i] >= '0' && text[i] <= '9') || (text[i] >= 'A' && text[i] <= 'F'))) return false;
+  }
+  return true;
+}
+
+// The report line of an "Illegal function call" in the main program.
+bool IsReportLine(const std::string& line) {
+  const std::string head = "Illegal function call in module ZURAZ2   at address ";
+  return line.size() == head.size() + 9 && line.compare(0, head.size(), head) == 0 &&
+         IsAddress(line.substr(head.size()));
+}
 
 TEST(ErrorReport, ReportLineThenHitAnyKeyThenExitCodeZero) {
   HeadlessMachine m;
@@ -41,7 +54,7 @@ TEST(ErrorReport, ReportLineThenHitAnyKeyThenExitCodeZero) {
   });
   EXPECT_EQ(exitCode, 0);
   EXPECT_EQ(Trimmed(m.RowText(1)), "A date?");
-  EXPECT_TRUE(std::regex_match(Trimmed(m.RowText(2)), kReportLine)) << m.RowText(2);
+  EXPECT_TRUE(IsReportLine(Trimmed(m.RowText(2)))) << m.RowText(2);
   EXPECT_EQ(Trimmed(m.RowText(3)), "");
   EXPECT_EQ(Trimmed(m.RowText(4)), "Hit any key to return to system");
   EXPECT_GE(m.Clock(), platform::kPitHz);
@@ -65,7 +78,7 @@ TEST(ErrorReport, NoKeyWaitWhenStandardInputOrOutputIsRedirected) {
     ASSERT_GE(out.size(), 4u);
     EXPECT_EQ(out.substr(0, 2), "\r\n");
     EXPECT_EQ(out.substr(out.size() - 2), "\r\n");
-    EXPECT_TRUE(std::regex_match(out.substr(2, out.size() - 4), kReportLine)) << out;
+    EXPECT_TRUE(IsReportLine(out.substr(2, out.size() - 4))) << out;
     if (!stdinRedirected) {
       EXPECT_EQ(m.Stdout(), out);  // redirected output gets the report, the screen does not
     }
@@ -160,7 +173,7 @@ TEST(ErrorReport, ModuleNamesFromTheCallingFile) {
 
 TEST(ErrorReport, AddressesAreStableAndNameTheCallSite) {
   const std::string a = console::CodeAddress("/one/checkout/windows/open_window.cpp", 120, 7);
-  EXPECT_TRUE(std::regex_match(a, std::regex{"[0-9A-F]{4}:[0-9A-F]{4}"})) << a;
+  EXPECT_TRUE(IsAddress(a)) << a;
   // The same call site in another checkout has the same address; another line has another.
   EXPECT_EQ(console::CodeAddress("/other/place/windows/open_window.cpp", 120, 7), a);
   EXPECT_NE(console::CodeAddress("/one/checkout/windows/open_window.cpp", 121, 7), a);
