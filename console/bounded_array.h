@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 #include <source_location>
 #include <vector>
 
@@ -18,11 +19,16 @@ class BoundedArray {
     Create(lower, upper, where);
   }
 
-  // Creates the array with every element T{}; an upper bound below the lower one is an error.
+  // Creates the array with every element T{}; an upper bound below the lower one is an error, and
+  // so is a size the memory cannot hold ("Out of memory").
   void Create(int lower, int upper, std::source_location where = std::source_location::current()) {
     if (upper < lower) platform::RaiseError(platform::error::kSubscriptOutOfRange, where);
+    try {
+      data_.assign(static_cast<size_t>(int64_t{upper} - lower + 1), T{});
+    } catch (const std::bad_alloc&) {
+      platform::RaiseError(platform::error::kOutOfMemory, where);
+    }
     lower_ = lower;
-    data_.assign(static_cast<size_t>(upper - lower + 1), T{});
     exists_ = true;
   }
   void Erase() {
@@ -50,7 +56,7 @@ class BoundedArray {
 
  private:
   size_t Offset(int index, std::source_location where) const {
-    if (!exists_ || index < lower_ || index - lower_ >= static_cast<int>(data_.size())) {
+    if (!exists_ || index < lower_ || int64_t{index} - lower_ >= static_cast<int64_t>(data_.size())) {
       platform::RaiseError(platform::error::kSubscriptOutOfRange, where);
     }
     return static_cast<size_t>(index - lower_);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "console/bounded_array.h"
@@ -196,6 +197,9 @@ TEST(BoundedArray, EveryLookupOutsideTheBoundsIsSubscriptOutOfRange) {
   EXPECT_EQ(array.At(1) + array.At(3), 12);
   EXPECT_TRUE(raises([&] { array.At(0); }));
   EXPECT_TRUE(raises([&] { array.At(4); }));
+  EXPECT_TRUE(raises([&] { array.At(std::numeric_limits<int>::max()); }));
+  console::BoundedArray<int16_t> lowBound(-2147483647, -2147483646);
+  EXPECT_TRUE(raises([&] { lowBound.At(std::numeric_limits<int>::max()); }));
   array.Erase();
   EXPECT_TRUE(raises([&] { array.At(1); }));
   EXPECT_TRUE(raises([&] { array.Upper(); }));
