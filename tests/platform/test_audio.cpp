@@ -1,0 +1,256 @@
+#include "platform/audio_synth.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <numbers>
+#include <vector>
+
+#include "platform/speaker_audio.h"
+
+namespace {
+
+using platform::Event;
+using platform::kPitHz;
+using platform::SpeakerSynth;
+
+constexpr double kRate = SpeakerSynth::kSampleRate;
+constexpr uint64_t kStep = 2048;
+const std::vector<uint32_t> kSweepDivisors = {18,  4772, 2386, 1590, 1193, 954, 795, 681,
+                                              596, 530,  477,  433,  397,  367, 340};
+
+double Db(double ratio) {
+  return 20 * std::log10(ratio);
+}
+double Hz(uint32_t divisor) {
+  return static_cast<double>(kPitHz) / divisor;
+}
+// Output sample at which something that happens at `clock` is heard.
+double SampleAt(uint64_t clock) {
+  return static_cast<double>(clock) * kRate / kPitHz + SpeakerSynth::kDelay;
+}
+
+// A timeline of speaker events as the machine logs them, rendered into memory.
+struct Timeline {
+  std::vector<Event> events;
+  void Add(uint64_t clock, Event::Kind kind, uint32_t value) { events.push_back(Event{clock, kind, value}); }
+  // The tone player's burst: square-wave mode, the first count and the speaker on in its first
+  // step, each further count 3 steps later, the speaker off 3 steps after the last.
+  void Burst(uint64_t start, const std::vector<uint32_t>& divisors, uint64_t steps = 3) {
+    uint64_t t = start;
+    Add(t, Event::Kind::Channel2Mode, 0xB6);
+    for (uint32_t d : divisors) {
+      Add(t, Event::Kind::Channel2Load, d);
+      if (t == start) Add(t, Event::Kind::SpeakerPort, 0x03);
+      t += steps * kStep;
+    }
+    Add(t, Event::Kind::SpeakerPort, 0x00);
+  }
+  std::vector<float> Render(size_t samples, size_t chunk = 480) const {
+    SpeakerSynth synth;
+    for (const Event& e : events) synth.Consume(e);
+    std::vector<float> out(samples);
+    for (size_t at = 0; at < samples; at += chunk)
+      synth.Render(out.data() + at, std::min(chunk, samples - at));
+    return out;
+  }
+};
+
+// Amplitude of the component at `hz` in samples [from, to) (Goertzel, rectangular window).
+double Goertzel(const std::vector<float>& x, size_t from, size_t to, double hz) {
+  const double w = 2 * std::numbers::pi * hz / kRate;
+  const double c = 2 * std::cos(w);
+  double s1 = 0, s2 = 0;
+  for (size_t i = from; i < to; ++i) {
+    const double s = x[i] + c * s1 - s2;
+    s2 = s1;
+    s1 = s;
+  }
+  const double power = s1 * s1 + s2 * s2 - c * s1 * s2;
+  return 2 * std::sqrt(std::max(power, 0.0)) / static_cast<double>(to - from);
+}
+
+double Rms(const std::vector<float>& x, size_t from, size_t to) {
+  double sum = 0;
+  for (size_t i = from; i < to; ++i) sum += static_cast<double>(x[i]) * x[i];
+  return std::sqrt(sum / static_cast<double>(to - from));
+}
+
+// The same with the window's straight-line trend taken out first: what is left of the DC blocker
+// settling after a sound (a few hertz) is not heard, so it does not count.
+double AudibleRms(const std::vector<float>& x, size_t from, size_t to) {
+  const double n = static_cast<double>(to - from);
+  double sx = 0, sy = 0, sxx = 0, sxy = 0;
+  for (size_t i = from; i < to; ++i) {
+    const double t = static_cast<double>(i - from);
+    sx += t, sy += x[i], sxx += t * t, sxy += t * x[i];
+  }
+  const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
+  const double offset = (sy - slope * sx) / n;
+  double sum = 0;
+  for (size_t i = from; i < to; ++i) {
+    const double r = x[i] - offset - slope * static_cast<double>(i - from);
+    sum += r * r;
+  }
+  return std::sqrt(sum / n);
+}
+
+// Magnitude spectrum of n samples from `from` under a 4-term Blackman-Harris window (sidelobes
+// at -92 dB), scaled so that a sine of amplitude A shows as A at its peak bin.
+std::vector<double> Spectrum(const std::vector<float>& x, size_t from, size_t n) {
+  std::vector<std::complex<double>> a(n);
+  double gain = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const double p = 2 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(n);
+    const double w = 0.35875 - 0.48829 * std::cos(p) + 0.14128 * std::cos(2 * p) - 0.01168 * std::cos(3 * p);
+    gain += w;
+    a[i] = x[from + i] * w;
+  }
+  for (size_t i = 1, j = 0; i < n; ++i) {  // in-place radix-2 FFT
+    size_t bit = n >> 1;
+    for (; j & bit; bit >>= 1) j ^= bit;
+    j ^= bit;
+    if (i < j) std::swap(a[i], a[j]);
+  }
+  for (size_t len = 2; len <= n; len <<= 1) {
+    const std::complex<double> step = std::polar(1.0, -2 * std::numbers::pi / static_cast<double>(len));
+    for (size_t i = 0; i < n; i += len) {
+      std::complex<double> w = 1;
+      for (size_t k = 0; k < len / 2; ++k, w *= step) {
+        const std::complex<double> u = a[i + k], v = a[i + k + len / 2] * w;
+        a[i + k] = u + v;
+        a[i + k + len / 2] = u - v;
+      }
+    }
+  }
+  std::vector<double> mag(n / 2);
+  for (size_t k = 0; k < n / 2; ++k) mag[k] = 2 * std::abs(a[k]) / gain;
+  return mag;
+}
+
+TEST(SpeakerSynthTest, EverySweepToneSoundsAtItsPitchAndTheRestIsSilent) {
+  const uint64_t rise = kStep, fall = kPitHz / 5;  // the falling sweep a while after the rising one
+  Timeline timeline;
+  timeline.Burst(rise, kSweepDivisors);
+  timeline.Burst(fall, std::vector<uint32_t>(kSweepDivisors.rbegin(), kSweepDivisors.rend()));
+  const std::vector<float> audio = timeline.Render(static_cast<size_t>(kRate / 2));
+  const double fundamental = 4 / std::numbers::pi * SpeakerSynth::kLevel;  // of a full-swing square wave
+  constexpr double kMargin = SpeakerSynth::kTaps;  // samples kept clear of the filter's spread
+
+  for (const bool rising : {true, false}) {
+    for (size_t i = 1; i < kSweepDivisors.size(); ++i) {
+      const size_t slot = rising ? i : kSweepDivisors.size() - 1 - i;
+      const uint64_t load = (rising ? rise : fall) + slot * 3 * kStep;
+      // The tone before hands over at the end of its half-cycle.
+      const uint32_t before = rising ? kSweepDivisors[i - 1] : (slot > 0 ? kSweepDivisors[i + 1] : 0);
+      const uint64_t from = load + (before >= 60 ? before / 2 + 1 : 9);
+      const size_t a = static_cast<size_t>(SampleAt(from) + kMargin / 2);
+      const size_t b = static_cast<size_t>(SampleAt(load + 3 * kStep));
+      double best = 0, bestHz = 0;
+      for (size_t j = 1; j < kSweepDivisors.size(); ++j) {
+        const double level = Goertzel(audio, a, b, Hz(kSweepDivisors[j]));
+        if (level > best) best = level, bestHz = Hz(kSweepDivisors[j]);
+      }
+      EXPECT_DOUBLE_EQ(bestHz, Hz(kSweepDivisors[i])) << (rising ? "rising " : "falling ") << i;
+      EXPECT_GT(Db(Goertzel(audio, a, b, Hz(kSweepDivisors[i])) / fundamental), -3.0)
+          << (rising ? "rising " : "falling ") << i;
+    }
+  }
+  // The rest opens the rising sweep and closes the falling one.
+  const double riseRest = AudibleRms(audio, static_cast<size_t>(SampleAt(rise)) - SpeakerSynth::kTaps,
+                                     static_cast<size_t>(SampleAt(rise + 3 * kStep) - kMargin));
+  const uint64_t lastLoad = fall + 14 * 3 * kStep;
+  const double fallRest =
+      AudibleRms(audio, static_cast<size_t>(SampleAt(lastLoad + 4772 / 2 + 1) + kMargin),
+                 static_cast<size_t>(SampleAt(lastLoad + 3 * kStep)) + SpeakerSynth::kTaps);
+  EXPECT_LT(Db(riseRest / SpeakerSynth::kLevel), -55.0);
+  EXPECT_LT(Db(fallRest / SpeakerSynth::kLevel), -55.0);
+}
+
+TEST(SpeakerSynthTest, SteadyTonesCarryNoSpurs) {
+  constexpr size_t kN = 16384;
+  for (uint32_t divisor : kSweepDivisors) {
+    Timeline timeline;
+    timeline.Burst(0, {divisor}, 400);  // 0.69 s
+    const std::vector<float> audio = timeline.Render(kN + 4800);
+    const std::vector<double> mag = Spectrum(audio, 4800, kN);
+    const double binHz = kRate / kN;
+    if (divisor < 60) {
+      // Ultrasonic: nothing comes out at all.
+      EXPECT_LT(Db(Rms(audio, 0, audio.size()) / SpeakerSynth::kLevel), -55.0) << divisor;
+      continue;
+    }
+    const double f = Hz(divisor);
+    const double carrier = *std::max_element(mag.begin() + static_cast<long>(f / binHz) - 3,
+                                             mag.begin() + static_cast<long>(f / binHz) + 4);
+    double worst = 0, worstHz = 0;
+    for (size_t k = static_cast<size_t>(20 / binHz); k < static_cast<size_t>(20000 / binHz); ++k) {
+      const double hz = static_cast<double>(k) * binHz;
+      const double harmonic = std::round(hz / f) * f;
+      if (std::abs(hz - harmonic) <= 5 * binHz) continue;  // the square wave's own harmonics
+      if (mag[k] > worst) worst = mag[k], worstHz = hz;
+    }
+    EXPECT_LT(Db(worst / carrier), -50.0) << divisor << " at " << worstHz << " Hz";
+  }
+}
+
+// Zero crossings of the output, in fractional samples.
+std::vector<double> Crossings(const std::vector<float>& x, size_t from, size_t to) {
+  std::vector<double> out;
+  for (size_t i = from + 1; i < to; ++i) {
+    if ((x[i - 1] < 0) != (x[i] < 0))
+      out.push_back(static_cast<double>(i - 1) + x[i - 1] / (x[i - 1] - x[i]));
+  }
+  return out;
+}
+
+TEST(SpeakerSynthTest, ACountWrittenWhileRunningTakesOverAtTheEndOfTheHalfCycle) {
+  // 1193 (odd: high 597 clocks, low 596) replaced by 1590 (795 and 795) in the middle of a half-cycle.
+  Timeline timeline;
+  timeline.Add(1000, Event::Kind::Channel2Mode, 0xB6);
+  timeline.Add(1000, Event::Kind::Channel2Load, 1193);
+  timeline.Add(1000, Event::Kind::SpeakerPort, 0x03);
+  const uint64_t join = 1000 + 20 * 1193 + 300;
+  timeline.Add(join, Event::Kind::Channel2Load, 1590);
+  const std::vector<float> audio = timeline.Render(4800);
+  const std::vector<double> zeros = Crossings(audio, static_cast<size_t>(SampleAt(1000)) + 1, audio.size());
+  ASSERT_GT(zeros.size(), 50u);
+  const double oldHigh = 597 * kRate / kPitHz, oldLow = 596 * kRate / kPitHz, newHalf = 795 * kRate / kPitHz;
+  // Every half-cycle is a whole one of either count: up to the join's, the old; from there, the new.
+  const double handOver = SampleAt(join - 300 + 597);
+  for (size_t i = 1; i < zeros.size(); ++i) {
+    const double length = zeros[i] - zeros[i - 1];
+    if (zeros[i] < handOver + 1) {
+      EXPECT_NEAR(length, (i % 2) ? oldHigh : oldLow, 0.05) << i;
+    } else {
+      EXPECT_NEAR(length, newHalf, 0.05) << i;
+    }
+  }
+}
+
+TEST(SpeakerSynthTest, AClickOfQuickPortWritesIsHeardAndDiesAway) {
+  // Speaker off, 25 inversions of bits 0 and 1, off again, 12 clocks apart.
+  Timeline timeline;
+  uint64_t t = 24000;
+  timeline.Add(t, Event::Kind::SpeakerPort, 0x00);
+  for (int i = 0; i < 25; ++i) timeline.Add(t += 12, Event::Kind::SpeakerPort, (i % 2) ? 0x00 : 0x03);
+  timeline.Add(t += 12, Event::Kind::SpeakerPort, 0x00);
+  const std::vector<float> audio = timeline.Render(4800 * 2);
+  float peak = 0;
+  for (float v : audio) peak = std::max(peak, std::abs(v));
+  EXPECT_GT(Db(peak / SpeakerSynth::kLevel), -12.0);
+  EXPECT_LT(Db(Rms(audio, 4800, 9600) / SpeakerSynth::kLevel), -60.0);  // 80 ms later: quiet
+}
+
+TEST(SpeakerAudioTest, OpeningTheDevicePrintsNothing) {
+  testing::internal::CaptureStderr();
+  {
+    std::unique_ptr<platform::SpeakerSink> sink = platform::OpenSpeakerAudio();
+    if (sink) sink->OnEvent(Event{0, Event::Kind::SpeakerPort, 0});
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+}  // namespace
