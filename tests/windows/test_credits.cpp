@@ -1,0 +1,114 @@
+// The credit box: where it lands, each of its lines, and the window limit.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "console/console.h"
+#include "platform/headless.h"
+#include "platform/run_error.h"
+#include "screen/window_drawing.h"
+#include "windows/credits.h"
+#include "windows/labels.h"
+#include "windows/open_window.h"
+#include "windows/remove_window.h"
+#include "windows/window_table.h"
+
+namespace {
+
+class CreditsTest : public ::testing::Test {
+ protected:
+  platform::HeadlessMachine m;
+  platform::MachineScope scope{m};
+
+  void SetUp() override {
+    windows::ResetWindowTable();
+    windows::CreateWindowArrays();
+    screen::ResetFrameChars();
+    console::ResetConsole();
+    for (int i = 0; i < 2000; ++i) m.PokeWord(0xB8000 + static_cast<uint32_t>(2 * i), 0x0458);
+  }
+  void TearDown() override { windows::ResetWindowTable(); }
+
+  std::string Across(int row, int col, int n) const {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += static_cast<char>(m.CharAt(row, col + i));
+    return s;
+  }
+  void ExpectAttr(int row, int fromCol, int toCol, uint8_t attr) const {
+    for (int c = fromCol; c <= toCol; ++c) EXPECT_EQ(m.AttrAt(row, c), attr) << row << "," << c;
+  }
+};
+
+TEST_F(CreditsTest, TheBoxAndItsLines) {
+  windows::ShowCredits(8, 19);
+  ASSERT_EQ(windows::WindowCount, 1);
+  const windows::WindowRecord& w = windows::WindowTable.At(1);
+  EXPECT_EQ(w.TopRow, 8);
+  EXPECT_EQ(w.LeftCol, 19);
+  EXPECT_EQ(w.Height, 8);
+  EXPECT_EQ(w.Width, 43);
+  EXPECT_EQ(w.Attr, 0x1F);
+  EXPECT_EQ(w.Frame, 2);
+  EXPECT_EQ(w.Shadow, 1);
+
+  // Double frame on rows 8 and 15, shadow below left.
+  EXPECT_EQ(m.CharAt(8, 19), 0xC9);
+  EXPECT_EQ(m.CharAt(8, 61), 0xBB);
+  EXPECT_EQ(m.CharAt(15, 19), 0xC8);
+  EXPECT_EQ(m.CharAt(15, 61), 0xBC);
+  EXPECT_EQ(m.AttrAt(16, 18), 0x88);
+  EXPECT_EQ(m.AttrAt(9, 18), 0x88);
+  EXPECT_EQ(m.AttrAt(16, 61), 0x04) << "the shadow ends under the column left of the right one";
+
+  EXPECT_EQ(Across(9, 19, 43), "\xBA  This program was created in part with  \xBA");
+  ExpectAttr(9, 22, 58, 0x1F);
+
+  const std::string divider = "\xC7" + std::string(41, '\xC4') + "\xB6";
+  EXPECT_EQ(Across(10, 19, 43), divider);
+  EXPECT_EQ(Across(13, 19, 43), divider);
+  ExpectAttr(10, 19, 61, 0x1F);
+  ExpectAttr(13, 19, 61, 0x1F);
+
+  EXPECT_EQ(Across(11, 28, 19), "Z o z U d a v o v i");
+  ExpectAttr(11, 28, 46, 0x1E);
+  EXPECT_EQ(Across(11, 49, 4), "(tm)");
+  ExpectAttr(11, 49, 52, 0x1B);
+  EXPECT_EQ(Across(11, 47, 2), "  ");
+  ExpectAttr(11, 47, 48, 0x1F);
+
+  EXPECT_EQ(Across(12, 22, 37), "Dezuvudorado Vuzeva Deduvodera Durovu");
+  ExpectAttr(12, 22, 58, 0x1A);
+
+  // Any notice of up to 41 characters stays inside the frame.
+  ASSERT_LE(windows::kCopyrightNotice.size(), 41u);
+  const int n = static_cast<int>(windows::kCopyrightNotice.size());
+  const int start = windows::CentredStart(19, 43, static_cast<int16_t>(n));
+  EXPECT_GE(start, 20);
+  EXPECT_LE(start + n - 1, 60);
+  EXPECT_EQ(Across(14, start, n), std::string(windows::kCopyrightNotice));
+  ExpectAttr(14, start, start + n - 1, 0x1F);
+  EXPECT_EQ(m.CharAt(14, 19), 0xBA);
+  EXPECT_EQ(m.CharAt(14, 61), 0xBA);
+}
+
+TEST_F(CreditsTest, IsAnOrdinaryWindow) {
+  const uint16_t before = m.Cell(0);
+  windows::ShowCredits(1, 1);
+  EXPECT_EQ(windows::WindowTable.At(1).TopRow, 1);
+  EXPECT_EQ(windows::WindowTable.At(1).LeftCol, 2) << "the shadow needs column 1";
+  windows::RemoveWindow();
+  for (int i = 0; i < 2000; ++i) ASSERT_EQ(m.Cell(i), before) << i;
+}
+
+TEST_F(CreditsTest, RefusedAboveTheWindowLimit) {
+  for (int i = 0; i < 29; ++i) {
+    int16_t frame = 1;
+    windows::OpenWindow(20, 70, 2, 2, 0x07, frame, 0, 0);
+  }
+  EXPECT_THROW(windows::ShowCredits(8, 19), platform::ProgramEnd);
+  EXPECT_EQ(windows::WindowCount, 29);
+  EXPECT_NE(m.RowText(1).find("Too many windows."), std::string::npos);
+}
+
+}  // namespace
