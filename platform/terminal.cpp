@@ -1,59 +1,355 @@
-// Placeholder terminal machine: real time with no display, until the terminal front end lands.
+// The terminal machine: the PC in real time on the terminal the program was started from.
+//
+// Time is the monotonic clock. `Idle` presents the screen through the renderer and then sleeps in
+// poll() on the terminal (and on redirected standard input) until input arrives or the next timer
+// interrupt is due, so a program that waits costs no CPU. Blinking is driven from here, at the
+// VGA's rate, and only while something on screen blinks.
 #include "platform/terminal.h"
 
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/speaker_audio.h"
+#include "platform/term_input.h"
+#include "platform/term_render.h"
+#include "platform/term_tty.h"
 
 namespace platform {
 
 namespace {
 
-class RealTimeMachine : public Machine {
+// The VGA blinks text at 1/32 of its 70 Hz frame rate: 16 frames on, 16 off.
+constexpr uint64_t kBlinkHalfPeriod = kPitHz * 16 / 70;
+// Pasted characters are handed over one after another at this spacing, as if typed very fast,
+// so that the 15-key BIOS buffer is not flooded by one paste.
+constexpr uint64_t kPasteSpacing = ClocksFromMs(4);
+// Redirected standard output is passed on in blocks.
+constexpr size_t kStdoutBlock = 4096;
+
+bool StartsWith(const char* s, std::string_view prefix) {
+  return s && std::string_view(s).substr(0, prefix.size()) == prefix;
+}
+
+ColorMode ColorModeFromEnvironment() {
+  if (StartsWith(std::getenv("TERM"), "linux")) return ColorMode::LinuxConsole;
+  const char* ct = std::getenv("COLORTERM");
+  if (ct && (std::string_view(ct) == "truecolor" || std::string_view(ct) == "24bit"))
+    return ColorMode::TrueColor;
+  return ColorMode::Ansi16;
+}
+
+DosDate LocalDate() {
+  const std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  return DosDate{static_cast<uint16_t>(tm.tm_year + 1900), static_cast<uint8_t>(tm.tm_mon + 1),
+                 static_cast<uint8_t>(tm.tm_mday), static_cast<uint8_t>(tm.tm_wday)};
+}
+
+// Splits `text` into lines of at most `width` columns at blanks.
+std::vector<std::string> Wrap(const std::string& text, int width) {
+  std::vector<std::string> lines;
+  std::string line;
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t j = text.find(' ', i);
+    if (j == std::string::npos) j = text.size();
+    std::string word = text.substr(i, j - i);
+    i = j + 1;
+    while (static_cast<int>(word.size()) > width) {
+      if (!line.empty()) lines.push_back(std::move(line)), line.clear();
+      lines.push_back(word.substr(0, static_cast<size_t>(width)));
+      word.erase(0, static_cast<size_t>(width));
+    }
+    if (!line.empty() && static_cast<int>(line.size() + 1 + word.size()) > width) {
+      lines.push_back(std::move(line));
+      line.clear();
+    }
+    if (!line.empty()) line.push_back(' ');
+    line += word;
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+class TerminalMachine : public Machine {
  public:
-  RealTimeMachine() : start_(std::chrono::steady_clock::now()) {
+  TerminalMachine() : start_(std::chrono::steady_clock::now()) {
     KeepLog(false);
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    SetDate(DosDate{static_cast<uint16_t>(tm.tm_year + 1900), static_cast<uint8_t>(tm.tm_mon + 1),
-                    static_cast<uint8_t>(tm.tm_mday), static_cast<uint8_t>(tm.tm_wday)});
+    SetDate(LocalDate());
     SetRedirection(!isatty(0), !isatty(1));
+    audio_ = OpenSpeakerAudio();
+    if (tty_.Open()) {
+      const ColorMode mode = ColorModeFromEnvironment();
+      const bool linuxConsole = mode == ColorMode::LinuxConsole;
+      renderer_ = ScreenRenderer(mode, linuxConsole);
+      tty_.SetLinuxConsole(linuxConsole);
+      // Ask whether the terminal has synchronized output; the answer comes in with the keys.
+      // The Linux console has no such mode and no use for the question.
+      if (!linuxConsole) Send("\x1b[?2026$p");
+      CheckSize();
+    }
+  }
+
+  ~TerminalMachine() override {
+    // The last picture (the credit box, an error report) stays on the terminal after the end.
+    Present();
+    FlushStdout();
+    tty_.Close();
+    audio_.reset();
   }
 
  protected:
   uint64_t Now() const override {
-    auto d = std::chrono::steady_clock::now() - start_;
-    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(d).count()) * kPitHz /
-           1000000000ull;
+    const auto ns = static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start_)
+            .count());
+    // Split so that the product cannot overflow however long the run.
+    return ns / 1000000000u * kPitHz + ns % 1000000000u * kPitHz / 1000000000u;
   }
-  void Present() override {}
+
+  void Present() override {
+    FlushStdout();
+    if (!tty_.IsOpen() || tooSmall_) return;
+    std::array<uint16_t, ScreenRenderer::kCells> cells;
+    for (int i = 0; i < ScreenRenderer::kCells; ++i) cells[static_cast<size_t>(i)] = Cell(i);
+    const CursorView cursor =
+        CursorFromBios(Peek(kBiosData + bda::kCursorPos), Peek(kBiosData + bda::kCursorPos + 1),
+                       Peek(kBiosData + bda::kCursorShape), Peek(kBiosData + bda::kCursorShape + 1));
+    const bool sameScreen = presented_ && cells == lastCells_ && cursor == lastCursor_;
+    if (sameScreen && !blinking_) return;
+    if (!sameScreen) blinking_ = ScreenRenderer::AnyBlink(cells.data());
+    const bool hidden = blinking_ && BlinkOffPhase(Now());
+    if (sameScreen && hidden == lastHidden_) return;
+
+    if (auto sync = decoder_.SyncOutput()) renderer_.SetSyncOutput(*sync);
+    frame_.clear();
+    renderer_.Render(cells.data(), cursor, hidden, frame_);
+    Send(frame_);
+    lastCells_ = cells;
+    lastCursor_ = cursor;
+    lastHidden_ = hidden;
+    presented_ = true;
+  }
+
+  void Poll() override {
+    HandleNotices();
+    if (!tty_.IsOpen()) return;
+    pollfd p{tty_.Fd(), POLLIN, 0};
+    if (poll(&p, 1, 0) > 0) ReadTerminal();
+    ExpireInput();
+  }
+
   void WaitUntil(uint64_t until) override {
-    const uint64_t now = Now();
-    if (until <= now) return;
-    const int ms = static_cast<int>((until - now) * 1000 / kPitHz) + 1;
-    poll(nullptr, 0, ms);
+    for (;;) {
+      const uint64_t now = Now();
+      if (until && now >= until) return;
+      uint64_t wake = until;
+      auto earlier = [&wake](uint64_t t) {
+        if (t && (!wake || t < wake)) wake = t;
+      };
+      earlier(decoder_.Deadline());
+      const bool blinkTimer = blinking_ && tty_.IsOpen() && !tooSmall_;
+      if (blinkTimer) earlier((now / kBlinkHalfPeriod + 1) * kBlinkHalfPeriod);
+
+      pollfd fds[3];
+      nfds_t n = 0;
+      int ttyAt = -1, wakeAt = -1, stdinAt = -1;
+      if (tty_.IsOpen()) {
+        ttyAt = static_cast<int>(n);
+        fds[n++] = pollfd{tty_.Fd(), POLLIN, 0};
+        wakeAt = static_cast<int>(n);
+        fds[n++] = pollfd{tty_.WakeFd(), POLLIN, 0};
+      }
+      // Standard input is watched only while nothing read from it is waiting: a file at its end
+      // is always readable and would otherwise never let us sleep.
+      if (StdinRedirected() && stdinBuffer_.empty() && !stdinEof_) {
+        stdinAt = static_cast<int>(n);
+        fds[n++] = pollfd{0, POLLIN, 0};
+      }
+      int timeout = -1;
+      if (wake) {
+        const uint64_t clocks = wake > now ? wake - now : 0;
+        timeout = static_cast<int>((clocks * 1000 + kPitHz - 1) / kPitHz);
+      }
+      const int r = poll(n ? fds : nullptr, n, timeout);
+      if (r < 0 && errno != EINTR) return;
+
+      bool arrived = false;
+      if (r > 0 && wakeAt >= 0 && (fds[wakeAt].revents & POLLIN)) HandleNotices();
+      if (r > 0 && ttyAt >= 0 && fds[ttyAt].revents) arrived |= ReadTerminal();
+      if (r > 0 && stdinAt >= 0 && fds[stdinAt].revents) {
+        ReadStdinBlock();
+        arrived = true;
+      }
+      arrived |= ExpireInput();
+      if (arrived) return;
+      if (blinkTimer) Present();
+      if (r < 0) return;  // a signal: let the caller look again
+    }
   }
+
   bool PollStdin(uint8_t& byte, bool& eof) override {
     eof = false;
-    pollfd p{0, POLLIN, 0};
-    if (poll(&p, 1, 0) <= 0) return false;
-    const ssize_t n = read(0, &byte, 1);
-    if (n == 1) return true;
-    eof = true;
+    if (stdinBuffer_.empty() && !stdinEof_) {
+      pollfd p{0, POLLIN, 0};
+      if (poll(&p, 1, 0) > 0) ReadStdinBlock();
+    }
+    if (!stdinBuffer_.empty()) {
+      byte = stdinBuffer_.front();
+      stdinBuffer_.pop_front();
+      return true;
+    }
+    eof = stdinEof_;
     return false;
   }
-  void WriteStdout(uint8_t byte) override { (void)!write(1, &byte, 1); }
-  void RingBell() override {}
+
+  void WriteStdout(uint8_t byte) override {
+    stdoutBuffer_.push_back(static_cast<char>(byte));
+    if (stdoutBuffer_.size() >= kStdoutBlock) FlushStdout();
+  }
+
+  void RingBell() override { Send("\a"); }
+
+  void OnEvent(const Event& e) override {
+    if (audio_) audio_->OnEvent(e);
+  }
 
  private:
+  static bool BlinkOffPhase(uint64_t now) { return (now / kBlinkHalfPeriod) % 2 == 1; }
+
+  void Send(std::string_view bytes) {
+    if (tty_.IsOpen() && !tty_.Write(bytes)) {
+      // The terminal went away (hung up): carry on without a display.
+      tty_.Close();
+    }
+  }
+
+  // Reads what the terminal sent and queues the keys; true when a key came.
+  bool ReadTerminal() {
+    char buf[4096];
+    const ssize_t n = read(tty_.Fd(), buf, sizeof buf);
+    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
+      tty_.Close();
+      return false;
+    }
+    if (n < 0) return false;
+    decoded_.clear();
+    decoder_.Feed(std::string_view(buf, static_cast<size_t>(n)), Now(), decoded_);
+    return QueueDecoded();
+  }
+
+  bool ExpireInput() {
+    if (!decoder_.Deadline()) return false;
+    decoded_.clear();
+    decoder_.Expire(Now(), decoded_);
+    return QueueDecoded();
+  }
+
+  bool QueueDecoded() {
+    const uint64_t now = Now();
+    for (const DecodedKey& k : decoded_) {
+      uint64_t at = now;
+      if (k.pasted) {
+        at = std::max(now, lastPaste_ + kPasteSpacing);
+        lastPaste_ = at;
+      }
+      QueueKey(k.event, at);
+    }
+    return !decoded_.empty();
+  }
+
+  void ReadStdinBlock() {
+    char buf[4096];
+    const ssize_t n = read(0, buf, sizeof buf);
+    if (n > 0)
+      stdinBuffer_.insert(stdinBuffer_.end(), buf, buf + n);
+    else if (n == 0 || (errno != EINTR && errno != EAGAIN))
+      stdinEof_ = true;
+  }
+
+  void FlushStdout() {
+    size_t done = 0;
+    while (done < stdoutBuffer_.size()) {
+      const ssize_t w = write(1, stdoutBuffer_.data() + done, stdoutBuffer_.size() - done);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) break;  // nowhere to write to: the output is lost, as on a full disk
+      done += static_cast<size_t>(w);
+    }
+    stdoutBuffer_.clear();
+  }
+
+  void HandleNotices() {
+    if (!tty_.IsOpen()) return;
+    const Tty::Notices n = tty_.TakeNotices();
+    if (n.resumed) Send("\x1b[?25l\x1b[?7l\x1b[?2004h");
+    if (n.resized || n.resumed) {
+      CheckSize();
+      Present();
+    }
+  }
+
+  // Draws from scratch when the terminal is big enough, or says what size is needed.
+  void CheckSize() {
+    int rows = ScreenRenderer::kRows, cols = ScreenRenderer::kCols;
+    if (!tty_.Size(rows, cols)) rows = ScreenRenderer::kRows, cols = ScreenRenderer::kCols;
+    tooSmall_ = rows < ScreenRenderer::kRows || cols < ScreenRenderer::kCols;
+    Send("\x1b[0m\x1b[H\x1b[2J");
+    renderer_.Invalidate();
+    presented_ = false;
+    if (!tooSmall_) {
+      tty_.SetFinalRow(ScreenRenderer::kRows);
+      return;
+    }
+    const std::string text = "Tivrolan needs a terminal of at least 80 x 25 characters; this one is " +
+                             std::to_string(cols) + " x " + std::to_string(rows) + ".";
+    const std::vector<std::string> lines = Wrap(text, cols);
+    std::string out;
+    for (size_t i = 0; i < lines.size() && static_cast<int>(i) < rows; ++i) {
+      if (i) out += "\r\n";
+      out += lines[i];
+    }
+    Send(out);
+    tty_.SetFinalRow(std::min(static_cast<int>(lines.size()), rows));
+  }
+
   std::chrono::steady_clock::time_point start_;
+  Tty tty_;
+  std::unique_ptr<SpeakerSink> audio_;
+  ScreenRenderer renderer_;
+  InputDecoder decoder_;
+  std::vector<DecodedKey> decoded_;
+  std::string frame_;
+
+  std::array<uint16_t, ScreenRenderer::kCells> lastCells_{};
+  CursorView lastCursor_{};
+  bool lastHidden_ = false;
+  bool presented_ = false;
+  bool blinking_ = false;
+  bool tooSmall_ = false;
+  uint64_t lastPaste_ = 0;
+
+  std::deque<uint8_t> stdinBuffer_;
+  bool stdinEof_ = false;
+  std::string stdoutBuffer_;
 };
 
 }  // namespace
 
-std::unique_ptr<Machine> MakeTerminalMachine() { return std::make_unique<RealTimeMachine>(); }
+std::unique_ptr<Machine> MakeTerminalMachine() {
+  return std::make_unique<TerminalMachine>();
+}
 
 }  // namespace platform
