@@ -1,12 +1,14 @@
 #include "calendar/program.h"
 
+#include "calendar/cascade.h"
 #include "calendar/startup.h"
 #include "console/console.h"
 
 namespace calendar {
 
 void MainProgram() {
-  StartupScreen();
+  const int16_t year = StartupScreen();
+  OpeningScreen(year);
   console::EndProgram();
 }
 
