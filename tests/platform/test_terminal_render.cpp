@@ -342,9 +342,9 @@ TEST(TerminalRender, CursorShapeFromTheBiosDataArea) {
   EXPECT_EQ(Frame(r, cells, {true, 0, 5, false}), "\x1b[;6H\x1b[3 q\x1b[?25h");
   EXPECT_EQ(Frame(r, cells, {true, 0, 5, true}), "\x1b[1 q");
   EXPECT_EQ(Frame(r, cells, {}), "\x1b[?25l");
-  ScreenRenderer linux(ColorMode::LinuxConsole, true);
-  Frame(linux, cells);
-  EXPECT_EQ(Frame(linux, cells, {true, 1, 0, true}), "\x1b[2H\x1b[?4c\x1b[?25h");
+  ScreenRenderer console(ColorMode::LinuxConsole, true);
+  Frame(console, cells);
+  EXPECT_EQ(Frame(console, cells, {true, 1, 0, true}), "\x1b[2H\x1b[?4c\x1b[?25h");
 }
 
 TEST(TerminalRender, LargeFramesUseSynchronizedOutputOrHideTheCursor) {
