@@ -49,7 +49,7 @@ class SpeakerSynth {
   // The PIT clock of the next sample to be rendered.
   uint64_t RenderClock() const { return ClockOfSample(rendered_); }
   // Nothing to render: the speaker is off and no event waits.
-  bool Silent() const { return events_.empty() && level_ == 0.0; }
+  bool Silent() const { return events_.empty() && !data_; }
 
  private:
   struct Pending {

@@ -1,8 +1,190 @@
-// Placeholder until the speaker synthesis lands: no audio device.
+// The speaker on the audio device: ALSA's default device (which reaches PipeWire or PulseAudio on a
+// desktop), fed from a thread of its own with what the synthesizer renders.
+//
+// Machine events arrive stamped in machine clocks as the program makes them; the output plays them
+// a fixed lead behind, so that a burst of events keeps its own timing exactly. The lead is fixed
+// afresh at the start of each burst, which also absorbs any drift between the machine's clock and
+// the sound card's. After a while of silence the device is let go and the thread sleeps until the
+// next sound, so a program that waits for a key costs nothing here either.
 #include "platform/speaker_audio.h"
+
+#include <alsa/asoundlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/audio_synth.h"
 
 namespace platform {
 
-std::unique_ptr<SpeakerSink> OpenSpeakerAudio() { return nullptr; }
+namespace {
+
+// ALSA reports trouble (no card, no configuration) on stderr unless told otherwise; the program
+// is quiet where there is no sound.
+void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+constexpr unsigned kLatencyUs = 25000;               // the device buffer
+constexpr uint64_t kLead = ClocksFromMs(10);         // a new burst starts this far past the buffer
+constexpr uint64_t kBurstGap = ClocksFromMs(50);     // events further apart than this start a burst
+constexpr uint64_t kStrayLimit = ClocksFromMs(250);  // an event mapped further ahead is re-anchored
+constexpr uint64_t kIdleSamples = SpeakerSynth::kSampleRate / 5;  // 200 ms of silence: let go
+
+class AlsaSpeaker : public SpeakerSink {
+ public:
+  AlsaSpeaker(snd_pcm_t* pcm, snd_pcm_uframes_t buffer, snd_pcm_uframes_t period)
+      : pcm_(pcm),
+        bufferClocks_(static_cast<uint64_t>(buffer) * kPitHz / SpeakerSynth::kSampleRate),
+        period_(std::max<snd_pcm_uframes_t>(period, 32)),
+        thread_([this] { Run(); }) {}
+
+  ~AlsaSpeaker() override {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+    snd_pcm_drop(pcm_);
+    snd_pcm_close(pcm_);
+    snd_config_update_free_global();
+  }
+
+  void OnEvent(const Event& event) override {
+    switch (event.kind) {
+      case Event::Kind::SpeakerPort:
+      case Event::Kind::Channel2Mode:
+      case Event::Kind::Channel2Load:
+        break;
+      default:
+        return;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (failed_) return;
+    // Where the output will be once it runs steadily: past the buffer when it is stopped.
+    const uint64_t render = synth_.RenderClock() + (paused_ ? bufferClocks_ : 0);
+    const int64_t mapped = static_cast<int64_t>(event.clock) + offset_;
+    const bool newBurst = !anchored_ || (synth_.Silent() && event.clock > lastClock_ + kBurstGap);
+    const bool stray = mapped < static_cast<int64_t>(render) ||
+                       mapped > static_cast<int64_t>(render + bufferClocks_ + kStrayLimit);
+    if (newBurst || stray) {
+      offset_ = static_cast<int64_t>(render + kLead) - static_cast<int64_t>(event.clock);
+      anchored_ = true;
+    }
+    lastClock_ = event.clock;
+    Event shifted = event;
+    shifted.clock = static_cast<uint64_t>(static_cast<int64_t>(event.clock) + offset_);
+    synth_.Consume(shifted);
+    if (paused_) wake_.notify_one();
+  }
+
+ private:
+  void Run() {
+    std::vector<float> samples(period_);
+    std::vector<int16_t> pcm(period_);
+    uint64_t quiet = 0;
+    for (;;) {
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (paused_) {
+          wake_.wait(lock, [this] { return stop_ || !synth_.Silent(); });
+          if (stop_) return;
+          paused_ = false;
+          quiet = 0;
+          lock.unlock();
+          if (snd_pcm_prepare(pcm_) < 0) return Fail();
+        }
+        if (stop_) return;
+      }
+      const int ready = snd_pcm_wait(pcm_, 50);
+      if (ready < 0) {
+        if (snd_pcm_recover(pcm_, ready, 1) < 0) return Fail();
+        continue;
+      }
+      snd_pcm_sframes_t avail = snd_pcm_avail_update(pcm_);
+      if (avail < 0) {
+        if (snd_pcm_recover(pcm_, static_cast<int>(avail), 1) < 0) return Fail();
+        continue;
+      }
+      while (avail >= static_cast<snd_pcm_sframes_t>(period_)) {
+        bool silent = false;
+        {
+          std::lock_guard<std::mutex> lock(mutex_);
+          synth_.Render(samples.data(), period_);
+          silent = synth_.Silent();
+        }
+        float peak = 0;
+        for (size_t i = 0; i < period_; ++i) {
+          const float v = std::clamp(samples[i], -1.0f, 1.0f);
+          peak = std::max(peak, std::abs(v));
+          pcm[i] = static_cast<int16_t>(std::lrint(v * 32767.0f));
+        }
+        const snd_pcm_sframes_t written = snd_pcm_writei(pcm_, pcm.data(), period_);
+        if (written == -EAGAIN) break;
+        if (written < 0) {
+          if (snd_pcm_recover(pcm_, static_cast<int>(written), 1) < 0) return Fail();
+          break;
+        }
+        avail -= written;
+        quiet = silent && peak < 1.0f / 32768 ? quiet + period_ : 0;
+      }
+      if (quiet >= kIdleSamples) {
+        // The buffer holds nothing but silence by now: stop the device until the next sound.
+        snd_pcm_drop(pcm_);
+        std::lock_guard<std::mutex> lock(mutex_);
+        paused_ = true;
+      }
+    }
+  }
+
+  // The device went away: the program carries on without sound.
+  void Fail() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    failed_ = true;
+  }
+
+  snd_pcm_t* const pcm_;
+  const uint64_t bufferClocks_;
+  const size_t period_;
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  SpeakerSynth synth_;
+  bool stop_ = false, paused_ = false, failed_ = false;
+  bool anchored_ = false;
+  int64_t offset_ = 0;  // machine clock + offset = synthesizer clock
+  uint64_t lastClock_ = 0;
+
+  std::thread thread_;  // last: it starts once everything above is set up
+};
+
+}  // namespace
+
+std::unique_ptr<SpeakerSink> OpenSpeakerAudio() {
+  return OpenSpeakerAudio("default");
+}
+
+std::unique_ptr<SpeakerSink> OpenSpeakerAudio(const char* device) {
+  snd_lib_error_set_handler(QuietAlsa);
+  snd_pcm_t* pcm = nullptr;
+  if (snd_pcm_open(&pcm, device, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
+    snd_config_update_free_global();
+    return nullptr;
+  }
+  snd_pcm_uframes_t buffer = 0, period = 0;
+  if (snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, SpeakerSynth::kSampleRate,
+                         1, kLatencyUs) < 0 ||
+      snd_pcm_get_params(pcm, &buffer, &period) < 0) {
+    snd_pcm_close(pcm);
+    snd_config_update_free_global();
+    return nullptr;
+  }
+  return std::make_unique<AlsaSpeaker>(pcm, buffer, period);
+}
 
 }  // namespace platform

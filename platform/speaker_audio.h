@@ -17,5 +17,7 @@ class SpeakerSink {
 
 // Opens the default audio device; nullptr (silently) when there is none.
 std::unique_ptr<SpeakerSink> OpenSpeakerAudio();
+// The same on a named ALSA device ("null" plays nowhere, for tests).
+std::unique_ptr<SpeakerSink> OpenSpeakerAudio(const char* device);
 
 }  // namespace platform

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <complex>
 #include <numbers>
+#include <thread>
 #include <vector>
 
 #include "platform/speaker_audio.h"
@@ -249,6 +251,23 @@ TEST(SpeakerAudioTest, OpeningTheDevicePrintsNothing) {
   {
     std::unique_ptr<platform::SpeakerSink> sink = platform::OpenSpeakerAudio();
     if (sink) sink->OnEvent(Event{0, Event::Kind::SpeakerPort, 0});
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST(SpeakerAudioTest, LiveOutputTakesABurstAndShutsDown) {
+  // ALSA's null device swallows the samples, so the output thread, its sleeping through silence
+  // and its shutdown run here as they would on a sound card.
+  testing::internal::CaptureStderr();
+  {
+    std::unique_ptr<platform::SpeakerSink> sink = platform::OpenSpeakerAudio("null");
+    if (sink) {
+      Timeline timeline;
+      timeline.Burst(0, kSweepDivisors);
+      for (const Event& e : timeline.events) sink->OnEvent(e);
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      sink->OnEvent(Event{platform::ClocksFromMs(30), Event::Kind::SpeakerPort, 0x03});
+    }
   }
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
