@@ -1,0 +1,81 @@
+// The terminal input decoder on any bytes, split into reads at any points and with time passing
+// between them.
+//
+// What must hold whatever arrives: every key is a key word (never a modifier or a break); a pasted
+// key is a character, ENTER or Tab, never a control or editing key; once the reads stop and the
+// timeouts have passed nothing is left waiting; and the keys do not depend on where the reads were
+// split when no time passes between them.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+#include <vector>
+
+#include "platform/keys.h"
+#include "platform/term_input.h"
+
+namespace {
+
+using platform::DecodedKey;
+using platform::InputDecoder;
+
+void Check(const std::vector<DecodedKey>& keys) {
+  for (const DecodedKey& k : keys) {
+    if (k.event.kind != platform::KeyEvent::Kind::Key) std::abort();
+    if (!k.pasted) continue;
+    const auto ch = static_cast<uint8_t>(k.event.word & 0xFF);
+    const bool ok = k.event.word == platform::key::kEnter || k.event.word == platform::key::kTab ||
+                    (ch >= 0x20 && ch != 0x7F);
+    if (!ok) std::abort();
+  }
+}
+
+// Lets every timeout run out.
+void Settle(InputDecoder& decoder, uint64_t& now, std::vector<DecodedKey>& out) {
+  for (int i = 0; i < 4 && decoder.Deadline() != 0; ++i) {
+    now = std::max(now, decoder.Deadline());
+    decoder.Expire(now, out);
+  }
+  if (decoder.Deadline() != 0) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Timed reads: each read is a control byte (length in the low 6 bits, pause before it in the top
+  // two: none, 1 ms, past the ESC timeout, past the sequence timeout) and then its bytes.
+  {
+    static constexpr uint64_t kPauses[] = {0, platform::ClocksFromMs(1), platform::ClocksFromMs(40),
+                                           platform::ClocksFromMs(400)};
+    InputDecoder decoder;
+    std::vector<DecodedKey> out;
+    uint64_t now = 1000;
+    size_t i = 0;
+    while (i < size) {
+      const uint8_t control = data[i++];
+      now += kPauses[control >> 6];
+      if (decoder.Deadline() != 0 && decoder.Deadline() <= now) decoder.Expire(now, out);
+      const size_t length = std::min<size_t>(control & 0x3F, size - i);
+      decoder.Feed(std::string_view(reinterpret_cast<const char*>(data + i), length), now, out);
+      i += length;
+    }
+    Settle(decoder, now, out);
+    Check(out);
+  }
+
+  // The same bytes at one moment, whole and one at a time.
+  {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    InputDecoder whole, single;
+    std::vector<DecodedKey> a, b;
+    uint64_t nowA = 1000, nowB = 1000;
+    whole.Feed(bytes, nowA, a);
+    for (size_t i = 0; i < size; ++i) single.Feed(bytes.substr(i, 1), nowB, b);
+    Settle(whole, nowA, a);
+    Settle(single, nowB, b);
+    Check(a);
+    if (a != b) std::abort();
+  }
+  return 0;
+}
