@@ -330,8 +330,9 @@ size_t InputDecoder::ParseCsi(std::string_view s, size_t start, bool force, int 
   const size_t interStart = i;
   while (i < s.size() && s[i] >= 0x20 && s[i] <= 0x2F) ++i;
   const std::string_view inter = s.substr(interStart, i - interStart);
+  // Cut at the same byte however the reads were split, so what follows decodes the same way.
+  if (i > kMaxSequence) return kMaxSequence;
   if (i >= s.size()) {
-    if (i > kMaxSequence) return s.size();
     if (!force) return 0;
     // Only "ESC [" came: Alt+[; anything longer that never finished is dropped.
     if (s.size() == start && start == 2 && !paste_) {
@@ -409,7 +410,10 @@ size_t InputDecoder::ParseSs3(std::string_view s, size_t start, bool force, int 
                               std::vector<KeyEvent>& keys) {
   size_t i = start;
   int mod = 0;
-  while (i < s.size() && s[i] >= '0' && s[i] <= '9') mod = mod * 10 + (s[i++] - '0');
+  while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+    mod = mod * 10 + (s[i++] - '0');
+    if (mod > 0xFFFFFF) mod = 0xFFFFFF;  // a run of digits must not overflow
+  }
   if (i >= s.size()) {
     if (!force) return 0;
     if (s.size() == start && start == 2 && !paste_) {
