@@ -175,6 +175,29 @@ TEST_F(OpenRemoveTest, RemovingRestoresTheWholeSaveRectangleAndNothingElse) {
   }
 }
 
+TEST_F(OpenRemoveTest, ASaveAreaPastTheEndOfTheBufferIsAnIndexError) {
+  FillPattern();  // packs to about two bytes a cell
+  const int16_t starts[] = {15990, 16001, -1};
+  for (int16_t start : starts) {
+    SCOPED_TRACE(start);
+    windows::ResetWindowTable();
+    windows::CreateWindowArrays();
+    WindowTable.At(1).SaveStart = start;
+    const std::vector<uint16_t> screen = Screen();
+    try {
+      Open(5, 5, 10, 30, 0);
+      ADD_FAILURE() << "no error";
+    } catch (const platform::RunError& e) {
+      EXPECT_EQ(e.Number, platform::error::kSubscriptOutOfRange);
+      EXPECT_NE(std::string(e.Where.file_name()).find("windows/"), std::string::npos)
+          << "the window manager's";
+    }
+    EXPECT_EQ(windows::SaveBuffer.At(15999), 0) << "nothing written near the end";
+    EXPECT_EQ(windows::SaveBuffer.At(16000), 0);
+    EXPECT_EQ(Screen(), screen) << "nothing drawn";
+  }
+}
+
 TEST_F(OpenRemoveTest, TheThirtiethWindowIsRefused) {
   for (int i = 0; i < 29; ++i) Open(10, 10, 3, 3, 0);
   const std::vector<uint16_t> screen = Screen();
