@@ -1,0 +1,23 @@
+// Numeric line input: a prompt, one edited line, and its number as a signed 16-bit integer.
+#pragma once
+
+#include <cstdint>
+#include <source_location>
+#include <string_view>
+
+namespace console {
+
+// Prints `prompt` and "? " at the console cursor, reads a line with the line editor and stores its
+// number into `value`. A line that is not one number in range is answered with "Redo from start"
+// (after "Overflow" or "Type mismatch" where that was the trouble) two rows below, and the prompt
+// is asked again from column 1 of the next row. An empty line is 0. `where` is the caller's call
+// site, named when redirected standard input has run out.
+void InputNumber(std::string_view prompt, int16_t& value,
+                 std::source_location where = std::source_location::current());
+
+// Where the number at the start of `line` ends, read with the syntax of ParseNumber: the blanks,
+// tabs and line feeds before it, the blanks inside a decimal number and a type mark after it are
+// part of it. What follows is the rest of the line.
+size_t NumberEnd(std::string_view line);
+
+}  // namespace console

@@ -1,0 +1,430 @@
+#include "console/line_editor.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "console/error_report.h"
+#include "console/tones.h"
+#include "platform/machine.h"
+#include "platform/run_error.h"
+
+namespace console {
+
+namespace {
+
+// At most this many characters waiting in the keyboard buffer are taken in and echoed together.
+constexpr size_t kTypeAheadGroup = 16;
+
+// Scan codes of the extended keys the editor knows.
+namespace scan {
+constexpr uint8_t kHome = 0x47, kLeft = 0x4B, kRight = 0x4D, kEnd = 0x4F, kIns = 0x52, kDel = 0x53;
+constexpr uint8_t kCtrlLeft = 0x73, kCtrlRight = 0x74, kCtrlEnd = 0x75;
+constexpr uint8_t kF1 = 0x3B, kF10 = 0x44, kF11 = 0x85, kF12 = 0x86;
+}  // namespace scan
+
+enum class Action {
+  Type,  // a character key
+  Enter,
+  Backspace,
+  Delete,
+  Left,
+  Right,
+  WordLeft,
+  WordRight,
+  Home,
+  End,
+  DeleteToEnd,
+  Clear,
+  Tab,
+  ToggleInsert,
+  ToggleKeyLine,
+  Break,
+  Ignore,
+  Refuse,  // the bell, nothing else
+};
+
+bool IsExtended(uint16_t word) {
+  const uint8_t ch = static_cast<uint8_t>(word);
+  const uint8_t sc = static_cast<uint8_t>(word >> 8);
+  // E0h with a scan code is the grey cursor block of an enhanced keyboard.
+  return ch == 0 || (ch == 0xE0 && sc != 0);
+}
+
+Action Classify(uint16_t word) {
+  const uint8_t ch = static_cast<uint8_t>(word);
+  if (IsExtended(word)) {
+    const uint8_t sc = static_cast<uint8_t>(word >> 8);
+    switch (sc) {
+      case scan::kHome:
+        return Action::Home;
+      case scan::kLeft:
+        return Action::Left;
+      case scan::kRight:
+        return Action::Right;
+      case scan::kEnd:
+        return Action::End;
+      case scan::kIns:
+        return Action::ToggleInsert;
+      case scan::kDel:
+        return Action::Delete;
+      case scan::kCtrlLeft:
+        return Action::WordLeft;
+      case scan::kCtrlRight:
+        return Action::WordRight;
+      case scan::kCtrlEnd:
+        return Action::DeleteToEnd;
+      default:
+        break;
+    }
+    if ((sc >= scan::kF1 && sc <= scan::kF10) || sc == scan::kF11 || sc == scan::kF12) return Action::Ignore;
+    return Action::Refuse;
+  }
+  switch (ch) {
+    case 13:
+      return Action::Enter;
+    case 8:
+      return Action::Backspace;
+    case 29:  // Ctrl+]
+      return Action::Left;
+    case 28:  // Ctrl+backslash
+      return Action::Right;
+    case 2:  // Ctrl+B
+      return Action::WordLeft;
+    case 6:  // Ctrl+F
+      return Action::WordRight;
+    case 11:  // Ctrl+K
+      return Action::Home;
+    case 14:  // Ctrl+N
+      return Action::End;
+    case 5:  // Ctrl+E
+      return Action::DeleteToEnd;
+    case 27:
+    case 21:  // Ctrl+U
+      return Action::Clear;
+    case 9:
+      return Action::Tab;
+    case 18:  // Ctrl+R
+      return Action::ToggleInsert;
+    case 20:  // Ctrl+T
+      return Action::ToggleKeyLine;
+    case 3:  // Ctrl+C
+      return Action::Break;
+    case 10:  // line feed
+      return Action::Ignore;
+    default:
+      break;
+  }
+  return ch < 32 ? Action::Refuse : Action::Type;
+}
+
+bool IsWordChar(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+// The key word at the head of the BIOS keyboard buffer, left in it.
+std::optional<uint16_t> PeekKey() {
+  if (!platform::Current().KeyWaiting()) return std::nullopt;
+  uint16_t head = platform::PeekWord(platform::kBiosData + platform::bda::kKbdHead);
+  if (head < platform::bda::kKbdBuffer || head >= platform::bda::kKbdBufferEnd)
+    head = platform::bda::kKbdBuffer;
+  return platform::PeekWord(platform::kBiosData + head);
+}
+
+// Redirected standard input: whether the last line end read was a CR, so that an LF right after
+// it belongs to the same line end. Kept per machine, as the input is.
+struct StdinState {
+  uint64_t machine = 0;
+  bool afterCR = false;
+};
+
+StdinState& Stdin() {
+  static StdinState state;
+  if (state.machine != platform::Current().Serial()) state = StdinState{platform::Current().Serial()};
+  return state;
+}
+
+// The text being edited and where it stands on the screen. Character i of the text is in the
+// cell i cells on from the start cell, running on over the row ends.
+class Editor {
+ public:
+  Editor() : startRow_(State().CursorRow), startCol_(State().CursorCol) {
+    if (startCol_ > 80) {
+      // The cursor stood past the end of a row: the line starts on the next one.
+      NewLine();
+      startRow_ = State().CursorRow;
+      startCol_ = State().CursorCol;
+    }
+  }
+
+  const Text& text() const { return text_; }
+
+  void Act(Action action, std::string_view typed) {
+    switch (action) {
+      case Action::Type:
+        Type(typed);
+        break;
+      case Action::Backspace:
+        if (pos_ > 0) {
+          --pos_;
+          Erase(pos_, 1);
+        } else {
+          Erase(0, 1);
+        }
+        break;
+      case Action::Delete:
+        Erase(pos_, 1);
+        break;
+      case Action::Left:
+        if (pos_ > 0) --pos_;
+        break;
+      case Action::Right:
+        if (pos_ < text_.size()) {
+          ++pos_;
+        } else {
+          Type(" ");
+        }
+        break;
+      case Action::WordLeft:
+        WordLeft();
+        break;
+      case Action::WordRight:
+        WordRight();
+        break;
+      case Action::Home:
+        pos_ = 0;
+        break;
+      case Action::End:
+        pos_ = text_.size();
+        break;
+      case Action::DeleteToEnd:
+        Erase(pos_, text_.size() - std::min(pos_, text_.size()));
+        break;
+      case Action::Clear:
+        pos_ = 0;
+        Erase(0, text_.size());
+        break;
+      case Action::Tab:
+        Type(Text(8 - pos_ % 8, ' '));
+        break;
+      case Action::ToggleInsert:
+        insert_ = !insert_;
+        break;
+      case Action::ToggleKeyLine:
+        State().KeyLineOn = !State().KeyLineOn;
+        DrawKeyLine();
+        break;
+      case Action::Refuse:
+        Beep();
+        break;
+      case Action::Enter:
+      case Action::Break:
+      case Action::Ignore:
+        break;
+    }
+  }
+
+  // Appends a character of standard input as it came, control codes included.
+  void Append(uint8_t byte) {
+    if (text_.size() >= kMaxLineLength) {
+      Beep();
+      return;
+    }
+    pos_ = text_.size();
+    Type(std::string_view(reinterpret_cast<const char*>(&byte), 1));
+  }
+
+  // Cursor shape for the mode the adapter runs in: an underline, or the lower half in insert mode.
+  void ShowAtPosition() {
+    PlaceConsoleCursor(pos_, false);
+    const bool mono = platform::Peek(platform::kBiosData + platform::bda::kVideoMode) == 7;
+    const uint8_t bottom = mono ? 12 : 7;
+    ShowCursor(insert_ ? 4 : bottom, bottom);
+  }
+
+  // The console cursor goes just past the last character (column 81 when that is column 80).
+  void Finish() { PlaceConsoleCursor(text_.size(), true); }
+
+ private:
+  // The text grows by the characters `typed` at the position; refused whole with the bell when the
+  // line would get longer than it may be.
+  void Type(std::string_view typed) {
+    const size_t grown = insert_ ? text_.size() + typed.size() : std::max(text_.size(), pos_ + typed.size());
+    if (grown > kMaxLineLength) {
+      Beep();
+      return;
+    }
+    const size_t from = pos_;
+    if (insert_) {
+      text_.insert(pos_, typed);
+    } else {
+      text_.resize(grown);
+      text_.replace(pos_, typed.size(), typed);
+    }
+    pos_ += typed.size();
+    Redraw(from);
+  }
+
+  void Erase(size_t at, size_t count) {
+    if (at >= text_.size() || count == 0) return;
+    text_.erase(at, count);
+    Redraw(at);
+  }
+
+  void WordLeft() {
+    size_t p = pos_;
+    while (p > 0 && !IsWordChar(text_[p - 1])) --p;
+    if (p == 0) return;  // no word before the position: it stays
+    while (p > 0 && IsWordChar(text_[p - 1])) --p;
+    pos_ = p;
+  }
+
+  void WordRight() {
+    size_t p = pos_;
+    while (p < text_.size() && IsWordChar(text_[p])) ++p;
+    while (p < text_.size() && !IsWordChar(text_[p])) ++p;
+    if (p == text_.size()) return;  // no word after the position: it stays
+    pos_ = p;
+  }
+
+  int Linear(size_t index) const { return (startRow_ - 1) * 80 + (startCol_ - 1) + static_cast<int>(index); }
+
+  // Scrolls rows 1 to 24 until the cell of `index` lies on them, as the console's new line
+  // does; the text moves up with them. A line started on row 25, which never scrolls, is cut.
+  void MakeRoom(size_t index) {
+    while (startRow_ <= 24 && startRow_ > 1 && Linear(index) / 80 + 1 > 24) {
+      platform::Current().ScrollUp(1, 24, State().FillAttr);
+      --startRow_;
+    }
+  }
+
+  void PutCell(size_t index, uint8_t ch) {
+    const int linear = Linear(index);
+    if (linear >= 25 * 80) return;
+    platform::PokeWord(platform::Current().VideoBase() + static_cast<uint32_t>(linear * 2),
+                       static_cast<uint16_t>(ch | State().TextAttr << 8));
+  }
+
+  // Rewrites the text from `from` on, and blanks the cells a longer text had covered.
+  void Redraw(size_t from) {
+    if (!text_.empty()) MakeRoom(text_.size() - 1);
+    MakeRoom(pos_);
+    for (size_t i = from; i < text_.size(); ++i) PutCell(i, static_cast<uint8_t>(text_[i]));
+    for (size_t i = std::max(from, text_.size()); i < shown_; ++i) PutCell(i, ' ');
+    shown_ = text_.size();
+  }
+
+  void PlaceConsoleCursor(size_t index, bool pastEnd) {
+    int linear = Linear(index);
+    ConsoleState& s = State();
+    if (pastEnd && index > 0 && linear % 80 == 0) {
+      // Right after column 80: the next character would wrap first.
+      s.CursorRow = static_cast<uint8_t>(std::min(25, (linear - 1) / 80 + 1));
+      s.CursorCol = 81;
+      return;
+    }
+    linear = std::min(linear, 25 * 80 - 1);
+    s.CursorRow = static_cast<uint8_t>(linear / 80 + 1);
+    s.CursorCol = static_cast<uint8_t>(linear % 80 + 1);
+  }
+
+  int startRow_, startCol_;
+  Text text_;
+  size_t pos_ = 0;
+  size_t shown_ = 0;  // cells the echo covers now
+  bool insert_ = false;
+};
+
+// Waits for a key with the hardware cursor showing, acting on a pending break meanwhile.
+uint16_t WaitKey(Editor& editor) {
+  InstallKeyboardHandler();
+  platform::Machine& m = platform::Current();
+  for (;;) {
+    if (State().BreakPending) {
+      HideCursor();
+      BreakReport();
+    }
+    if (const std::optional<uint16_t> word = PeekKey()) {
+      m.TakeKey();
+      if (*word == 0) continue;  // what the BIOS stores for Ctrl+Break
+      HideCursor();
+      return *word;
+    }
+    editor.ShowAtPosition();
+    platform::Idle();
+  }
+}
+
+Text ReadKeyboardLine() {
+  Editor editor;
+  for (;;) {
+    const uint16_t word = WaitKey(editor);
+    const Action action = Classify(word);
+    if (action == Action::Enter) break;
+    if (action == Action::Break) BreakReport();
+    if (action != Action::Type) {
+      editor.Act(action, {});
+      continue;
+    }
+    // The characters already waiting behind this one are typed with it.
+    Text group(1, static_cast<char>(word));
+    while (group.size() < kTypeAheadGroup) {
+      const std::optional<uint16_t> next = PeekKey();
+      if (!next || Classify(*next) != Action::Type) break;
+      platform::Current().TakeKey();
+      group.push_back(static_cast<char>(*next));
+    }
+    editor.Act(Action::Type, group);
+  }
+  editor.Finish();
+  return editor.text();
+}
+
+Text ReadStdinLine(std::source_location where) {
+  platform::Machine& m = platform::Current();
+  StdinState& in = Stdin();
+  Editor editor;
+  bool started = false;
+  for (;;) {
+    const std::optional<uint8_t> byte = m.ReadStdin();
+    if (!byte) {
+      // A last line without its line end still counts; nothing at all is the end of the input.
+      if (!started) platform::RaiseError(platform::error::kInputPastEndOfFile, where);
+      break;
+    }
+    if (*byte == 10 && in.afterCR && !started) {
+      in.afterCR = false;  // the LF of a CR LF
+      continue;
+    }
+    in.afterCR = *byte == 13;
+    if (*byte == 13 || *byte == 10) break;
+    started = true;
+    editor.Append(*byte);
+  }
+  editor.Finish();
+  return editor.text();
+}
+
+}  // namespace
+
+Text LineEditor(std::source_location where) {
+  if (platform::Current().StdinRedirected()) return ReadStdinLine(where);
+  return ReadKeyboardLine();
+}
+
+Text PollKeyOrLineEnd() {
+  if (!platform::Current().StdinRedirected()) return PollKey();
+  StdinState& in = Stdin();
+  for (;;) {
+    const Text key = PollKey();
+    if (key.size() != 1) return key;
+    if (key[0] == '\n' && in.afterCR) {
+      in.afterCR = false;
+      continue;
+    }
+    in.afterCR = key[0] == '\r';
+    if (key[0] == '\n') return Text(1, '\r');
+    return key;
+  }
+}
+
+}  // namespace console
