@@ -1,0 +1,115 @@
+#include "console/input_number.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console/console.h"
+#include "platform/headless.h"
+#include "platform/keys.h"
+#include "platform/run_error.h"
+
+namespace {
+
+struct NumberCase {
+  const char* typed;
+  int16_t value;
+};
+
+class InputNumberAccepts : public testing::TestWithParam<NumberCase> {};
+
+TEST_P(InputNumberAccepts, StoresTheValue) {
+  platform::HeadlessMachine m;
+  platform::MachineScope scope(m);
+  m.TypeText(std::string(GetParam().typed) + "\r", 1000, 1000);
+  int16_t value = 99;
+  console::InputNumber("n", value);
+  EXPECT_EQ(value, GetParam().value);
+  EXPECT_EQ(console::State().CursorRow, 2);  // one line, then the new line
+  EXPECT_EQ(console::State().CursorCol, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, InputNumberAccepts,
+                         testing::Values(NumberCase{"12", 12}, NumberCase{"  -7 ", -7}, NumberCase{"", 0},
+                                         NumberCase{"   ", 0}, NumberCase{"2.5", 2}, NumberCase{"3.5", 4},
+                                         NumberCase{"-2.5", -2}, NumberCase{"1e3", 1000},
+                                         NumberCase{"1.5D1", 15}, NumberCase{"&H10", 16},
+                                         NumberCase{"&hffff", -1}, NumberCase{"&17", 15},
+                                         NumberCase{"1 2", 12}, NumberCase{"- 1 2 . 5", -12},
+                                         NumberCase{"32767", 32767}, NumberCase{"-32768", -32768},
+                                         NumberCase{"32767.4", 32767}, NumberCase{"12%", 12},
+                                         NumberCase{"12# ", 12}, NumberCase{"-", 0}));
+
+struct RedoCase {
+  const char* typed;
+  const char* message;  // the error named before "Redo from start", or empty
+};
+
+class InputNumberRedoes : public testing::TestWithParam<RedoCase> {};
+
+// Prompt on row 7: the typed row, one row left alone, the message rows, then the prompt again from
+// column 1.
+TEST_P(InputNumberRedoes, ReportsTwoRowsBelowAndAsksAgainFromColumnOne) {
+  const RedoCase& c = GetParam();
+  platform::HeadlessMachine m;
+  platform::MachineScope scope(m);
+  console::SetColor(14, 1);
+  const std::string marks(80, 'x');
+  for (int col = 1; col <= 80; ++col) m.PokeWord(0xB8000 + (7 * 80 + col - 1) * 2, 0x4F78);
+  console::Locate(7, 50);
+  m.TypeText(std::string(c.typed) + "\r5\r", 1000, 1000);
+  int16_t value = 99;
+  console::InputNumber(" Enter a month number ", value);
+  EXPECT_EQ(value, 5);
+  EXPECT_EQ(m.RowText(7).substr(49, 24 + std::string(c.typed).size()),
+            std::string(" Enter a month number ? ") + c.typed);
+  EXPECT_EQ(m.RowText(8), marks);
+  int row = 9;
+  if (*c.message) {
+    EXPECT_EQ(m.RowText(row++).substr(0, std::string(c.message).size() + 1), std::string(c.message) + " ");
+  }
+  EXPECT_EQ(m.RowText(row).substr(0, 16), "Redo from start ");
+  EXPECT_EQ(m.AttrAt(row, 1), 0x1E);
+  EXPECT_EQ(m.RowText(row + 1).substr(0, 25), " Enter a month number ? 5");
+  EXPECT_EQ(console::State().CursorRow, row + 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, InputNumberRedoes,
+                         testing::Values(RedoCase{"40000", "Overflow"}, RedoCase{"32767.5", "Overflow"},
+                                         RedoCase{"-32769", "Overflow"}, RedoCase{"1e400", "Overflow"},
+                                         RedoCase{"40000%", "Type mismatch"},
+                                         RedoCase{"1.5%", "Type mismatch"}, RedoCase{"12a", ""},
+                                         RedoCase{"1,2", ""}, RedoCase{"abc", ""}, RedoCase{"&HG", ""},
+                                         RedoCase{"12%%", ""}, RedoCase{"1 2 3x", ""}));
+
+TEST(InputNumber, ALongPromptIsPrintedWhereTheCursorStands) {
+  platform::HeadlessMachine m;
+  platform::MachineScope scope(m);
+  console::Locate(3, 70);
+  m.TypeText("4\r", 1000);
+  int16_t value = 0;
+  console::InputNumber("0123456789ABCDE", value);
+  EXPECT_EQ(m.RowText(3).substr(69), "0123456789A");
+  EXPECT_EQ(m.RowText(4).substr(0, 8), "BCDE? 4 ");
+  EXPECT_EQ(value, 4);
+}
+
+TEST(InputNumber, RedirectedInputThatHasEndedIsAnError) {
+  platform::HeadlessOptions o;
+  o.stdinRedirected = true;
+  platform::HeadlessMachine m(o);
+  platform::MachineScope scope(m);
+  m.FeedStdin("x\n8\n");
+  int16_t value = 0;
+  console::InputNumber("?", value);
+  EXPECT_EQ(value, 8);
+  try {
+    console::InputNumber("?", value);
+    FAIL() << "read past the end";
+  } catch (const platform::RunError& e) {
+    EXPECT_EQ(e.Number, platform::error::kInputPastEndOfFile);
+    EXPECT_NE(std::string(e.Where.file_name()).find("test_input_number"), std::string::npos);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,266 @@
+#include "console/line_editor.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/error_report.h"
+#include "platform/headless.h"
+#include "platform/keys.h"
+
+namespace {
+
+namespace key = platform::key;
+
+// Keys one after the other, far enough apart that each is acted on alone.
+constexpr uint64_t kSpacing = 2000;
+
+// One step of a key script: a run of typed characters or one key word.
+struct Step {
+  Step(const char* chars) : text(chars) {}  // NOLINT: a table reads better without wrapping
+  Step(uint16_t word) : word(word) {}       // NOLINT
+  std::string text;
+  uint16_t word = 0;
+};
+
+uint64_t Script(platform::HeadlessMachine& m, const std::vector<Step>& steps, uint64_t at = kSpacing) {
+  for (const Step& s : steps) {
+    if (!s.text.empty()) {
+      m.TypeText(s.text, at, kSpacing);
+      at += kSpacing * s.text.size();
+    } else {
+      m.TypeKey(s.word, at);
+      at += kSpacing;
+    }
+  }
+  return at;
+}
+
+struct EditCase {
+  const char* name;
+  std::vector<Step> keys;
+  const char* line;
+  int bells;
+};
+
+class LineEditorKeys : public testing::TestWithParam<EditCase> {};
+
+TEST_P(LineEditorKeys, GiveTheLine) {
+  const EditCase& c = GetParam();
+  platform::HeadlessMachine m;
+  platform::MachineScope scope(m);
+  std::vector<Step> keys = c.keys;
+  keys.push_back(key::kEnter);
+  Script(m, keys);
+  EXPECT_EQ(console::LineEditor(), c.line);
+  EXPECT_EQ(m.Bells(), c.bells);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LineEditorKeys,
+    testing::Values(
+        EditCase{"Typed", {"12 ab"}, "12 ab", 0},
+        EditCase{"Overtype", {"abc", key::kLeft, key::kLeft, "X"}, "aXc", 0},
+        EditCase{"Insert", {"abc", key::kLeft, key::kLeft, key::kIns, "XY"}, "aXYbc", 0},
+        EditCase{"InsertCtrlR", {"abc", key::kHome, 0x1312, "X"}, "Xabc", 0},
+        EditCase{"InsertToggledBack", {"abc", key::kHome, key::kIns, key::kIns, "X"}, "Xbc", 0},
+        EditCase{"Backspace", {"abc", key::kBackspace}, "ab", 0},
+        EditCase{"BackspaceInside", {"abc", key::kLeft, key::kBackspace, "X"}, "aX", 0},
+        EditCase{"BackspaceAtStartDeletesUnder", {"abc", key::kHome, key::kBackspace}, "bc", 0},
+        EditCase{"BackspaceOnEmpty", {key::kBackspace, "1"}, "1", 0},
+        EditCase{"Del", {"abc", key::kLeft, key::kLeft, key::kDel}, "ac", 0},
+        EditCase{"DelAtEnd", {"abc", key::kDel}, "abc", 0},
+        EditCase{"CtrlBracketIsLeft", {"abc", "\x1d", "X"}, "abX", 0},
+        EditCase{"RightAtEndTypesBlank", {"ab", key::kRight, "c"}, "ab c", 0},
+        EditCase{"RightInside", {"abc", key::kHome, key::kRight, "X"}, "aXc", 0},
+        EditCase{"CtrlBackslashIsRight", {"abc", key::kHome, "\x1c", "X"}, "aXc", 0},
+        EditCase{"WordLeft", {"one two", key::kCtrlLeft, "X"}, "one Xwo", 0},
+        EditCase{"WordLeftOverPunctuation", {"ab, cd..", key::kCtrlLeft, key::kCtrlLeft, "X"}, "Xb, cd..", 0},
+        EditCase{"CtrlBIsWordLeft", {"one two", "\x02", "X"}, "one Xwo", 0},
+        EditCase{"WordRight", {"one two", key::kHome, key::kCtrlRight, "X"}, "one Xwo", 0},
+        EditCase{"CtrlFIsWordRight", {"a-b", key::kHome, "\x06", "X"}, "a-X", 0},
+        EditCase{"WordRightWithoutNextWordStays", {"one  ", key::kHome, key::kCtrlRight, "X"}, "Xne  ", 0},
+        EditCase{"HomeAndEnd", {"abc", key::kHome, key::kEnd, "X"}, "abcX", 0},
+        EditCase{"CtrlKAndCtrlN", {"abc", "\x0b", "X", "\x0e", "Y"}, "XbcY", 0},
+        EditCase{"CtrlEnd", {"abcdef", key::kHome, key::kRight, key::kRight, key::kCtrlEnd}, "ab", 0},
+        EditCase{"CtrlE", {"abcdef", key::kLeft, "\x05"}, "abcde", 0},
+        EditCase{"EscClears", {"abc", key::kEsc, "d"}, "d", 0},
+        EditCase{"CtrlUClears", {"abc", "\x15", "d"}, "d", 0},
+        EditCase{
+            "TabToNextEighth", {"a", key::kTab, "b", key::kTab, key::kTab}, "a       b               ", 0},
+        EditCase{"LineFeedIgnored", {"a", key::kCtrlEnter, "b"}, "ab", 0},
+        EditCase{"FunctionKeysIgnored", {"a", key::kF1, key::F(10), key::kF11, key::kF12, "b"}, "ab", 0},
+        EditCase{"OtherKeysRing", {"a", key::kUp, key::kPgDn, key::kShiftTab, "\x01", "b"}, "ab", 4},
+        EditCase{"GreyCursorKeys", {"abc", 0x4BE0, 0x4BE0, "X"}, "aXc", 0}),
+    [](const testing::TestParamInfo<EditCase>& info) { return std::string(info.param.name); });
+
+TEST(LineEditor, EchoesFromTheCursorOverTheRowEndAndBlanksWhatIsDeleted) {
+  platform::HeadlessMachine m;
+  platform::MachineScope scope(m);
+  console::SetColor(14, 1);
+  console::Locate(7, 74);
+  Script(m, {"1234567890", key::kBackspace, key::kBackspace, key::kEnter});
+  EXPECT_EQ(console::LineEditor(), "12345678");
+  EXPECT_EQ(m.RowText(7).substr(73), "1234567");
+  EXPECT_EQ(m.RowText(8).substr(0, 3), "8  ");
+  EXPECT_EQ(m.AttrAt(7, 74), 0x1E);
+  EXPECT_EQ(m.AttrAt(8, 2), 0x1E);  // a deleted character leaves a blank in the echo colour
+  EXPECT_EQ(m.AttrAt(8, 4), 0x07);  // never written
+  EXPECT_EQ(console::State().CursorRow, 8);
+  EXPECT_EQ(console::State().CursorCol, 2);
+}
+
+TEST(LineEditor, ALineEndingInColumnEightyLeavesTheCursorPastIt) {
+  platform::HeadlessMachine m;
+  platform::MachineScope scope(m);
+  console::Locate(5, 78);
+  Script(m, {"abc", key::kEnter});
+  console::LineEditor();
+  EXPECT_EQ(console::State().CursorRow, 5);
+  EXPECT_EQ(console::State().CursorCol, 81);
+}
+
+TEST(LineEditor, ALineRunningPastRowTwentyFourScrollsTheScreen) {
+  platform::HeadlessMachine m;
+  platform::MachineScope scope(m);
+  console::ClearScreen();
+  console::Locate(24, 78);
+  console::PrintText("> ");
+  Script(m, {"abcde", key::kEnter});
+  EXPECT_EQ(console::LineEditor(), "abcde");
+  EXPECT_EQ(m.RowText(23).substr(77), "> a");
+  EXPECT_EQ(m.RowText(24).substr(0, 5), "bcde ");
+  EXPECT_EQ(console::State().CursorRow, 24);
+  EXPECT_EQ(console::State().CursorCol, 5);
+}
+
+// The cursor shape at every presented frame, and whether the line editor showed one.
+struct ShapeLog {
+  std::vector<std::pair<int, int>> shapes;
+  void Attach(platform::HeadlessMachine& m) {
+    m.OnPresent([this, &m] {
+      const uint16_t shape = m.PeekWord(platform::kBiosData + platform::bda::kCursorShape);
+      const std::pair<int, int> s{shape >> 8, shape & 0xFF};
+      if (shapes.empty() || shapes.back() != s) shapes.push_back(s);
+    });
+  }
+};
+
+TEST(LineEditor, ShowsTheCursorOnlyWhileWaitingUnderlineOrInsertShape) {
+  for (const bool mono : {false, true}) {
+    platform::HeadlessOptions o;
+    o.monochrome = mono;
+    platform::HeadlessMachine m(o);
+    platform::MachineScope scope(m);
+    if (mono) m.Poke(platform::kBiosData + platform::bda::kVideoMode, 7);
+    console::ClearScreen();
+    ShapeLog log;
+    log.Attach(m);
+    Script(m, {"1", key::kIns, "2", key::kIns, key::kEnter});
+    console::LineEditor();
+    const int end = mono ? 12 : 7;
+    const std::vector<std::pair<int, int>> expected{{end, end}, {4, end}, {end, end}};
+    EXPECT_EQ(log.shapes, expected) << (mono ? "mode 7" : "colour");
+    EXPECT_EQ(m.PeekWord(platform::kBiosData + platform::bda::kCursorShape) >> 8, 0x27);
+  }
+}
+
+TEST(LineEditor, KeepsAtMost255CharactersAndRefusesAWholeGroupPastThem) {
+  platform::HeadlessMachine m;
+  platform::MachineScope scope(m);
+  console::ClearScreen();
+  uint64_t at = Script(m, {std::string(250, '7').c_str()});
+  // Ten characters typed at once: one group, which would pass the limit.
+  m.TypeText("0123456789", at);
+  at = Script(m, {"12345", "6", key::kEnter}, at + kSpacing);
+  const console::Text line = console::LineEditor();
+  EXPECT_EQ(line, std::string(250, '7') + "12345");
+  EXPECT_EQ(m.Bells(), 2);
+}
+
+TEST(LineEditor, TakesCharactersWaitingTogetherAsOneEcho) {
+  platform::HeadlessMachine m;
+  platform::MachineScope scope(m);
+  console::ClearScreen();
+  int frames = 0;
+  m.OnPresent([&] { ++frames; });
+  m.TypeText("12345678", kSpacing);
+  m.TypeKey(key::kEnter, 2 * kSpacing);
+  EXPECT_EQ(console::LineEditor(), "12345678");
+  // Waiting for the first keys, then for ENTER: the eight characters needed no wait of their own.
+  EXPECT_LE(frames, 3);
+}
+
+TEST(LineEditor, CtrlTTogglesTheKeyLabelLine) {
+  platform::HeadlessMachine m;
+  platform::MachineScope scope(m);
+  console::ClearScreen();
+  Script(m, {"\x14", key::kEnter});
+  console::LineEditor();
+  EXPECT_TRUE(console::State().KeyLineOn);
+  EXPECT_EQ(m.RowText(25),
+            "1       2       3       4       5       6       7       8       9       10      ");
+  Script(m, {"\x14", key::kEnter}, m.Clock() + kSpacing);
+  console::LineEditor();
+  EXPECT_FALSE(console::State().KeyLineOn);
+  EXPECT_EQ(m.RowText(25), std::string(80, ' '));
+}
+
+TEST(LineEditor, CtrlCAndAPendingCtrlBreakEndTheRunWithTheBreakReport) {
+  for (const bool ctrlC : {true, false}) {
+    platform::HeadlessOptions o;
+    o.stdoutRedirected = true;
+    platform::HeadlessMachine m(o);
+    platform::MachineScope scope(m);
+    Script(m, {"12"});
+    if (ctrlC) {
+      m.TypeKey(0x2E03, 10 * kSpacing);
+    } else {
+      m.PressCtrlBreak(10 * kSpacing);
+    }
+    bool returned = false;
+    const int code = console::RunProgram([&] {
+      console::LineEditor();
+      returned = true;
+    });
+    EXPECT_FALSE(returned);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(m.Stdout(), "*Break*");
+  }
+}
+
+TEST(LineEditor, ReadsRedirectedInputLinesEndingInCrLfOrCrLf) {
+  platform::HeadlessOptions o;
+  o.stdinRedirected = true;
+  platform::HeadlessMachine m(o);
+  platform::MachineScope scope(m);
+  m.FeedStdin("12\r\n-3\n\r");
+  m.FeedStdin("7", 5 * platform::kTickClocks);  // arrives later: the read waits for it
+  EXPECT_EQ(console::LineEditor(), "12");
+  EXPECT_EQ(console::LineEditor(), "-3");
+  EXPECT_EQ(console::LineEditor(), "");
+  EXPECT_EQ(console::LineEditor(), "7");  // a last line without its line end
+  EXPECT_GE(m.Clock(), 5 * platform::kTickClocks);
+  try {
+    console::LineEditor();
+    FAIL() << "read past the end";
+  } catch (const platform::RunError& e) {
+    EXPECT_EQ(e.Number, platform::error::kInputPastEndOfFile);
+  }
+}
+
+TEST(LineEditor, KeyLoopSeesEveryLineEndOfRedirectedInputOnceAsEnter) {
+  platform::HeadlessOptions o;
+  o.stdinRedirected = true;
+  platform::HeadlessMachine m(o);
+  platform::MachineScope scope(m);
+  m.FeedStdin("1\r\n\n\r\nx\x1b");
+  EXPECT_EQ(console::LineEditor(), "1");
+  std::vector<console::Text> keys;
+  for (int i = 0; i < 4; ++i) keys.push_back(console::PollKeyOrLineEnd());
+  EXPECT_EQ(keys, (std::vector<console::Text>{"\r", "\r", "x", "\x1b"}));
+}
+
+}  // namespace
