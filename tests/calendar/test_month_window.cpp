@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 #include "console/console.h"
@@ -64,9 +63,9 @@ std::string January1990Row(int r) {
   for (int day = 1; day <= 31; ++day) {
     const int cell = 1 + day - 1;  // Sunday is cell 0 of the first week
     if (cell / 7 != r - 4) continue;
-    char digits[3];
-    std::snprintf(digits, sizeof digits, "%2d", day);
-    week.replace(static_cast<size_t>(cell % 7 * 5 + 1), 2, digits);
+    const size_t at = static_cast<size_t>(cell % 7 * 5 + 1);
+    if (day >= 10) week[at] = static_cast<char>('0' + day / 10);
+    week[at + 1] = static_cast<char>('0' + day % 10);
   }
   return "\xBA " + week.substr(0, 34) + " \xBA";
 }
