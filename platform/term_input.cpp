@@ -318,9 +318,12 @@ size_t InputDecoder::ParseCsi(std::string_view s, size_t start, bool force, int 
     if (f >= 'A' && f <= 'E') keys.push_back(FunctionKey(f - 'A' + 1, extraMod));
     return start + 2;
   }
+  // A sequence is cut after kMaxSequence bytes wherever the reads were split, so what follows it
+  // decodes the same way.
   size_t i = start;
   while (i < s.size() && s[i] >= 0x30 && s[i] <= 0x3F) ++i;
   const std::string_view params = s.substr(start, i - start);
+  if (i > kMaxSequence) return kMaxSequence;
   const bool privateReply = !params.empty() && params[0] == '?';
   // rxvt ends modified keys with $ (Shift): a final here, an intermediate elsewhere.
   if (i < s.size() && s[i] == '$' && !privateReply) {
@@ -330,7 +333,6 @@ size_t InputDecoder::ParseCsi(std::string_view s, size_t start, bool force, int 
   const size_t interStart = i;
   while (i < s.size() && s[i] >= 0x20 && s[i] <= 0x2F) ++i;
   const std::string_view inter = s.substr(interStart, i - interStart);
-  // Cut at the same byte however the reads were split, so what follows decodes the same way.
   if (i > kMaxSequence) return kMaxSequence;
   if (i >= s.size()) {
     if (!force) return 0;

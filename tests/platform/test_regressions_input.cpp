@@ -40,10 +40,15 @@ TEST(InputRegressions, SS3WithEndlessModifierDigits) {
 // A sequence without a final byte in sight is cut at the same place whatever the read sizes, so the
 // bytes after the cut come out the same.
 TEST(InputRegressions, OverlongSequenceDecodesTheSameHoweverSplit) {
-  const std::string bytes = "\x1b[9=" + std::string(70, '!') + "+++[a";
-  const std::vector<uint16_t> whole = Decode(bytes, 0);
-  EXPECT_EQ(whole.back(), 0x1E61);
-  for (size_t chunk : {1, 3, 7, 64}) EXPECT_EQ(Decode(bytes, chunk), whole) << "reads of " << chunk;
+  const std::string cases[] = {
+      "\x1b[9=" + std::string(70, '!') + "+++[a",  // intermediates, then a final
+      "\x1b[8" + std::string(70, '9') + "$a",      // parameters, then rxvt's Shift suffix
+  };
+  for (const std::string& bytes : cases) {
+    const std::vector<uint16_t> whole = Decode(bytes, 0);
+    EXPECT_EQ(whole.back(), 0x1E61);
+    for (size_t chunk : {1, 3, 7, 64}) EXPECT_EQ(Decode(bytes, chunk), whole) << "reads of " << chunk;
+  }
 }
 
 }  // namespace
