@@ -9,6 +9,8 @@
 #include "platform/speaker_audio.h"
 
 #include <alsa/asoundlib.h>
+#include <pthread.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <atomic>
@@ -17,9 +19,11 @@
 #include <cstdint>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/audio_synth.h"
+#include "platform/audio_timing.h"
 
 namespace platform {
 
@@ -35,13 +39,25 @@ constexpr uint64_t kBurstGap = ClocksFromMs(50);     // events further apart tha
 constexpr uint64_t kStrayLimit = ClocksFromMs(250);  // an event mapped further ahead is re-anchored
 constexpr uint64_t kIdleSamples = SpeakerSynth::kSampleRate / 5;  // 200 ms of silence: let go
 
+// Starts a thread with every signal blocked: signals are the main thread's business (its poll()
+// must see them), never the audio output's.
+template <typename F>
+std::thread StartQuietThread(F f) {
+  sigset_t all, old;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &old);
+  std::thread thread(std::move(f));
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  return thread;
+}
+
 class AlsaSpeaker : public SpeakerSink {
  public:
   AlsaSpeaker(snd_pcm_t* pcm, snd_pcm_uframes_t buffer, snd_pcm_uframes_t period)
       : pcm_(pcm),
-        bufferClocks_(static_cast<uint64_t>(buffer) * kPitHz / SpeakerSynth::kSampleRate),
         period_(std::max<snd_pcm_uframes_t>(period, 32)),
-        thread_([this] { Run(); }) {}
+        timing_(static_cast<uint64_t>(buffer) * kPitHz / SpeakerSynth::kSampleRate),
+        thread_(StartQuietThread([this] { Run(); })) {}
 
   ~AlsaSpeaker() override {
     {
@@ -66,20 +82,9 @@ class AlsaSpeaker : public SpeakerSink {
     }
     std::lock_guard<std::mutex> lock(mutex_);
     if (failed_) return;
-    // Where the output will be once it runs steadily: past the buffer when it is stopped.
-    const uint64_t render = synth_.RenderClock() + (paused_ ? bufferClocks_ : 0);
-    const int64_t mapped = static_cast<int64_t>(event.clock) + offset_;
-    const bool newBurst = !anchored_ || (synth_.Silent() && event.clock > lastClock_ + kBurstGap);
-    const bool stray = mapped < static_cast<int64_t>(render) ||
-                       mapped > static_cast<int64_t>(render + bufferClocks_ + kStrayLimit);
-    if (newBurst || stray) {
-      offset_ = static_cast<int64_t>(render + kLead) - static_cast<int64_t>(event.clock);
-      anchored_ = true;
-    }
-    lastClock_ = event.clock;
-    Event shifted = event;
-    shifted.clock = static_cast<uint64_t>(static_cast<int64_t>(event.clock) + offset_);
-    synth_.Consume(shifted);
+    Event placed = event;
+    placed.clock = timing_.Place(event.clock, synth_.RenderClock(), synth_.Silent(), paused_);
+    synth_.Consume(placed);
     if (paused_) wake_.notify_one();
   }
 
@@ -149,16 +154,13 @@ class AlsaSpeaker : public SpeakerSink {
   }
 
   snd_pcm_t* const pcm_;
-  const uint64_t bufferClocks_;
   const size_t period_;
 
   std::mutex mutex_;
   std::condition_variable wake_;
   SpeakerSynth synth_;
   bool stop_ = false, paused_ = false, failed_ = false;
-  bool anchored_ = false;
-  int64_t offset_ = 0;  // machine clock + offset = synthesizer clock
-  uint64_t lastClock_ = 0;
+  BurstTiming timing_;
 
   std::thread thread_;  // last: it starts once everything above is set up
 };

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/audio_timing.h"
 #include "platform/speaker_audio.h"
 
 namespace {
@@ -244,6 +245,56 @@ TEST(SpeakerSynthTest, AClickOfQuickPortWritesIsHeardAndDiesAway) {
   for (float v : audio) peak = std::max(peak, std::abs(v));
   EXPECT_GT(Db(peak / SpeakerSynth::kLevel), -12.0);
   EXPECT_LT(Db(Rms(audio, 4800, 9600) / SpeakerSynth::kLevel), -60.0);  // 80 ms later: quiet
+}
+
+// An output device in real time: it plays `rate` samples a second (a sound card's crystal is never
+// quite the machine's) and the output thread tops its buffer up a period at a time.
+struct PacedDevice {
+  double rate = kRate;
+  double buffer = 1200, period = 300;  // samples: 25 ms, 6.25 ms
+  bool stopped = true;
+  double startedAt = 0;  // machine clock
+  double written = 0;    // samples rendered
+  double Played(double now) const {
+    return stopped ? written : std::min(written, (now - startedAt) * rate / kPitHz);
+  }
+  uint64_t Render() const { return static_cast<uint64_t>(written * kPitHz / kRate); }
+  void Run(double now) {
+    if (stopped) {
+      stopped = false;
+      startedAt = now - written * kPitHz / rate;
+    }
+    while (written - Played(now) <= buffer - period) written += period;
+  }
+};
+
+TEST(BurstTimingTest, ABurstKeepsItsTimingAndIsNeverLate) {
+  PacedDevice device;
+  platform::BurstTiming timing(static_cast<uint64_t>(device.buffer * kPitHz / kRate));
+  double start = 10.0 * kPitHz;
+  for (const double rate : {kRate, kRate * 1.0002, kRate * 0.9998}) {
+    device.rate = rate;
+    start += 5.0 * kPitHz;
+    // A sweep-like burst of 2 s: an event every player step, each handed over up to 1 ms after
+    // its stamp (an interrupt is delivered a little after it fell due); then quiet.
+    std::vector<int64_t> offsets;
+    for (int k = 0; k <= 1165; ++k) {
+      const uint64_t stamp = static_cast<uint64_t>(start) + static_cast<uint64_t>(k) * kStep;
+      const double arrival = static_cast<double>(stamp) + (k * 7919 % 1193);
+      if (!device.stopped) device.Run(arrival);
+      const uint64_t render = device.Render();
+      const uint64_t at = timing.Place(stamp, render, k == 0, device.stopped);
+      device.Run(arrival);
+      offsets.push_back(static_cast<int64_t>(at) - static_cast<int64_t>(stamp));
+      // Never behind what has been rendered, never much more than buffer and lead behind real time.
+      ASSERT_GE(at, render) << k;
+      const double heardIn = static_cast<double>(at) - device.Played(arrival) * kPitHz / kRate;
+      EXPECT_LT(heardIn, static_cast<double>(platform::ClocksFromMs(45))) << k;
+    }
+    EXPECT_EQ(std::count(offsets.begin(), offsets.end(), offsets.front()), static_cast<long>(offsets.size()))
+        << "rate " << rate;
+    device.stopped = true;  // let go in the silence that follows
+  }
 }
 
 TEST(SpeakerAudioTest, OpeningTheDevicePrintsNothing) {
