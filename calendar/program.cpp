@@ -1,15 +1,15 @@
 #include "calendar/program.h"
 
 #include "calendar/cascade.h"
+#include "calendar/query_loop.h"
 #include "calendar/startup.h"
-#include "console/console.h"
 
 namespace calendar {
 
 void MainProgram() {
   const int16_t year = StartupScreen();
   OpeningScreen(year);
-  console::EndProgram();
+  QueryLoop();
 }
 
 }  // namespace calendar
