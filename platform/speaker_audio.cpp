@@ -34,9 +34,6 @@ namespace {
 void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
 
 constexpr unsigned kLatencyUs = 25000;               // the device buffer
-constexpr uint64_t kLead = ClocksFromMs(10);         // a new burst starts this far past the buffer
-constexpr uint64_t kBurstGap = ClocksFromMs(50);     // events further apart than this start a burst
-constexpr uint64_t kStrayLimit = ClocksFromMs(250);  // an event mapped further ahead is re-anchored
 constexpr uint64_t kIdleSamples = SpeakerSynth::kSampleRate / 5;  // 200 ms of silence: let go
 
 // Starts a thread with every signal blocked: signals are the main thread's business (its poll()
