@@ -1,0 +1,115 @@
+# Shared by the terminal end-to-end scripts: a private tmux server with one pane running an
+# interactive shell, and helpers to type, look and wait. Source it after setting SOCKET.
+#
+#   PROGRAM   the tivrolan binary (first argument of the script)
+#   SOCKET    the tmux socket name, unique per script
+#   WORK      a scratch directory, removed at the end
+
+PROGRAM=$(readlink -f "$1")
+[ -x "$PROGRAM" ] || { echo "usage: $0 /path/to/tivrolan" >&2; exit 2; }
+WORK=$(mktemp -d)
+SERVERS=0
+TMUX_CMD=(tmux -L "$SOCKET" -f /dev/null)
+
+cleanup() {
+  "${TMUX_CMD[@]}" kill-server 2>/dev/null
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  echo "--- pane ---" >&2
+  "${TMUX_CMD[@]}" capture-pane -t main -p >&2 2>/dev/null
+  exit 1
+}
+
+# start_shell WIDTH HEIGHT [VAR=value...]: a fresh server with a shell in a pane of that size.
+start_shell() {
+  local w=$1 h=$2
+  shift 2
+  # Each shell gets a server of its own: a server that is still shutting down cannot take a new
+  # session on the same socket.
+  "${TMUX_CMD[@]}" kill-server 2>/dev/null
+  SERVERS=$((SERVERS + 1))
+  TMUX_CMD=(tmux -L "${SOCKET}_$SERVERS" -f /dev/null)
+  "${TMUX_CMD[@]}" new-session -d -s main -x "$w" -y "$h" \
+    "env -u COLORTERM TERM=xterm-256color PS1='$ ' $* bash --norc --noprofile -i" || fail "tmux did not start"
+  wait_for '^\$' 5 || fail "no shell prompt"
+}
+
+# What has been typed after a prompt ("Enter a month number" and the like), trailing blanks cut.
+typed_after() { screen_text | sed -n "s/.*$1 *? \([^║]*\)║.*/\1/p" | sed 's/ *$//' | head -1; }
+# wait_typed PROMPT TEXT: until the line after PROMPT reads TEXT.
+wait_typed() {
+  local i
+  for i in $(seq 60); do [ "$(typed_after "$1")" = "$2" ] && return 0; sleep 0.05; done
+  fail "after '$1' the line reads '$(typed_after "$1")', expected '$2'"
+}
+
+type_line() { "${TMUX_CMD[@]}" send-keys -t main -l "$1" && "${TMUX_CMD[@]}" send-keys -t main Enter; }
+keys() { "${TMUX_CMD[@]}" send-keys -t main "$@"; }
+screen_text() { "${TMUX_CMD[@]}" capture-pane -t main -p; }
+row_text() { "${TMUX_CMD[@]}" capture-pane -t main -p -S "$1" -E "$1"; }
+# The colour sequences of a row, in order, one per line (the text stripped).
+row_sgr() { "${TMUX_CMD[@]}" capture-pane -t main -p -e -S "$1" -E "$1" | grep -o $'\e\\[[0-9;]*m' | tr -d '\033'; }
+
+# wait_for REGEX SECONDS: until the pane shows a line matching REGEX.
+wait_for() {
+  local deadline=$((SECONDS + $2))
+  while [ $SECONDS -le $deadline ]; do
+    screen_text | grep -qE -- "$1" && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+# The program while it runs (a child of the pane's shell, or of the wrapper), or nothing.
+program_pid() {
+  local shell wrapper
+  shell=$("${TMUX_CMD[@]}" display -p -t main '#{pane_pid}')
+  wrapper=$(pgrep -P "$shell" -x bash | head -1)
+  { pgrep -P "$shell" -x tivrolan; [ -n "$wrapper" ] && pgrep -P "$wrapper" -x tivrolan; } | head -1
+}
+
+# run_program [wrapped]: saves the terminal settings, starts the program, waits for it to draw.
+# Wrapped, the program runs under a non-interactive shell, which reports its status even when a
+# signal ended it (the interactive shell drops the rest of the line after a SIGINT death).
+run_program() {
+  local run=$PROGRAM
+  [ "$1" = wrapped ] && run="bash -c '\"\$0\"; echo rc=\$?' $PROGRAM" || run="$PROGRAM; echo rc=\$?"
+  type_line "stty -g > $WORK/stty.before; $run; stty -g > $WORK/stty.after"
+  wait_for '▓▓▓▓▓▓▓▓▓▓' 10 || fail "the start-up screen did not appear"
+  PID=$(program_pid)
+}
+
+# Answers the date prompts and leaves with ESC once the month is shown, until the program ends.
+drive_to_end() {
+  local deadline=$((SECONDS + ${1:-60})) asked=""
+  while [ $SECONDS -le $deadline ]; do
+    local s
+    s=$(screen_text)
+    if grep -q '^rc=' <<<"$s"; then return 0; fi
+    if grep -q 'Press ENTER> to replay or ESC to exit' <<<"$s" && [[ $asked != *E* ]]; then
+      keys Escape; asked+=E
+    elif grep -q 'Enter Year (4 digit) ?' <<<"$s" && [[ $asked != *Y* ]]; then
+      keys -l 1990; keys Enter; asked+=Y
+    elif grep -q 'Enter a day number *?' <<<"$s" && [[ $asked != *D* ]]; then
+      keys -l 14; keys Enter; asked+=D
+    elif grep -q 'Enter a month number ?' <<<"$s" && [[ $asked != *M* ]]; then
+      keys -l 3; keys Enter; asked+=M
+    fi
+    sleep 0.1
+  done
+  return 1
+}
+
+# The terminal settings before the run and after it must be the same.
+check_settings_restored() {
+  wait_for '^rc=' 15 || fail "the program did not end ($1)"
+  local i
+  for i in $(seq 50); do [ -s "$WORK/stty.after" ] && break; sleep 0.1; done
+  [ -s "$WORK/stty.after" ] || fail "settings after the run not recorded ($1)"
+  cmp -s "$WORK/stty.before" "$WORK/stty.after" ||
+    fail "terminal settings differ after $1: $(cat "$WORK/stty.before") vs $(cat "$WORK/stty.after")"
+}

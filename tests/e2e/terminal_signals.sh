@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Every way a run can be cut short gives the terminal back: SIGTERM, SIGHUP, SIGINT and SIGQUIT end
+# the program as those signals do, with the settings as before and the last picture above the
+# prompt; SIGTSTP stops it with the settings restored, and after `fg` the screen is drawn again.
+SOCKET=tivrolan_e2e_signals_$$
+source "$(dirname "$0")/terminal_lib.bash"
+
+for case in TERM:143 HUP:129 INT:130 QUIT:131; do
+  sig=${case%%:*} status=${case##*:}
+  start_shell 100 30
+  run_program wrapped
+  [ -n "$PID" ] || fail "no program process found"
+  kill -"$sig" "$PID"
+  wait_for "^rc=$status\$" 10 || fail "SIG$sig: the program did not end with status $status"
+  check_settings_restored "SIG$sig"
+  rc_row=$(screen_text | grep -n '^rc=' | cut -d: -f1)
+  [ "$rc_row" -ge 26 ] || fail "SIG$sig: the shell continues inside the picture (line $rc_row)"
+  row_text 0 | grep -q '^▓▓▓' || fail "SIG$sig: the last picture is gone"
+done
+
+# Suspend and resume.
+start_shell 100 30
+run_program
+kill -TSTP "$PID"
+wait_for '^rc=148$' 10 || fail "SIGTSTP did not stop the program"
+type_line "stty -g > $WORK/stty.stopped; clear"
+sleep 0.5
+cmp -s "$WORK/stty.before" "$WORK/stty.stopped" || fail "settings not restored while stopped"
+screen_text | grep -q '▓' && fail "the screen was not cleared for the resume check"
+type_line "fg"
+wait_for '▓▓▓▓▓▓▓▓▓▓' 5 || fail "no redraw after fg"
+[ "$(row_text 0)" = "$(printf '%0.s▓' $(seq 80))" ] || fail "row 1 not redrawn after fg: $(row_text 0)"
+# End it; the settings must again be as before.
+[ -n "$(program_pid)" ] && kill -TERM "$(program_pid)"
+for i in $(seq 50); do [ -z "$(program_pid)" ] && break; sleep 0.1; done
+type_line "stty -g > $WORK/stty.after; echo rc=done"
+check_settings_restored "a resumed run"
+echo "PASS"
