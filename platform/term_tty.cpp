@@ -261,6 +261,10 @@ Tty::Notices Tty::TakeNotices() {
   return n;
 }
 
+bool Tty::NoticesPending() const {
+  return gResized.load() != 0 || gResumed.load() != 0;
+}
+
 bool Tty::Size(int& rows, int& cols) const {
   winsize ws{};
   if (fd_ < 0 || ioctl(fd_, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return false;

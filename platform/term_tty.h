@@ -41,7 +41,10 @@ class Tty {
     bool resized = false;
     bool resumed = false;  // continued after a stop: raw mode is back, the screen must be redrawn
   };
+  // Empties the wake pipe and returns what the signals left to do.
   Notices TakeNotices();
+  // Whether a signal left something to do, without a system call (for the frequent checks).
+  bool NoticesPending() const;
 
   // Rows and columns; false when the terminal does not say.
   bool Size(int& rows, int& cols) const;

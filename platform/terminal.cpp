@@ -145,7 +145,7 @@ class TerminalMachine : public Machine {
   }
 
   void Poll() override {
-    HandleNotices();
+    if (tty_.IsOpen() && tty_.NoticesPending()) HandleNotices();
     if (!tty_.IsOpen()) return;
     pollfd p{tty_.Fd(), POLLIN, 0};
     if (poll(&p, 1, 0) > 0) ReadTerminal();
