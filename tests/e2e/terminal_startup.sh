@@ -5,27 +5,38 @@
 SOCKET=tivrolan_e2e_startup_$$
 source "$(dirname "$0")/terminal_lib.bash"
 
-# check_row ROW GLYPH SGR...: the row holds 80 GLYPHs, drawn with exactly these colour sequences.
+# The rows looked at, with their colours, taken one right after the other: the bands stand alone
+# for only a second. (Captured row by row, each row spells its colours out in full.)
+ROWS="0 4 5 19 20 24 25"
+snapshot() {
+  local r
+  for r in $ROWS; do "${TMUX_CMD[@]}" capture-pane -t main -p -e -S "$r" -E "$r" > "$WORK/row$r"; done
+}
+
+# check_row ROW GLYPH SGR...: the snapshot's row holds 80 GLYPHs, drawn with exactly these colour
+# sequences.
 check_row() {
   local row=$1 glyph=$2
   shift 2
-  local want text sgr
+  local want line text sgr
   want=$(printf "%0.s$glyph" $(seq 80))
-  text=$(row_text "$row")
+  line=$(cat "$WORK/row$row")
+  text=$(sed 's/\x1b\[[0-9;]*m//g' <<<"$line")
   [ "$text" = "$want" ] || fail "row $((row + 1)) reads '$text'"
-  sgr=$(row_sgr "$row" | tr '\n' ' ')
+  sgr=$(grep -o $'\e\\[[0-9;]*m' <<<"$line" | tr -d '\033' | tr '\n' ' ')
   [ "$sgr" = "$* " ] || fail "row $((row + 1)) colours are '$sgr', expected '$* '"
 }
 
 start_shell 100 30
 run_program
+snapshot
 check_row 0 '▓' '[34m' '[40m'   # rows 1-5: dark shade, blue on black
 check_row 4 '▓' '[34m' '[40m'
 check_row 5 '▒' '[31m' '[40m'   # rows 6-20: medium shade, red on black
 check_row 19 '▒' '[31m' '[40m'
 check_row 20 '▓' '[35m' '[40m'  # rows 21-25: dark shade, magenta on black
 check_row 24 '▓' '[35m' '[40m'
-[ -z "$(row_text 25)" ] || fail "something drawn below row 25"
+[ -z "$(cat "$WORK/row25")" ] || fail "something drawn below row 25"
 
 drive_to_end 90 || fail "the program did not come to its end"
 grep -q '^rc=0$' <<<"$(screen_text)" || fail "exit code is not 0"
@@ -37,6 +48,7 @@ screen_text | head -25 | grep -q '[^ ]' || fail "the final screen did not stay v
 # True colour: the same bands in the VGA's own colours.
 start_shell 100 30 COLORTERM=truecolor
 run_program
+snapshot
 check_row 0 '▓' '[38;2;0;0;170m' '[48;2;0;0;0m'
 check_row 5 '▒' '[38;2;170;0;0m' '[48;2;0;0;0m'
 check_row 20 '▓' '[38;2;170;0;170m' '[48;2;0;0;0m'
