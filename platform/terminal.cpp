@@ -182,7 +182,8 @@ class TerminalMachine : public Machine {
       int timeout = -1;
       if (wake) {
         const uint64_t clocks = wake > now ? wake - now : 0;
-        timeout = static_cast<int>((clocks * 1000 + kPitHz - 1) / kPitHz);
+        // Rounded up, so that the wake-up is never early; capped so the conversion cannot overflow.
+        timeout = static_cast<int>(std::min<uint64_t>((clocks * 1000 + kPitHz - 1) / kPitHz, 60000));
       }
       const int r = poll(n ? fds : nullptr, n, timeout);
       if (r < 0 && errno != EINTR) return;
