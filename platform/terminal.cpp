@@ -32,9 +32,10 @@ namespace {
 
 // The VGA blinks text at 1/32 of its 70 Hz frame rate: 16 frames on, 16 off.
 constexpr uint64_t kBlinkHalfPeriod = kPitHz * 16 / 70;
-// Pasted characters are handed over one after another at this spacing, as if typed very fast,
-// so that the 15-key BIOS buffer is not flooded by one paste.
-constexpr uint64_t kPasteSpacing = ClocksFromMs(4);
+// Keys that arrive together (a paste, a burst sent by a terminal without bracketed paste, a key
+// held down over a slow link) are handed over one after another at this spacing, as if typed very
+// fast, so that the program takes them in turn instead of the 15-key BIOS buffer overflowing.
+constexpr uint64_t kKeySpacing = ClocksFromMs(4);
 // Redirected standard output is passed on in blocks.
 constexpr size_t kStdoutBlock = 4096;
 
@@ -262,11 +263,8 @@ class TerminalMachine : public Machine {
   bool QueueDecoded() {
     const uint64_t now = Now();
     for (const DecodedKey& k : decoded_) {
-      uint64_t at = now;
-      if (k.pasted) {
-        at = std::max(now, lastPaste_ + kPasteSpacing);
-        lastPaste_ = at;
-      }
+      const uint64_t at = lastKey_ ? std::max(now, lastKey_ + kKeySpacing) : now;
+      lastKey_ = at;
       QueueKey(k.event, at);
     }
     return !decoded_.empty();
@@ -340,7 +338,7 @@ class TerminalMachine : public Machine {
   bool presented_ = false;
   bool blinking_ = false;
   bool tooSmall_ = false;
-  uint64_t lastPaste_ = 0;
+  uint64_t lastKey_ = 0;  // when the last key was handed over
 
   std::deque<uint8_t> stdinBuffer_;
   bool stdinEof_ = false;
