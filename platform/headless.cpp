@@ -61,7 +61,9 @@ void HeadlessMachine::CloseStdin(uint64_t at) {
 uint64_t HeadlessMachine::NextScripted() const {
   uint64_t next = UINT64_MAX;
   if (!script_.empty()) next = script_.front().clock;
-  if (!stdin_.empty()) next = std::min(next, stdin_.front().clock);
+  // Input that has arrived already is no event to wait for: a program that is not reading it
+  // must still see time pass.
+  if (!stdin_.empty() && stdin_.front().clock > clock_) next = std::min(next, stdin_.front().clock);
   return next;
 }
 
