@@ -1,0 +1,251 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "calendar/cascade.h"
+#include "calendar/program.h"
+#include "calendar/query_loop.h"
+#include "calendar/startup.h"
+#include "console/console.h"
+#include "console/error_report.h"
+#include "platform/cp437.h"
+#include "platform/headless.h"
+#include "platform/keys.h"
+#include "windows/credits.h"
+#include "windows/window_table.h"
+
+namespace {
+
+using platform::kTickClocks;
+namespace key = platform::key;
+
+constexpr uint64_t kSecond = platform::kPitHz;
+// Well after the start-up pause, when answers typed ahead simply wait in the keyboard buffer.
+constexpr uint64_t kFirstAnswers = 2 * kSecond;
+
+struct Frame {
+  uint64_t clock = 0;
+  std::string text, attrs;
+  int windows = 0;
+  uint32_t ticks = 0;
+};
+
+uint32_t TickCount(const platform::HeadlessMachine& m) {
+  return m.PeekWord(platform::kBiosData + platform::bda::kTickCount) |
+         static_cast<uint32_t>(m.PeekWord(platform::kBiosData + platform::bda::kTickCount + 2)) << 16;
+}
+
+// Keeps the last frame presented before each of the given moments, and the first one showing a
+// window at all.
+struct Recorder {
+  explicit Recorder(platform::HeadlessMachine& m, std::vector<uint64_t> moments)
+      : moments(std::move(moments)), before(this->moments.size()) {
+    m.OnPresent([this, &m] {
+      Frame f{m.Clock(), m.ScreenText(), m.AttrText(), windows::WindowCount, TickCount(m)};
+      if (!firstWindow.windows && f.windows) firstWindow = f;
+      if (firstCredits.text.empty() && f.text.find(windows::kCopyrightNotice) != std::string::npos)
+        firstCredits = f;
+      for (size_t i = 0; i < this->moments.size(); ++i)
+        if (f.clock < this->moments[i]) before[i] = f;
+      last = f;
+    });
+  }
+  std::vector<uint64_t> moments;
+  std::vector<Frame> before;
+  Frame firstWindow, firstCredits, last;
+};
+
+std::string Row(const Frame& f, int row) {
+  size_t at = 0;
+  for (int r = 1; r < row; ++r) at = f.text.find('\n', at) + 1;
+  return f.text.substr(at, f.text.find('\n', at) - at);
+}
+
+// The glyphs of columns first..last (1-based) of a row text.
+std::string Cols(const std::string& rowText, int first, int last) {
+  std::string out, all;
+  // Rows are UTF-8: walk them glyph by glyph.
+  int col = 0;
+  for (size_t i = 0; i < rowText.size();) {
+    size_t len = 1;
+    const auto c = static_cast<unsigned char>(rowText[i]);
+    if (c >= 0xF0)
+      len = 4;
+    else if (c >= 0xE0)
+      len = 3;
+    else if (c >= 0xC0)
+      len = 2;
+    ++col;
+    if (col >= first && col <= last) out += rowText.substr(i, len);
+    i += len;
+  }
+  return out;
+}
+
+int Attr(const Frame& f, int row, int col) {
+  const size_t at = static_cast<size_t>((row - 1) * 161 + (col - 1) * 2);
+  return std::stoi(f.attrs.substr(at, 2), nullptr, 16);
+}
+
+// Inside the large month window (its shadow has a blink bit of its own).
+bool AnyBlinks(const Frame& f) {
+  for (int r = 13; r <= 23; ++r)
+    for (int c = 40; c <= 77; ++c)
+      if (Attr(f, r, c) & 0x80) return true;
+  return false;
+}
+
+TEST(WholeRun, TwoQueriesThenTheCreditBoxAndExitCodeZero) {
+  platform::HeadlessMachine m;
+  platform::MachineScope scope(m);
+  const uint64_t enter = 40 * kSecond, esc = 80 * kSecond;
+  m.TypeText("1\r14\r1990\r", kFirstAnswers);
+  m.TypeKey(key::kUp, enter - kSecond);  // any other key is taken and ignored
+  m.TypeKey(key::kEnter, enter);
+  m.TypeText("2\r29\r0\r", enter + kSecond);
+  m.TypeKey(key::kEsc, esc);
+  Recorder rec(m, {enter, esc});
+
+  EXPECT_EQ(console::RunProgram(calendar::MainProgram), 0);
+
+  // The one-second pause on the bare background: nothing else is shown before its 18th tick.
+  EXPECT_EQ(rec.firstWindow.clock, 18 * kTickClocks);
+
+  const Frame& jan = rec.before[0];
+  EXPECT_EQ(jan.windows, 15);
+  EXPECT_EQ(Cols(Row(jan, 7), 50, 74), " Enter a month number ? 1");
+  EXPECT_EQ(Cols(Row(jan, 8), 50, 75), " Enter a day number   ? 14");
+  EXPECT_EQ(Cols(Row(jan, 9), 50, 77), " Enter Year (4 digit) ? 1990");
+  EXPECT_EQ(Cols(Row(jan, 13), 51, 66), "[ January 1990 ]");
+  EXPECT_EQ(Cols(Row(jan, 19), 42, 44), " 14");
+  for (int c = 42; c <= 44; ++c) EXPECT_EQ(Attr(jan, 19, c), 0x9E);
+  EXPECT_EQ(Attr(jan, 19, 45), 0x1E);
+  EXPECT_EQ(Cols(Row(jan, 23), 40, 77), std::string(calendar::kKeyPrompt));
+  for (int c = 40; c <= 77; ++c) EXPECT_EQ(Attr(jan, 23, c), 0x1E);
+
+  // The second pass starts on a fresh prompt window; a year of 0 is 1990 and February has no 29th.
+  const Frame& feb = rec.before[1];
+  EXPECT_EQ(feb.windows, 15);
+  EXPECT_EQ(Cols(Row(feb, 7), 50, 79), " Enter a month number ? 2    ║");
+  EXPECT_NE(Row(feb, 13).find("[ February 1990 ]"), std::string::npos);
+  EXPECT_FALSE(AnyBlinks(feb));
+  EXPECT_TRUE(AnyBlinks(jan));
+
+  // The end: the credit box alone on blue, for 55 ticks.
+  const Frame& end = rec.last;
+  EXPECT_EQ(end.windows, 1);
+  EXPECT_NE(Row(end, 9).find("This program was created in part with"), std::string::npos);
+  for (int r = 1; r <= 25; ++r) {
+    for (int c = 1; c <= 80; ++c) {
+      if (r >= 8 && r <= 16 && c >= 18 && c <= 61) continue;  // the box and its shadow
+      ASSERT_EQ(Cols(Row(end, r), c, c), " ") << r << "," << c;
+      ASSERT_EQ(Attr(end, r, c), 0x1E) << r << "," << c;
+    }
+  }
+  // The pause begins as soon as the box is filled in.
+  EXPECT_EQ(TickCount(m) - rec.firstCredits.ticks, 55u);
+  EXPECT_FALSE(console::State().BreakPending);
+}
+
+// The screen of the opening cascade, by itself.
+struct Screen {
+  std::string text, attrs;
+  bool operator==(const Screen&) const = default;
+};
+Screen Capture(const platform::HeadlessMachine& m) {
+  return {m.ScreenText(), m.AttrText()};
+}
+
+TEST(QueryPass, EnterGivesBackExactlyTheScreenOfTheCascade) {
+  platform::HeadlessMachine m;
+  platform::MachineScope scope(m);
+  calendar::OpeningScreen(calendar::StartupScreen());
+  const Screen cascade = Capture(m);
+  m.TypeText("3\r0\r01990\r", m.Clock() + kSecond);
+  m.TypeKey(key::kEnter, m.Clock() + 30 * kSecond);
+  EXPECT_TRUE(calendar::QueryPass());
+  EXPECT_EQ(windows::WindowCount, 13);
+  EXPECT_EQ(Capture(m), cascade);
+}
+
+TEST(QueryPass, EscLeavesBothWindowsOpen) {
+  platform::HeadlessMachine m;
+  platform::MachineScope scope(m);
+  calendar::OpeningScreen(calendar::StartupScreen());
+  m.TypeText("12\r31\r32767\r\x1b", m.Clock() + kSecond);
+  EXPECT_FALSE(calendar::QueryPass());
+  EXPECT_EQ(windows::WindowCount, 15);
+  EXPECT_NE(m.RowText(13).find("[ December 32767 ]"), std::string::npos);
+}
+
+struct RefusedCase {
+  const char* name;
+  const char* answers;  // a refused answer first, then accepted ones
+  int refusedRow;
+  const char* hint;
+  const char* title;
+};
+
+class QueryPassRefuses : public testing::TestWithParam<RefusedCase> {};
+
+TEST_P(QueryPassRefuses, RingsNamesTheRangeAndAsksAgainInPlace) {
+  const RefusedCase& c = GetParam();
+  platform::HeadlessMachine m;
+  platform::MachineScope scope(m);
+  calendar::OpeningScreen(calendar::StartupScreen());
+  const uint64_t start = m.Clock() + kSecond, rest = start + 20 * kSecond;
+  const std::string answers = c.answers;
+  const size_t split = answers.find('|');
+  m.TypeText(answers.substr(0, split), start);
+  Recorder rec(m, {rest});
+  m.TypeText(answers.substr(split + 1), rest);
+  m.TypeKey(key::kEsc, rest + 20 * kSecond);
+  const int bellsBefore = m.Bells();
+
+  EXPECT_FALSE(calendar::QueryPass());
+
+  // Waiting for the answer again: the bell rang, the old one is gone and the hint is on the frame.
+  const Frame& waiting = rec.before[0];
+  EXPECT_EQ(m.Bells() - bellsBefore, 1);
+  const std::string prompt = Cols(Row(waiting, c.refusedRow), 50, 79);
+  EXPECT_EQ(Cols(prompt, 1, 24), c.refusedRow == 7 ? " Enter a month number ? " : " Enter Year (4 digit) ? ");
+  EXPECT_EQ(Cols(prompt, 25, 30), "     ║");
+  EXPECT_NE(Row(waiting, 10).find(c.hint), std::string::npos);
+  EXPECT_EQ(waiting.windows, 14);
+  // Then the month window of the accepted answers.
+  EXPECT_NE(m.RowText(13).find(c.title), std::string::npos);
+  EXPECT_EQ(windows::WindowCount, 15);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, QueryPassRefuses,
+    testing::Values(RefusedCase{"EmptyMonth", "\r|4\r1\r2000\r", 7, " Month 1 to 12 ", "[ April 2000 ]"},
+                    RefusedCase{"Month13", "13\r|12\r1\r2000\r", 7, " Month 1 to 12 ", "[ December 2000 ]"},
+                    RefusedCase{"NegativeMonth", "-1\r|1\r1\r1\r", 7, " Month 1 to 12 ", "[ January 1 ]"},
+                    RefusedCase{"NegativeYear", "6\r9\r-5\r|\r", 9, " Year 1 to 32767 ", "[ June 1990 ]"}),
+    [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
+
+TEST(WholeRun, RedirectedInputDrivesARunToItsEnd) {
+  platform::HeadlessOptions o;
+  o.stdinRedirected = true;
+  platform::HeadlessMachine m(o);
+  platform::MachineScope scope(m);
+  m.FeedStdin("1\n14\n1990\n\x1b");
+  EXPECT_EQ(console::RunProgram(calendar::MainProgram), 0);
+  EXPECT_EQ(windows::WindowCount, 1);  // the credit box
+  EXPECT_NE(m.RowText(9).find("This program was created in part with"), std::string::npos);
+}
+
+TEST(WholeRun, RedirectedInputEndingAtAPromptReportsIt) {
+  platform::HeadlessOptions o;
+  o.stdinRedirected = true;
+  platform::HeadlessMachine m(o);
+  platform::MachineScope scope(m);
+  m.FeedStdin("1\r\n14\r\n");
+  EXPECT_EQ(console::RunProgram(calendar::MainProgram), 0);
+  std::string shown;
+  for (const platform::Event& e : m.Events(platform::Event::Kind::ConsoleOutput)) shown += char(e.value);
+  EXPECT_NE(shown.find("Input past end of file in module ZURAZ2   at address "), std::string::npos) << shown;
+}
+
+}  // namespace
