@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Every way a run can be cut short gives the terminal back: SIGTERM, SIGHUP, SIGINT and SIGQUIT end
-# the program as those signals do, with the settings as before and the last picture above the
+# Every way a run can be cut short gives the terminal back: SIGTERM, SIGHUP, SIGINT, SIGQUIT and a
+# fault end the program as those signals do, with the settings as before and the last picture above the
 # prompt; SIGTSTP stops it with the settings restored, and after `fg` the screen is drawn again.
 SOCKET=tivrolan_e2e_signals_$$
 source "$(dirname "$0")/terminal_lib.bash"
 
-for case in TERM:143 HUP:129 INT:130 QUIT:131; do
+# A fault ends the run too; its status is left open (a sanitizer build reports it its own way).
+for case in TERM:143 HUP:129 INT:130 QUIT:131 SEGV:any; do
   sig=${case%%:*} status=${case##*:}
+  [ "$status" = any ] && status='[0-9]+'
   start_shell 100 30
   run_program wrapped
   [ -n "$PID" ] || fail "no program process found"
@@ -15,7 +17,9 @@ for case in TERM:143 HUP:129 INT:130 QUIT:131; do
   check_settings_restored "SIG$sig"
   rc_row=$(screen_text | grep -n '^rc=' | cut -d: -f1)
   [ "$rc_row" -ge 26 ] || fail "SIG$sig: the shell continues inside the picture (line $rc_row)"
-  row_text 0 | grep -q '^▓▓▓' || fail "SIG$sig: the last picture is gone"
+  if [ "$sig" != SEGV ]; then  # (a sanitizer's fault report may scroll the picture away)
+    row_text 0 | grep -q '^▓▓▓' || fail "SIG$sig: the last picture is gone"
+  fi
 done
 
 # Suspend and resume.
