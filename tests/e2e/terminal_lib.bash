@@ -5,11 +5,13 @@
 #   SOCKET    the tmux socket name, unique per script
 #   WORK      a scratch directory, removed at the end
 
+# Glyphs are counted and matched as characters, and tmux talks UTF-8, whatever the caller's locale.
+export LC_ALL=C.UTF-8
 PROGRAM=$(readlink -f "$1")
 [ -x "$PROGRAM" ] || { echo "usage: $0 /path/to/tivrolan" >&2; exit 2; }
 WORK=$(mktemp -d)
 SERVERS=0
-TMUX_CMD=(tmux -L "$SOCKET" -f /dev/null)
+TMUX_CMD=(tmux -u -L "$SOCKET" -f /dev/null)
 
 cleanup() {
   "${TMUX_CMD[@]}" kill-server 2>/dev/null
@@ -32,7 +34,7 @@ start_shell() {
   # session on the same socket.
   "${TMUX_CMD[@]}" kill-server 2>/dev/null
   SERVERS=$((SERVERS + 1))
-  TMUX_CMD=(tmux -L "${SOCKET}_$SERVERS" -f /dev/null)
+  TMUX_CMD=(tmux -u -L "${SOCKET}_$SERVERS" -f /dev/null)
   "${TMUX_CMD[@]}" new-session -d -s main -x "$w" -y "$h" \
     "env -u COLORTERM TERM=xterm-256color PS1='$ ' $* bash --norc --noprofile -i" || fail "tmux did not start"
   wait_for '^\$' 5 || fail "no shell prompt"
