@@ -1,0 +1,48 @@
+// The headless soak: 10,000 query cycles (prompt window, three answers, month window, ENTER) in
+// virtual time, in one run of the program. Memory is read after the first 100 cycles and at the end.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+#include "calendar/program.h"
+#include "console/error_report.h"
+#include "platform/headless.h"
+#include "scripted_run.h"
+
+namespace {
+
+void BM_HeadlessSoak(benchmark::State& state) {
+  const int cycles = static_cast<int>(state.range(0));
+  long rssStart = 0, rssEnd = 0, peak = 0;
+  double seconds = 0, virtualSeconds = 0, frames = 0;
+  int exitCode = -1;
+  for (auto _ : state) {
+    platform::HeadlessMachine m;
+    platform::MachineScope scope(m);
+    m.KeepLog(false);
+    bench::KeyFeeder feeder(m, cycles, true);
+    m.OnPresent([&] {
+      feeder.OnFrame();
+      if (feeder.CyclesTyped() == 100 && rssStart == 0) rssStart = bench::StatusKiB("VmRSS");
+    });
+    const auto begin = std::chrono::steady_clock::now();
+    exitCode = console::RunProgram(calendar::MainProgram);
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    rssEnd = bench::StatusKiB("VmRSS");
+    virtualSeconds = static_cast<double>(m.Clock()) / platform::kPitHz;
+    frames = static_cast<double>(m.Frames());
+    peak = bench::StatusKiB("VmHWM");
+    if (feeder.CyclesTyped() != cycles) state.SkipWithError("not every cycle ran");
+  }
+  if (exitCode != 0) state.SkipWithError("the run did not end normally");
+  state.counters["cycles_per_s"] = cycles / seconds;
+  state.counters["virtual_s"] = virtualSeconds;
+  state.counters["frames"] = frames;
+  state.counters["rss_kib_at_100"] = static_cast<double>(rssStart);
+  state.counters["rss_kib_at_end"] = static_cast<double>(rssEnd);
+  state.counters["peak_kib"] = static_cast<double>(peak);
+}
+
+}  // namespace
+
+BENCHMARK(BM_HeadlessSoak)->Arg(10000)->Arg(40000)->Iterations(1)->Unit(benchmark::kSecond);
