@@ -1,7 +1,7 @@
 #include "console/line_editor.h"
 
 #include <algorithm>
-#include <vector>
+#include <optional>
 
 #include "console/error_report.h"
 #include "console/tones.h"

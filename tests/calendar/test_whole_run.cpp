@@ -8,7 +8,6 @@
 #include "calendar/startup.h"
 #include "console/console.h"
 #include "console/error_report.h"
-#include "platform/cp437.h"
 #include "platform/headless.h"
 #include "platform/keys.h"
 #include "windows/credits.h"
@@ -63,7 +62,7 @@ std::string Row(const Frame& f, int row) {
 
 // The glyphs of columns first..last (1-based) of a row text.
 std::string Cols(const std::string& rowText, int first, int last) {
-  std::string out, all;
+  std::string out;
   // Rows are UTF-8: walk them glyph by glyph.
   int col = 0;
   for (size_t i = 0; i < rowText.size();) {
