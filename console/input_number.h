@@ -15,9 +15,4 @@ namespace console {
 void InputNumber(std::string_view prompt, int16_t& value,
                  std::source_location where = std::source_location::current());
 
-// Where the number at the start of `line` ends, read with the syntax of ParseNumber: the blanks,
-// tabs and line feeds before it, the blanks inside a decimal number and a type mark after it are
-// part of it. What follows is the rest of the line.
-size_t NumberEnd(std::string_view line);
-
 }  // namespace console

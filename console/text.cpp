@@ -157,6 +157,11 @@ Text NumberText(int16_t n) {
 }
 
 double ParseNumber(std::string_view text, std::source_location where) {
+  size_t end = 0;
+  return ParseNumber(text, end, where);
+}
+
+double ParseNumber(std::string_view text, size_t& end, std::source_location where) {
   size_t pos = 0;
   while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t' || text[pos] == '\n')) ++pos;
   double value;
@@ -174,7 +179,9 @@ double ParseNumber(std::string_view text, std::source_location where) {
     if (text[pos] == '&' && !(whole && value >= -2147483648.0 && value <= 2147483647.0)) {
       RaiseError(error::kTypeMismatch, where);
     }
+    if (text[pos] == '%' || text[pos] == '&' || text[pos] == '!' || text[pos] == '#') ++pos;
   }
+  end = pos;
   return value;
 }
 

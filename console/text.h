@@ -24,6 +24,10 @@ Text NumberText(int16_t n);
 // (E or D) and type mark (% & ! #), or "&H" hexadecimal / "&O" octal. No number gives 0. A value
 // beyond double range raises "Overflow"; a type mark the value does not fit, "Type mismatch".
 double ParseNumber(std::string_view text, std::source_location where = std::source_location::current());
+// The same, also telling where the number ends: just past its type mark, if any. The blanks, tabs
+// and line feeds before it and the blanks inside a decimal number are part of it.
+double ParseNumber(std::string_view text, size_t& end,
+                   std::source_location where = std::source_location::current());
 
 // The nearest integer, ties to even. Outside -32768..32767 (or not a number): "Overflow".
 int16_t RealToInt(double x, std::source_location where = std::source_location::current());

@@ -93,6 +93,20 @@ TEST(ParseNumber, IsRoundedOnceFromTheFullMantissa) {
   EXPECT_EQ(ParseNumber("123.456e-2"), 1.23456);
 }
 
+TEST(ParseNumber, TellsWhereTheNumberEnds) {
+  struct Case {
+    const char* text;
+    size_t end;
+  };
+  for (const Case& c : {Case{"", 0}, Case{"  12  ", 6}, Case{"1 2a", 3}, Case{"12,3", 2}, Case{"&H1Fz", 4},
+                        Case{"&17 8", 3}, Case{"1e3x", 3}, Case{"7%x", 2}, Case{"2.5#", 4}, Case{"abc", 0},
+                        Case{" -7 ", 4}}) {
+    size_t end = 99;
+    console::ParseNumber(c.text, end);
+    EXPECT_EQ(end, c.end) << '"' << c.text << '"';
+  }
+}
+
 TEST(ParseNumber, Errors) {
   const std::pair<const char*, uint16_t> cases[] = {
       {"1E400", kOverflow},       {"-1D309", kOverflow}, {"1E99999999999", kOverflow},
