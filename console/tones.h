@@ -7,7 +7,8 @@
 namespace console {
 
 // Queues a tone of `frequency` Hz for `duration` clock ticks (18.2 per second).
-void PlayTone(int16_t frequency, float duration, std::source_location where = std::source_location::current());
+void PlayTone(int16_t frequency, float duration,
+              std::source_location where = std::source_location::current());
 // Waits until every queued tone has played, then rings the console bell.
 void Beep();
 // Stops the player at once: queue emptied, speaker off, standard timer rate back.

@@ -4,6 +4,7 @@ namespace platform {
 
 namespace {
 // Code page 437 as the PC's character generator draws it, 0x00 shown as a blank.
+// clang-format off
 const char8_t* const kGlyphs[256] = {
     u8" ", u8"☺", u8"☻", u8"♥", u8"♦", u8"♣", u8"♠", u8"•", u8"◘", u8"○", u8"◙", u8"♂", u8"♀", u8"♪", u8"♫", u8"☼",
     u8"►", u8"◄", u8"↕", u8"‼", u8"¶", u8"§", u8"▬", u8"↨", u8"↑", u8"↓", u8"→", u8"←", u8"∟", u8"↔", u8"▲", u8"▼",
@@ -22,6 +23,7 @@ const char8_t* const kGlyphs[256] = {
     u8"α", u8"ß", u8"Γ", u8"π", u8"Σ", u8"σ", u8"µ", u8"τ", u8"Φ", u8"Θ", u8"Ω", u8"δ", u8"∞", u8"φ", u8"ε", u8"∩",
     u8"≡", u8"±", u8"≥", u8"≤", u8"⌠", u8"⌡", u8"÷", u8"≈", u8"°", u8"∙", u8"·", u8"√", u8"ⁿ", u8"²", u8"■", u8" ",
 };
+// clang-format on
 }  // namespace
 
 std::string_view Cp437Glyph(uint8_t code) {
@@ -37,9 +39,12 @@ std::optional<uint8_t> Cp437FromUnicode(char32_t cp) {
     for (int i = 0; i < 256; ++i) {
       const auto* s = reinterpret_cast<const unsigned char*>(kGlyphs[i]);
       char32_t c = 0;
-      if (s[0] < 0x80) c = s[0];
-      else if ((s[0] & 0xE0) == 0xC0) c = ((s[0] & 0x1Fu) << 6) | (s[1] & 0x3Fu);
-      else c = ((s[0] & 0x0Fu) << 12) | ((s[1] & 0x3Fu) << 6) | (s[2] & 0x3Fu);
+      if (s[0] < 0x80)
+        c = s[0];
+      else if ((s[0] & 0xE0) == 0xC0)
+        c = ((s[0] & 0x1Fu) << 6) | (s[1] & 0x3Fu);
+      else
+        c = ((s[0] & 0x0Fu) << 12) | ((s[1] & 0x3Fu) << 6) | (s[2] & 0x3Fu);
       t[static_cast<size_t>(i)] = c;
     }
     return t;

@@ -33,7 +33,7 @@ namespace {
 // is quiet where there is no sound.
 void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
 
-constexpr unsigned kLatencyUs = 25000;               // the device buffer
+constexpr unsigned kLatencyUs = 25000;                            // the device buffer
 constexpr uint64_t kIdleSamples = SpeakerSynth::kSampleRate / 5;  // 200 ms of silence: let go
 
 // Starts a thread with every signal blocked: signals are the main thread's business (its poll()

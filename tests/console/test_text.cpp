@@ -98,9 +98,9 @@ TEST(ParseNumber, TellsWhereTheNumberEnds) {
     const char* text;
     size_t end;
   };
-  for (const Case& c : {Case{"", 0}, Case{"  12  ", 6}, Case{"1 2a", 3}, Case{"12,3", 2}, Case{"&H1Fz", 4},
-                        Case{"&17 8", 3}, Case{"1e3x", 3}, Case{"7%x", 2}, Case{"2.5#", 4}, Case{"abc", 0},
-                        Case{" -7 ", 4}}) {
+  for (const Case& c :
+       {Case{"", 0}, Case{"  12  ", 6}, Case{"1 2a", 3}, Case{"12,3", 2}, Case{"&H1Fz", 4}, Case{"&17 8", 3},
+        Case{"1e3x", 3}, Case{"7%x", 2}, Case{"2.5#", 4}, Case{"abc", 0}, Case{" -7 ", 4}}) {
     size_t end = 99;
     console::ParseNumber(c.text, end);
     EXPECT_EQ(end, c.end) << '"' << c.text << '"';
