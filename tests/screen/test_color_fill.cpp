@@ -72,6 +72,24 @@ TEST_F(FillBoxTest, RetraceFlagGivesTheSameCells) {
   EXPECT_EQ(m.CharAt(6, 7), '#');
 }
 
+// The first cell comes from the BIOS column count, every further row lies 80 cells lower whatever it holds.
+TEST_F(FillBoxTest, FirstCellFollowsTheBiosColumnCountFurtherRowsStay80CellsApart) {
+  platform::PokeWord(platform::kBiosData + platform::bda::kColumns, 40);
+  screen::FillBox(3, 5, 2, 3, 0x1E, 'x', 0);
+  // (3 - 1) * 40 + 4 = cell 84: row 2, column 5; the second row starts at cell 164: row 3, column 5.
+  EXPECT_EQ(Count('x', 0x1E), 6);
+  for (int c = 5; c <= 7; ++c) {
+    EXPECT_EQ(m.CharAt(2, c), 'x');
+    EXPECT_EQ(m.CharAt(3, c), 'x');
+  }
+  // The offset is a 16-bit product: (20 - 1) * 3451 * 2 = 131138 wraps to 66, cell 33.
+  screen::FillBox(1, 1, 25, 80, 0x07, ' ', 0);
+  platform::PokeWord(platform::kBiosData + platform::bda::kColumns, 3451);
+  screen::FillBox(20, 1, 1, 1, 0x1E, 'w', 0);
+  EXPECT_EQ(m.CharAt(1, 34), 'w');
+  EXPECT_EQ(Count('w', 0x1E), 1);
+}
+
 TEST_F(FillBoxTest, MonochromeAdapterIsFilledToo) {
   m.SetMonochrome(true);
   screen::FillBox(1, 1, 1, 3, 0x70, 'm', 0);

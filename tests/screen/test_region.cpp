@@ -201,6 +201,23 @@ TEST_F(RegionTest, SaveCopiesRowsIntoConsecutiveCells) {
   }
 }
 
+TEST_F(RegionTest, FirstCellFollowsTheBiosColumnCountRowsStay80CellsApart) {
+  platform::PokeWord(platform::kBiosData + platform::bda::kColumns, 40);
+  std::vector<int16_t> buffer(4, 0);
+  // (4 - 1) * 40 + 9 = cell 129: row 2, column 50; the second row starts 80 cells on.
+  screen::SaveRegion(4, 10, 2, 2, buffer.data(), buffer.size(), 0);
+  const int firsts[] = {129, 209};
+  for (int r = 0; r < 2; ++r)
+    for (int c = 0; c < 2; ++c)
+      EXPECT_EQ(static_cast<uint16_t>(buffer[static_cast<size_t>(r * 2 + c)]), m.Cell(firsts[r] + c));
+  const std::vector<int16_t> marks = {Cell('p', 1), Cell('q', 2), Cell('r', 3), Cell('s', 4)};
+  screen::RestoreRegion(4, 10, 2, 2, marks.data(), marks.size(), 0);
+  EXPECT_EQ(m.Cell(129), static_cast<uint16_t>(marks[0]));
+  EXPECT_EQ(m.Cell(130), static_cast<uint16_t>(marks[1]));
+  EXPECT_EQ(m.Cell(209), static_cast<uint16_t>(marks[2]));
+  EXPECT_EQ(m.Cell(210), static_cast<uint16_t>(marks[3]));
+}
+
 TEST_F(RegionTest, RestoreAfterSaveLeavesTheScreenAsItWas) {
   std::vector<uint16_t> before;
   for (int i = 0; i < 2000; ++i) before.push_back(m.Cell(i));

@@ -55,6 +55,17 @@ TEST_F(TextOutputTest, CharactersPastTheLastCellAreDiscarded) {
   EXPECT_EQ(Changed(), 6);
 }
 
+TEST_F(TextOutputTest, StartCellFollowsTheBiosColumnCountDownStepsStay80Cells) {
+  platform::PokeWord(platform::kBiosData + platform::bda::kColumns, 40);
+  // (5 - 1) * 40 + 2 = cell 162: row 3, column 3.
+  screen::PutText(5, 3, 0x4E, "ab", 0);
+  screen::PutTextDown(5, 10, 0x4E, "cd", 0);
+  EXPECT_EQ(m.RowText(3).substr(2, 2), "ab");
+  EXPECT_EQ(m.CharAt(3, 10), 'c');
+  EXPECT_EQ(m.CharAt(4, 10), 'd');
+  EXPECT_EQ(Changed(), 4);
+}
+
 TEST_F(TextOutputTest, ControlBytesAreCharacters) {
   const std::string text = {'\x07', '\x0A', '\x0D', '\x00', '\xFF'};
   screen::PutText(1, 1, 0x07, text, 0);

@@ -69,20 +69,45 @@ class DrawingTest : public ::testing::Test {
 
 TEST_F(DrawingTest, EffectsGrowThroughTheirSteps) {
   std::vector<Box> explode = {{9, 25, 3, 8}, {8, 21, 5, 16}, {7, 17, 7, 24}, {6, 13, 9, 32}, {5, 10, 11, 38}};
-  std::vector<Box> fromTop, fromTopLeft, fromBottom, fromRight;
+  std::vector<Box> fromTop, fromTopLeft, fromTopRight, fromBottom, fromBottomLeft, fromBottomRight, fromLeft,
+      fromRight;
   for (int k = 1; k <= 11; ++k) {
+    const int w = std::min(4 * k, 38);
     fromTop.push_back({5, 10, k, 38});
-    fromTopLeft.push_back({5, 10, k, std::min(4 * k, 38)});
+    fromTopLeft.push_back({5, 10, k, w});
+    fromTopRight.push_back({5, 48 - w, k, w});
     fromBottom.push_back({16 - k, 10, k, 38});
+    fromBottomLeft.push_back({16 - k, 10, k, w});
+    fromBottomRight.push_back({16 - k, 48 - w, k, w});
   }
-  for (int k = 1; k <= 10; ++k) fromRight.push_back({5, 48 - std::min(4 * k, 38), 11, std::min(4 * k, 38)});
+  for (int k = 1; k <= 10; ++k) {
+    fromLeft.push_back({5, 10, 11, std::min(4 * k, 38)});
+    fromRight.push_back({5, 48 - std::min(4 * k, 38), 11, std::min(4 * k, 38)});
+  }
   const std::vector<std::pair<int16_t, std::vector<Box>>> cases = {
-      {1, explode},     {12, explode},   {-1, explode},  {3, fromTop},
-      {2, fromTopLeft}, {8, fromBottom}, {6, fromRight}, {0, {{5, 10, 11, 38}}},
+      {1, explode},        {12, explode},     {-1, explode},        {3, fromTop},
+      {2, fromTopLeft},    {4, fromTopRight}, {5, fromLeft},        {6, fromRight},
+      {7, fromBottomLeft}, {8, fromBottom},   {9, fromBottomRight}, {0, {{5, 10, 11, 38}}},
   };
   for (const auto& [effect, expected] : cases) {
     SetUp();
     EXPECT_EQ(Steps(5, 10, 11, 38, effect), expected) << "effect " << effect;
+  }
+}
+
+// The sides move by width div height + 1 columns per step, at most 4.
+TEST_F(DrawingTest, StepWidthFollowsTheWidthToHeightRatio) {
+  struct WidthCase {
+    int16_t height, width;
+    int step;
+  };
+  for (const WidthCase& c :
+       {WidthCase{20, 5, 1}, WidthCase{10, 12, 2}, WidthCase{4, 9, 3}, WidthCase{2, 40, 4}}) {
+    SetUp();
+    std::vector<Box> expected;
+    for (int k = 1; (k - 1) * c.step < c.width; ++k)
+      expected.push_back({3, 10, c.height, std::min(k * c.step, int{c.width})});
+    EXPECT_EQ(Steps(3, 10, c.height, c.width, 5), expected) << c.height << " x " << c.width;
   }
 }
 
@@ -93,6 +118,21 @@ TEST_F(DrawingTest, StepCountsOfSmallAndWholeScreenWindows) {
   EXPECT_EQ(whole.size(), 12u);
   EXPECT_EQ(whole.front(), (Box{12, 37, 3, 8}));
   EXPECT_EQ(whole.back(), (Box{1, 1, 25, 80}));
+}
+
+// A pause follows every step but the last: one step needs none, five steps need four.
+TEST_F(DrawingTest, PausesOnlyBetweenSteps) {
+  int16_t style = 1;
+  auto clocksFor = [&](int16_t height, int16_t effect) {
+    const uint64_t start = m.Clock();
+    screen::DrawFrame(5, 10, height, 38, kWindowAttr, style, 0, effect, 0);
+    return m.Clock() - start;
+  };
+  EXPECT_EQ(clocksFor(11, 0), 0u);
+  const uint64_t onePause = clocksFor(2, 3);
+  EXPECT_GT(onePause, 0u);
+  EXPECT_EQ(clocksFor(11, 1), 4 * onePause);
+  EXPECT_EQ(clocksFor(11, 3), 10 * onePause);
 }
 
 TEST_F(DrawingTest, RetraceFlagDrawsTheSameWithoutPauses) {
