@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds the bench preset and prints every figure of the README's Benchmarks section: the
+# in-process benchmarks, then the whole-process figures of the program in tmux.
+#   bench/run.sh [extra Google Benchmark options, e.g. --benchmark_repetitions=5]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/deps.sh
+ensure_packages "${BUILD_PACKAGES[@]}" libbenchmark-dev tmux
+cmake --preset bench -DTIVROLAN_TESTS=OFF >/dev/null
+cmake --build --preset bench --target tivrolan tivrolan_bench
+echo "== $(nproc) CPUs"
+lscpu | head
+echo "== in-process"
+build-bench/bench/tivrolan_bench "$@"
+echo "== whole process, in tmux"
+bench/terminal_figures.sh build-bench/tivrolan

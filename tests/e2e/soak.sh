@@ -1,0 +1,189 @@
+#!/usr/bin/env bash
+# Soak in a real terminal: random keys (printable, control, escape sequences, pastes of 10,000
+# characters) for about a minute over many runs, each run ended at a random moment by SIGTERM,
+# SIGHUP or SIGINT (or by the program itself, when the keys happened to end it). After every run the
+# terminal settings must be as before it, and the program's output, recorded by script(1), must
+# hold nothing but text and the front end's own sequences: no raw control byte other than CR, LF
+# and BS (the renderer's short moves), BEL (the console bell) and the CAN that starts the front
+# end's farewell, no C1 control, no broken UTF-8.
+#
+#   tests/e2e/soak.sh path/to/tivrolan          SOAK_SECONDS (default 60), SOAK_SEED to repeat a run
+set -euo pipefail
+export LC_ALL=C.UTF-8
+PROGRAM=$(readlink -f "$1")
+[ -x "$PROGRAM" ] || { echo "usage: $0 /path/to/tivrolan" >&2; exit 2; }
+SECONDS_WANTED=${SOAK_SECONDS:-60}
+SEED=${SOAK_SEED:-$(( $(date +%s) % 32768 ))}
+RANDOM=$SEED
+WORK=$(mktemp -d)
+# A private server of its own: several soaks (ctest runs in other build trees) may run at once.
+TMUX_CMD=(tmux -u -L "tivrolan-soak-$$" -f /dev/null)
+ROUND=0
+ACTIONS=()
+
+cleanup() {
+  "${TMUX_CMD[@]}" kill-server 2>/dev/null || true
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL (seed $SEED, run $ROUND): $*" >&2
+  echo "--- what the run did ---" >&2
+  printf '  %s\n' "${ACTIONS[@]}" >&2
+  if [ -f "$WORK/raw.$ROUND" ]; then
+    cp "$WORK/raw.$ROUND" "${TMPDIR:-/tmp}/tivrolan-soak-failure.raw"
+    echo "--- the run's output is kept in ${TMPDIR:-/tmp}/tivrolan-soak-failure.raw ---" >&2
+  fi
+  echo "--- pane ---" >&2
+  "${TMUX_CMD[@]}" capture-pane -t soak -p >&2 2>/dev/null || true
+  exit 1
+}
+
+# One run inside script(1): the settings before, the program (its pid recorded by the shell that
+# becomes it), its status, the settings after. In a "quiet" run the terminal does not echo, so that
+# keys still on their way when the program dies show nothing.
+cat >"$WORK/run.sh" <<'RUN'
+w=$1 n=$2 prog=$3 mode=$4
+[ "$mode" = quiet ] && stty -echo
+stty -g >"$w/before.$n"
+sh -c 'echo $$ >"$1"; exec "$2"' sh "$w/pid.$n" "$prog"
+echo $? >"$w/rc.$n"
+stty -g >"$w/after.$n"
+RUN
+
+"${TMUX_CMD[@]}" new-session -d -s soak -x 100 -y 30 "sleep 100000" || fail "tmux did not start"
+"${TMUX_CMD[@]}" set-option -t soak remain-on-exit on >/dev/null
+
+keys() { "${TMUX_CMD[@]}" send-keys -t soak "$@" 2>/dev/null || true; }
+alive() { [ ! -s "$WORK/rc.$ROUND" ]; }
+
+printable() {
+  local s="" i n=$((1 + RANDOM % 12))
+  local chars='0123456789012345678901234567890123456789abcxyzABCXYZ ,.-+&%!#EeDdHhOo'
+  for ((i = 0; i < n; i++)); do s+=${chars:RANDOM % ${#chars}:1}; done
+  printf '%s' "$s"
+}
+
+# 10,000 characters: digits, letters, blanks, tabs, line ends, escape sequences and other controls.
+make_paste() {
+  awk -v seed="$RANDOM" 'BEGIN {
+    srand(seed); n = 0; out = ""
+    split("0 1 2 3 4 5 6 7 8 9 a Z . - + \t \r \n \033[A \033[1;5C \033O \033 \001 \003 \177 é ░", pool, " ")
+    pool[length(pool) + 1] = " "
+    while (n < 10000) { p = pool[1 + int(rand() * length(pool))]; out = out p; n += length(p) }
+    printf "%s", substr(out, 1, 10000)
+  }' >"$WORK/paste"
+}
+
+random_action() {
+  case $((RANDOM % 20)) in
+    0 | 1 | 2 | 3 | 4)
+      local t
+      t=$(printable)
+      ACTIONS+=("type '$t'")
+      keys -l "$t"
+      ;;
+    5 | 6) ACTIONS+=("Enter"); keys Enter ;;
+    7 | 8)
+      local named=(Up Down Left Right Home End IC DC PPage NPage BSpace Tab BTab Escape F1 F2 F10 F12
+        C-Left C-Right C-End C-Home M-a M-1 S-Tab C-t C-a C-e C-k C-u C-w C-@)
+      local k=${named[RANDOM % ${#named[@]}]}
+      ACTIONS+=("key $k")
+      keys "$k"
+      ;;
+    9)
+      local seqs=($'\e[1;5D' $'\e[3~' $'\e[2;5~' $'\eOP' $'\e[[A' $'\e[15;2~' $'\e[99;99;99z' $'\e[200~' $'\e[201~'
+        $'\e[?1;2c' $'\e[12;40R' $'\e]0;x\a' $'\eOq' $'\e\e[A' $'\e' $'\e[' $'\e[1;' "$(printf '\e[%d' $RANDOM)")
+      local s=${seqs[RANDOM % ${#seqs[@]}]}
+      ACTIONS+=("sequence $(printf '%q' "$s")")
+      keys -l "$s"
+      ;;
+    10)
+      local c=$((1 + RANDOM % 26))
+      ACTIONS+=("control $c")
+      # Ctrl+C ends the run with "*Break*"; let it happen now and then.
+      [ $c -eq 3 ] && [ $((RANDOM % 3)) -ne 0 ] && c=4
+      keys -l "$(printf "\\$(printf '%03o' $c)")"
+      ;;
+    11)
+      make_paste
+      local bracketed=$((RANDOM % 2))
+      ACTIONS+=("paste 10000 characters (bracketed if asked: $bracketed)")
+      "${TMUX_CMD[@]}" load-buffer -b soak "$WORK/paste"
+      if [ $bracketed -eq 1 ]; then
+        "${TMUX_CMD[@]}" paste-buffer -p -d -b soak -t soak 2>/dev/null || true
+      else
+        "${TMUX_CMD[@]}" paste-buffer -d -b soak -t soak 2>/dev/null || true
+      fi
+      ;;
+    12 | 13)
+      # An answer that moves the program on: a month, a day, a year.
+      local a=$((1 + RANDOM % 12))
+      ACTIONS+=("answer $a")
+      keys -l "$a"
+      keys Enter
+      ;;
+    *)
+      local pause="0.$((RANDOM % 4))"
+      ACTIONS+=("pause $pause")
+      sleep "$pause"
+      ;;
+  esac
+}
+
+# The output must be text and sequences only.
+check_output() {
+  perl -0777 -ne '
+    s/\AScript started[^\n]*\n//;
+    s/\n?Script done[^\n]*\n?\z//;
+    # The front end leaves with CAN, which ends whatever a frame cut short by a signal left
+    # half written: a sequence or the first bytes of a glyph.
+    s/(?:\e(?:\[[0-?]*[ -\/]*)?|[\xc0-\xf7][\x80-\xbf]{0,2})?\x18(?=\e\[0m)//g;
+    s/\e\[[0-?]*[ -\/]*[@-~]//g;     # CSI
+    s/\e\][^\a\e]*(?:\a|\e\\)//g;    # OSC, should there be one
+    s/\e[78=>c]//g;                  # single-byte escapes
+    if (/\e/) { printf "a stray ESC at byte %d\n", $-[0]; exit 1 }
+    if (/([\x00-\x06\x09\x0b\x0c\x0e-\x1f\x7f])/) { printf "raw control byte %02Xh at byte %d\n", ord($1), $-[0]; exit 1 }
+    utf8::decode($_) or do { print "broken UTF-8\n"; exit 1 };
+    if (/([\x{80}-\x{9f}])/) { printf "C1 control U+%04X\n", ord($1); exit 1 }
+  ' "$1"
+}
+
+start=$SECONDS
+signals=(TERM HUP INT)
+while [ $((SECONDS - start)) -lt "$SECONDS_WANTED" ]; do
+  ROUND=$((ROUND + 1))
+  ACTIONS=()
+  mode=plain
+  [ $((RANDOM % 3)) -eq 0 ] && mode=quiet
+  "${TMUX_CMD[@]}" respawn-pane -k -t soak \
+    "script -q -f --log-out $WORK/raw.$ROUND -c 'sh $WORK/run.sh $WORK $ROUND $PROGRAM $mode'; sleep 100000"
+  for _ in $(seq 100); do [ -s "$WORK/pid.$ROUND" ] && break; sleep 0.05; done
+  [ -s "$WORK/pid.$ROUND" ] || fail "the program did not start"
+  pid=$(cat "$WORK/pid.$ROUND")
+  ACTIONS+=("started ($mode), pid $pid")
+
+  # Keys for a random stretch, then a signal: in a quiet run at once, else once the keys are in.
+  deadline=$(( $(date +%s%N) / 1000000 + 300 + RANDOM % 5000 ))
+  while alive && [ $(( $(date +%s%N) / 1000000 )) -lt "$deadline" ]; do random_action; done
+  if alive; then
+    [ "$mode" = plain ] && sleep "0.$((3 + RANDOM % 6))"
+    sig=${signals[RANDOM % 3]}
+    ACTIONS+=("SIG$sig")
+    kill -"$sig" "$pid" 2>/dev/null || true
+  fi
+  for _ in $(seq 150); do [ -s "$WORK/after.$ROUND" ] && break; sleep 0.05; done
+  if [ ! -s "$WORK/after.$ROUND" ]; then
+    # It may wait for "Hit any key" after a break: give it its key, once.
+    keys -l x
+    for _ in $(seq 100); do [ -s "$WORK/after.$ROUND" ] && break; sleep 0.05; done
+  fi
+  [ -s "$WORK/after.$ROUND" ] || fail "the program did not end: $(ps -o stat=,wchan=,args= -p "$pid" 2>&1)"
+  ACTIONS+=("ended with status $(cat "$WORK/rc.$ROUND")")
+  cmp -s "$WORK/before.$ROUND" "$WORK/after.$ROUND" ||
+    fail "terminal settings differ: $(cat "$WORK/before.$ROUND") / $(cat "$WORK/after.$ROUND")"
+  for _ in $(seq 40); do grep -q 'Script done' "$WORK/raw.$ROUND" 2>/dev/null && break; sleep 0.05; done
+  why=$(check_output "$WORK/raw.$ROUND") || fail "output: $why"
+done
+echo "soak passed: $ROUND runs in $((SECONDS - start)) s (seed $SEED)"
