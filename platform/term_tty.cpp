@@ -182,7 +182,12 @@ bool Tty::Open() {
   gRawMode.c_iflag &=
       ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
   gRawMode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  gRawMode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  // The suspend key keeps its meaning (Ctrl+Z stops the program as it stops any other); the
+  // interrupt and quit keys do not exist for the terminal any more, so that Ctrl+C and
+  // Ctrl+backslash reach the program as keys.
+  gRawMode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
+  gRawMode.c_cc[VINTR] = _POSIX_VDISABLE;
+  gRawMode.c_cc[VQUIT] = _POSIX_VDISABLE;
   gRawMode.c_cc[VMIN] = 1;
   gRawMode.c_cc[VTIME] = 0;
 

@@ -1,14 +1,15 @@
 // The terminal the program runs on, from start to every way out.
 //
 // `Tty` opens /dev/tty (so that standard input and output stay free for redirection), switches it
-// to raw mode (no echo, no line editing, no signals from keys: Ctrl+C is a key like any other) and
-// prepares the screen. Whatever ends the run, the terminal gets its settings back and the cursor
-// stands below the last picture, where the shell's prompt follows it:
+// to raw mode (no echo, no line editing; Ctrl+C is a key like any other, only the suspend key still
+// stops the program) and prepares the screen. Whatever ends the run, the terminal gets its
+// settings back and the cursor stands below the last picture, where the shell's prompt follows it:
 //
 //   normal end, exceptions     `Close`, from the machine's destructor (and at exit, as a backstop)
 //   SIGTERM SIGHUP SIGINT      restored in the handler, then the signal goes on to its previous
 //   SIGQUIT SIGPIPE, faults    disposition, so the exit status still tells what happened
-//   SIGTSTP / SIGCONT          restored before stopping, raw again on resume, then a full redraw
+//   SIGTSTP / SIGCONT          (the suspend key, or kill) restored before stopping, raw again on
+//                              resume, then a full redraw
 //   SIGWINCH                   noted for the machine, which checks the size and redraws
 //
 // The handlers use only async-signal-safe calls (write, tcsetattr, sigaction, sigprocmask, raise)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Every way a run can be cut short gives the terminal back: SIGTERM, SIGHUP, SIGINT, SIGQUIT and a
 # fault end the program as those signals do, with the settings as before and the last picture above the
-# prompt; SIGTSTP stops it with the settings restored, and after `fg` the screen is drawn again.
+# prompt; the suspend key and SIGTSTP stop it with the settings restored, and after `fg` the screen is
+# drawn again.
 SOCKET=tivrolan_e2e_signals_$$
 source "$(dirname "$0")/terminal_lib.bash"
 
@@ -22,21 +23,23 @@ for case in TERM:143 HUP:129 INT:130 QUIT:131 SEGV:any; do
   fi
 done
 
-# Suspend and resume.
-start_shell 100 30
-run_program
-kill -TSTP "$PID"
-wait_for '^rc=148$' 10 || fail "SIGTSTP did not stop the program"
-type_line "stty -g > $WORK/stty.stopped; clear"
-sleep 0.5
-cmp -s "$WORK/stty.before" "$WORK/stty.stopped" || fail "settings not restored while stopped"
-screen_text | grep -q '▓' && fail "the screen was not cleared for the resume check"
-type_line "fg"
-wait_for '▓▓▓▓▓▓▓▓▓▓' 5 || fail "no redraw after fg"
-[ "$(row_text 0)" = "$(printf '%0.s▓' $(seq 80))" ] || fail "row 1 not redrawn after fg: $(row_text 0)"
-# End it; the settings must again be as before.
-[ -n "$(program_pid)" ] && kill -TERM "$(program_pid)"
-for i in $(seq 50); do [ -z "$(program_pid)" ] && break; sleep 0.1; done
-type_line "stty -g > $WORK/stty.after; echo rc=done"
-check_settings_restored "a resumed run"
+# Suspend and resume, by the suspend key as a user does it and by the signal.
+for how in key signal; do
+  start_shell 100 30
+  run_program
+  if [ $how = key ]; then keys C-z; else kill -TSTP "$PID"; fi
+  wait_for '^rc=148$' 10 || fail "$how: the program was not stopped"
+  type_line "stty -g > $WORK/stty.stopped; clear"
+  sleep 0.5
+  cmp -s "$WORK/stty.before" "$WORK/stty.stopped" || fail "$how: settings not restored while stopped"
+  screen_text | grep -q '▓' && fail "$how: the screen was not cleared for the resume check"
+  type_line "fg"
+  wait_for '▓▓▓▓▓▓▓▓▓▓' 5 || fail "$how: no redraw after fg"
+  [ "$(row_text 0)" = "$(printf '%0.s▓' $(seq 80))" ] || fail "$how: row 1 not redrawn after fg: $(row_text 0)"
+  # End it; the settings must again be as before.
+  [ -n "$(program_pid)" ] && kill -TERM "$(program_pid)"
+  for i in $(seq 50); do [ -z "$(program_pid)" ] && break; sleep 0.1; done
+  type_line "stty -g > $WORK/stty.after; echo rc=done"
+  check_settings_restored "a resumed run ($how)"
+done
 echo "PASS"
