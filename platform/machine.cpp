@@ -56,7 +56,7 @@ uint32_t Machine::VideoBase() const {
 uint8_t Machine::Peek(uint32_t linear) const {
   linear &= 0xFFFFF;
   if (linear >= kBiosData && linear < kBiosData + kBdaSize) return bda_[linear - kBiosData];
-  const uint32_t base = mono_ ? kMonoVideo : kColorVideo;
+  const uint32_t base = VideoBase();
   if (linear >= base && linear < base + kVideoWindow) {
     const uint32_t off = linear - base;
     if (off < kVideoPageBytes) return video_[off];
@@ -71,7 +71,7 @@ void Machine::Poke(uint32_t linear, uint8_t value) {
     bda_[linear - kBiosData] = value;
     return;
   }
-  const uint32_t base = mono_ ? kMonoVideo : kColorVideo;
+  const uint32_t base = VideoBase();
   if (linear >= base && linear < base + kVideoPageBytes) video_[linear - base] = value;
 }
 
@@ -90,7 +90,6 @@ uint16_t Machine::Cell(int index) const {
 }
 
 void Machine::SetMonochrome(bool mono) {
-  mono_ = mono;
   uint16_t equipment = PeekWord(kBiosData + bda::kEquipment) & ~0x30;
   PokeWord(kBiosData + bda::kEquipment, static_cast<uint16_t>(equipment | (mono ? 0x30 : 0x20)));
   Poke(kBiosData + bda::kVideoMode, mono ? 7 : 3);

@@ -122,6 +122,7 @@ class Machine {
   uint16_t PeekWord(uint32_t linear) const;
   void PokeWord(uint32_t linear, uint16_t value);
   // Linear address of the text page the adapter shows (mono or colour, from the equipment word).
+  // The one text store answers there only, so the equipment word alone decides where it lies.
   uint32_t VideoBase() const;
   // The 2000 cells of the page as words (character | attribute << 8), for front ends and tests.
   uint16_t Cell(int index) const;
@@ -228,7 +229,6 @@ class Machine {
   uint64_t serial_;
   std::vector<uint8_t> bda_;    // 0x400..0x4FF
   std::vector<uint8_t> video_;  // 16 KiB of text memory
-  bool mono_ = false;
 
   Vector vectors_[256];
   KeyEvent latch_{};

@@ -83,6 +83,13 @@ TEST(Machine, VideoMemoryOutsideThePageIsDiscarded) {
   m.SetMonochrome(true);
   EXPECT_EQ(m.Peek(0x449), 7);
   EXPECT_EQ(m.VideoBase(), platform::kMonoVideo);
+  EXPECT_EQ(m.PeekWord(platform::kMonoVideo + 3998), 0x1E41);
+  // Whoever changes the equipment word moves the text store with it.
+  m.PokeWord(0x410, 0x0020);
+  EXPECT_EQ(m.VideoBase(), platform::kColorVideo);
+  m.PokeWord(0xB8000, 0x1F43);
+  EXPECT_EQ(m.Cell(0), 0x1F43);
+  EXPECT_EQ(m.PeekWord(platform::kMonoVideo), 0);
 }
 
 TEST(Machine, StatusPortAlwaysShowsBothRetraceEdges) {
