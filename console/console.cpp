@@ -152,7 +152,7 @@ void ShowCursor(uint8_t start, uint8_t end) {
 }
 
 void HideCursor() {
-  SetShape(kCursorOff, 0x07);
+  SyncCursor();
 }
 
 void NewLine() {
@@ -164,6 +164,9 @@ void NewLine() {
     platform::Current().ScrollUp(1, 24, s.FillAttr);
     s.CursorRow = 24;
   }
+  // DOS output (the error and break reports) goes where the BIOS cursor stands, so it must not
+  // lag behind the console cursor.
+  SyncCursor();
 }
 
 void WriteChar(uint8_t ch) {

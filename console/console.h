@@ -53,7 +53,7 @@ void PauseSeconds(int32_t seconds);
 // Installs the keyboard handler if it is not installed yet (the first wait of any kind).
 void InstallKeyboardHandler();
 // Puts the hardware cursor at the console cursor with the given shape (start, end lines), or
-// hides it (start line 27h).
+// hidden (start line 27h).
 void ShowCursor(uint8_t start, uint8_t end);
 void HideCursor();
 // Restores what the console changed: handlers, cursor position and shape (EndProgram's steps 2-5).

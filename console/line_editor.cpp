@@ -242,7 +242,10 @@ class Editor {
   }
 
   // The console cursor goes just past the last character (column 81 when that is column 80).
-  void Finish() { PlaceConsoleCursor(text_.size(), true); }
+  void Finish() {
+    PlaceConsoleCursor(text_.size(), true);
+    HideCursor();
+  }
 
  private:
   // The text grows by the characters `typed` at the position; refused whole with the bell when the

@@ -7,6 +7,7 @@
 
 #include "console/bounded_array.h"
 #include "console/console.h"
+#include "console/input_number.h"
 #include "platform/headless.h"
 #include "platform/keys.h"
 
@@ -98,6 +99,36 @@ TEST(ErrorReport, BreakRightAfterTheTypedText) {
   EXPECT_EQ(exitCode, 0);
   EXPECT_EQ(Trimmed(m.RowText(1)), " Enter a month number ? 12*Break*");
   EXPECT_EQ(Trimmed(m.RowText(2)), "Hit any key to return to system");
+}
+
+TEST(ErrorReport, ReportsAfterAnAnswerStartWhereTheConsoleCursorIs) {
+  // The answer's new line leaves the console cursor at column 1 of the next row; DOS output must
+  // start there too, not where the line editor last showed its cursor.
+  for (const bool asBreak : {true, false}) {
+    SCOPED_TRACE(asBreak ? "break" : "error");
+    HeadlessMachine m;
+    MachineScope scope(m);
+    console::ResetConsole();
+    m.TypeText("1990\r", 1000, 1000);
+    m.TypeKey(platform::key::kEnter, platform::kPitHz);
+    console::RunProgram([asBreak] {
+      console::ClearScreen();
+      console::Locate(9, 50);
+      int16_t year = 0;
+      console::InputNumber(" Enter Year (4 digit) ", year);
+      if (asBreak) console::BreakReport();
+      console::Locate(0, 1);
+    });
+    EXPECT_EQ(Trimmed(m.RowText(9)).substr(49), " Enter Year (4 digit) ? 1990");
+    if (asBreak) {
+      EXPECT_EQ(Trimmed(m.RowText(10)), "*Break*");
+      EXPECT_EQ(Trimmed(m.RowText(11)), "Hit any key to return to system");
+    } else {
+      EXPECT_EQ(Trimmed(m.RowText(10)), "");
+      EXPECT_TRUE(IsReportLine(Trimmed(m.RowText(11)))) << m.RowText(11);
+      EXPECT_EQ(Trimmed(m.RowText(13)), "Hit any key to return to system");
+    }
+  }
 }
 
 TEST(ErrorReport, BreakRaisedAsAnErrorGetsTheBreakReport) {
