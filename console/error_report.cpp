@@ -64,26 +64,27 @@ constexpr Module kMainProgram{"ZURAZ2  ", 0x0F2E};
 constexpr Module kCalendar{"CALANDER", 0x1C3B};
 constexpr Module kWindowManager{"DAZAVAB3", 0x1E05};
 
-// The module a source file belongs to. The month layout and the month window are the calendar
-// module; the rest of the application is the main program, and so is the run time itself (a call
-// from the console layer on its own behalf), since the report names the program's modules only.
-const Module& ModuleOf(std::string_view fileName) {
-  std::string path = "/";
-  path.append(fileName);
-  for (char& c : path) {
-    if (c == '\\') c = '/';
-  }
-  if (path.find("/calendar/month_") != std::string::npos) return kCalendar;
-  if (path.find("/windows/") != std::string::npos) return kWindowManager;
-  return kMainProgram;
-}
-
 // The file name from its folder on ("calendar/month_layout.cpp"): the same on every checkout.
 std::string_view StablePart(std::string_view fileName) {
   const size_t last = fileName.find_last_of("/\\");
   if (last == std::string_view::npos || last == 0) return fileName;
   const size_t before = fileName.find_last_of("/\\", last - 1);
   return before == std::string_view::npos ? fileName : fileName.substr(before + 1);
+}
+
+// The module a source file belongs to. The month layout and the month window are the calendar
+// module; the rest of the application is the main program, and so is the run time itself (a call
+// from the console layer on its own behalf), since the report names the program's modules only.
+// Only the folder and the file count: a checkout below a folder named "windows" is no window
+// manager.
+const Module& ModuleOf(std::string_view fileName) {
+  std::string path(StablePart(fileName));
+  for (char& c : path) {
+    if (c == '\\') c = '/';
+  }
+  if (path.starts_with("calendar/month_")) return kCalendar;
+  if (path.starts_with("windows/")) return kWindowManager;
+  return kMainProgram;
 }
 
 void Write(std::string_view text) {

@@ -199,6 +199,10 @@ TEST(ErrorReport, ModuleNamesFromTheCallingFile) {
       {"C:\\src\\windows\\labels.cpp", "DAZAVAB3"},
       {"calendar/month_layout.cpp", "CALANDER"},
       {"/src/tivrolan/console/text.cpp", "ZURAZ2  "},
+      // Only the source tree's own folders count, not the folders it was checked out below.
+      {"/home/me/windows/tivrolan/calendar/query_loop.cpp", "ZURAZ2  "},
+      {"/home/me/calendar/month_old/tivrolan/console/text.cpp", "ZURAZ2  "},
+      {"/home/me/windows/tivrolan/calendar/month_layout.cpp", "CALANDER"},
   };
   for (auto [file, name] : cases) EXPECT_EQ(console::ModuleName(file), name) << file;
 }
