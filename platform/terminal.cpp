@@ -105,7 +105,9 @@ class TerminalMachine : public Machine {
   }
 
   ~TerminalMachine() override {
-    // The last picture (the credit box, an error report) stays on the terminal after the end.
+    // The last picture (the credit box, an error report) stays on the terminal after the end,
+    // with whatever blinks in its visible phase: nothing blinks it any more.
+    ending_ = true;
     Present();
     FlushStdout();
     tty_.Close();
@@ -132,7 +134,7 @@ class TerminalMachine : public Machine {
     const bool sameScreen = presented_ && cells == lastCells_ && cursor == lastCursor_;
     if (sameScreen && !blinking_) return;
     if (!sameScreen) blinking_ = ScreenRenderer::AnyBlink(cells.data());
-    const bool hidden = blinking_ && BlinkOffPhase(Now());
+    const bool hidden = blinking_ && !ending_ && BlinkOffPhase(Now());
     if (sameScreen && hidden == lastHidden_) return;
 
     if (auto sync = decoder_.SyncOutput()) renderer_.SetSyncOutput(*sync);
@@ -338,6 +340,7 @@ class TerminalMachine : public Machine {
   bool presented_ = false;
   bool blinking_ = false;
   bool tooSmall_ = false;
+  bool ending_ = false;   // the final frame: it stays on the terminal after the run
   uint64_t lastKey_ = 0;  // when the last key was handed over
 
   std::deque<uint8_t> stdinBuffer_;
