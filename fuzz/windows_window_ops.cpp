@@ -58,11 +58,21 @@ void Run(Reader& in, platform::HeadlessMachine& m) {
     const uint8_t op = in.Byte() % 8;
     if (op <= 2) {
       const int16_t row = in.Coordinate(25), col = in.Coordinate(80);
-      const int16_t height = in.Coordinate(25), width = in.Coordinate(80);
+      int16_t height = in.Coordinate(25), width = in.Coordinate(80);
       const int16_t attr = in.Word();
       int16_t frame = in.Byte() >= 0xF8 ? in.Word() : static_cast<int16_t>(in.Byte() % 6);
       const int16_t shadow = static_cast<int16_t>(in.Byte() % 7);
       const int16_t effect = static_cast<int16_t>(in.Byte() % 5);
+      // A window thousands of cells tall and wide is drawn cell by cell, as on the PC, and a growth
+      // effect draws it again at every step: that takes minutes, not a fault. One size may be huge
+      // when the window appears at once; the rest are kept to what an input draws quickly.
+      auto tame = [](int16_t v) { return static_cast<int16_t>(v % 301); };
+      if (effect != 0) {
+        height = tame(height);
+        width = tame(width);
+      } else if ((height > 300 || height < -300) && (width > 300 || width < -300)) {
+        width = tame(width);
+      }
       const int16_t before = windows::WindowCount;
       Opened o{Screen(m), false};
       windows::OpenWindow(row, col, height, width, attr, frame, shadow, effect);
