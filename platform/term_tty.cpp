@@ -103,6 +103,16 @@ void OnEndingSignal(int sig) {
   errno = saved;
 }
 
+// Raw mode again and a full redraw, after a stop or in place of one.
+void TakeTerminalBack() {
+  if (!gOpen.load()) return;
+  // The shell may have set its own modes while we were stopped.
+  tcsetattr(gFd.load(), TCSANOW, &gRawMode);
+  gRaw.store(1);
+  gResumed.store(1);
+  Wake();
+}
+
 void OnStop(int) {
   const int saved = errno;
   RestoreTerminal(TCSANOW);
@@ -115,20 +125,18 @@ void OnStop(int) {
   sigemptyset(&set);
   sigaddset(&set, SIGTSTP);
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  raise(SIGTSTP);  // stops here until SIGCONT
+  // Stops here until SIGCONT. Where no shell could ever continue us (an orphaned process group:
+  // run by script(1) or as a terminal's own command) the kernel ignores the stop and this returns
+  // at once; either way the run goes on, and it needs its terminal back.
+  raise(SIGTSTP);
   sigaction(SIGTSTP, &mine, nullptr);
+  TakeTerminalBack();
   errno = saved;
 }
 
 void OnContinue(int) {
   const int saved = errno;
-  if (gOpen.load()) {
-    // The shell may have set its own modes while we were stopped.
-    tcsetattr(gFd.load(), TCSANOW, &gRawMode);
-    gRaw.store(1);
-    gResumed.store(1);
-    Wake();
-  }
+  TakeTerminalBack();
   errno = saved;
 }
 

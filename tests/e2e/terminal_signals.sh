@@ -42,4 +42,18 @@ for how in key signal; do
   type_line "stty -g > $WORK/stty.after; echo rc=done"
   check_settings_restored "a resumed run ($how)"
 done
+
+# Where no shell could continue it (an orphaned process group: here the program is all that runs
+# under script(1)), the suspend key cannot stop it; the run goes on in raw mode, keys arriving as
+# they are typed.
+start_shell 100 30
+type_line "script -q -c $PROGRAM /dev/null; echo rc=\$?"
+wait_for 'Enter a month number \? *║' 30 || fail "no month prompt under script(1)"
+keys C-z
+sleep 0.5
+keys -l 12
+wait_typed 'Enter a month number' 12
+PID=$(pgrep -P "$(pgrep -P "$("${TMUX_CMD[@]}" display -p -t main '#{pane_pid}')" -x script)" -x tivrolan)
+[ -n "$PID" ] && kill -TERM "$PID"
+wait_for '^rc=' 10 || fail "the run under script(1) did not end"
 echo "PASS"
