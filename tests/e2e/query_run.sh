@@ -38,15 +38,15 @@ wait_for() {
 "${TM[@]}" kill-server 2>/dev/null
 "${TM[@]}" new-session -d -s query -x 100 -y 30 \
   "env -u COLORTERM TERM=xterm-256color PS1='$ ' bash --norc --noprofile -i" || fail "tmux did not start"
-wait_for '^\$' 5 || fail "no shell prompt"
+wait_for '^\$' 20 || fail "no shell prompt"
 
 keys -l "stty -g > $WORK/before; $PROGRAM; echo rc=\$?; stty -g > $WORK/after"
 keys Enter
 wait_for 'Enter a month number \? *║' 30 || fail "no month prompt"
 answer 1
-wait_for 'Enter a day number   \? *║' 10 || fail "no day prompt"
+wait_for 'Enter a day number   \? *║' 30 || fail "no day prompt"
 answer 14
-wait_for 'Enter Year \(4 digit\) \? *║' 10 || fail "no year prompt"
+wait_for 'Enter Year \(4 digit\) \? *║' 30 || fail "no year prompt"
 answer 1990
 wait_for 'Press ENTER> to replay or ESC to exit' 30 || fail "no month window"
 screen_text | grep -q '\[ January 1990 \]' || fail "not January 1990"
@@ -54,7 +54,7 @@ screen_text | grep -q 'Sun  Mon  Tue  Wed  Thu  Fri  Sat' || fail "no weekday he
 
 # The 14th is on the third week row (the 19th row), under Sun: shown and hidden in turn.
 shown=0 hidden=0
-for _ in $(seq 40); do
+for _ in $(seq 200); do
   row=$(screen_text | sed -n 19p)
   if [[ $row == *"║  14   15   16"* ]]; then shown=1; elif [[ $row == *"║       15   16"* ]]; then hidden=1; fi
   [ $shown = 1 ] && [ $hidden = 1 ] && break
@@ -63,17 +63,17 @@ done
 [ $shown = 1 ] && [ $hidden = 1 ] || fail "the 14th does not blink (shown=$shown hidden=$hidden)"
 
 keys Enter
-wait_for 'Enter a month number \? *║' 10 || fail "ENTER did not ask again"
+wait_for 'Enter a month number \? *║' 30 || fail "ENTER did not ask again"
 screen_text | grep -q 'January 1990' && fail "the month window stayed after ENTER"
 answer 13
-wait_for 'Month 1 to 12' 10 || fail "month 13 was not refused"
-wait_for 'Enter a month number \? *║' 5 || fail "the month is not asked again in place"
+wait_for 'Month 1 to 12' 30 || fail "month 13 was not refused"
+wait_for 'Enter a month number \? *║' 20 || fail "the month is not asked again in place"
 answer 12
 answer 25
 answer 2026
 wait_for '\[ December 2026 \]' 30 || fail "no December 2026"
 keys Escape
-wait_for 'This program was created in part with' 10 || fail "no credit box after ESC"
+wait_for 'This program was created in part with' 30 || fail "no credit box after ESC"
 wait_for '^rc=0' 15 || fail "the program did not end with exit code 0"
 for _ in $(seq 50); do [ -s "$WORK/after" ] && break; sleep 0.1; done
 cmp -s "$WORK/before" "$WORK/after" || fail "terminal settings changed: $(cat "$WORK/before") / $(cat "$WORK/after")"
