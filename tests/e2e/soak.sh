@@ -2,10 +2,11 @@
 # Soak in a real terminal: random keys (printable, control, escape sequences, pastes of 10,000
 # characters) for about a minute over many runs, each run ended at a random moment by SIGTERM,
 # SIGHUP or SIGINT (or by the program itself, when the keys happened to end it). After every run the
-# terminal settings must be as before it, and the program's output, recorded by script(1), must
-# hold nothing but text and the front end's own sequences: no raw control byte other than CR, LF
-# and BS (the renderer's short moves), BEL (the console bell) and the CAN that starts the front
-# end's farewell, no C1 control, no broken UTF-8.
+# terminal settings must be as before it, the program must have handed the terminal back (its
+# farewell ends the output), and what it wrote, recorded by script(1), must hold nothing but text
+# and the front end's own sequences: no raw control byte other than CR, LF and BS (the renderer's
+# short moves), BEL (the console bell) and the CAN that opens the farewell, no C1 control, no
+# broken UTF-8.
 #
 #   tests/e2e/soak.sh path/to/tivrolan          SOAK_SECONDS (default 60), SOAK_SEED to repeat a run
 set -euo pipefail
@@ -36,26 +37,31 @@ fail() {
     echo "--- the run's output is kept in ${TMPDIR:-/tmp}/tivrolan-soak-failure.raw ---" >&2
   fi
   echo "--- pane ---" >&2
-  "${TMUX_CMD[@]}" capture-pane -t soak -p >&2 2>/dev/null || true
+  "${TMUX_CMD[@]}" capture-pane -t "$TARGET" -p >&2 2>/dev/null || true
   exit 1
 }
 
 # One run inside script(1): the settings before, the program (its pid recorded by the shell that
 # becomes it), its status, the settings after. In a "quiet" run the terminal does not echo, so that
 # keys still on their way when the program dies show nothing.
+# Keys can still be on their way when the program has ended: the wrapper ignores the signals the
+# terminal makes of them (the program gets the default actions back), so that it lives to record.
 cat >"$WORK/run.sh" <<'RUN'
 w=$1 n=$2 prog=$3 mode=$4
+trap '' INT QUIT TSTP
 [ "$mode" = quiet ] && stty -echo
 stty -g >"$w/before.$n"
-sh -c 'echo $$ >"$1"; exec "$2"' sh "$w/pid.$n" "$prog"
+sh -c 'echo $$ >"$1"; exec env --default-signal=INT,QUIT,TSTP "$2"' sh "$w/pid.$n" "$prog"
 echo $? >"$w/rc.$n"
 stty -g >"$w/after.$n"
 RUN
 
 "${TMUX_CMD[@]}" new-session -d -s soak -x 100 -y 30 "sleep 100000" || fail "tmux did not start"
-"${TMUX_CMD[@]}" set-option -t soak remain-on-exit on >/dev/null
+"${TMUX_CMD[@]}" set-option -g remain-on-exit on >/dev/null
+# Each run gets a window of its own, closed after it: input still queued for a window goes with it.
+TARGET=soak
 
-keys() { "${TMUX_CMD[@]}" send-keys -t soak "$@" 2>/dev/null || true; }
+keys() { "${TMUX_CMD[@]}" send-keys -t "$TARGET" "$@" 2>/dev/null || true; }
 alive() { [ ! -s "$WORK/rc.$ROUND" ]; }
 
 printable() {
@@ -112,9 +118,9 @@ random_action() {
       ACTIONS+=("paste 10000 characters (bracketed if asked: $bracketed)")
       "${TMUX_CMD[@]}" load-buffer -b soak "$WORK/paste"
       if [ $bracketed -eq 1 ]; then
-        "${TMUX_CMD[@]}" paste-buffer -p -d -b soak -t soak 2>/dev/null || true
+        "${TMUX_CMD[@]}" paste-buffer -p -d -b soak -t "$TARGET" 2>/dev/null || true
       else
-        "${TMUX_CMD[@]}" paste-buffer -d -b soak -t soak 2>/dev/null || true
+        "${TMUX_CMD[@]}" paste-buffer -d -b soak -t "$TARGET" 2>/dev/null || true
       fi
       ;;
     12 | 13)
@@ -132,13 +138,19 @@ random_action() {
   esac
 }
 
-# The output must be text and sequences only.
+# The output must be text and sequences only, and end with the front end's farewell (CAN, colours
+# and modes reset, cursor shown below the picture). What the terminal echoes after that, of keys that
+# came too late, is not the program's.
 check_output() {
   perl -0777 -ne '
     s/\AScript started[^\n]*\n//;
-    s/\n?Script done[^\n]*\n?\z//;
-    # The front end leaves with CAN, which ends whatever a frame cut short by a signal left
-    # half written: a sequence or the first bytes of a glyph.
+    my $end = rindex($_, "\x18\e[0m");
+    if ($end < 0) { print "no farewell: the terminal was not handed back\n"; exit 1 }
+    pos($_) = $end;
+    /\G.*?\e\[\d+H\r\n/gs or do { print "the farewell is cut short\n"; exit 1 };
+    $_ = substr($_, 0, pos($_));
+    # CAN also ends whatever a frame cut short by a signal left half written: a sequence or the
+    # first bytes of a glyph.
     s/(?:\e(?:\[[0-?]*[ -\/]*)?|[\xc0-\xf7][\x80-\xbf]{0,2})?\x18(?=\e\[0m)//g;
     s/\e\[[0-?]*[ -\/]*[@-~]//g;     # CSI
     s/\e\][^\a\e]*(?:\a|\e\\)//g;    # OSC, should there be one
@@ -157,7 +169,9 @@ while [ $((SECONDS - start)) -lt "$SECONDS_WANTED" ]; do
   ACTIONS=()
   mode=plain
   [ $((RANDOM % 3)) -eq 0 ] && mode=quiet
-  "${TMUX_CMD[@]}" respawn-pane -k -t soak \
+  [ "$TARGET" = soak ] || "${TMUX_CMD[@]}" kill-window -t "$TARGET" 2>/dev/null || true
+  TARGET=soak:run$ROUND
+  "${TMUX_CMD[@]}" new-window -d -t soak -n "run$ROUND" \
     "script -q -f --log-out $WORK/raw.$ROUND -c 'sh $WORK/run.sh $WORK $ROUND $PROGRAM $mode'; sleep 100000"
   for _ in $(seq 100); do [ -s "$WORK/pid.$ROUND" ] && break; sleep 0.05; done
   [ -s "$WORK/pid.$ROUND" ] || fail "the program did not start"
@@ -183,7 +197,11 @@ while [ $((SECONDS - start)) -lt "$SECONDS_WANTED" ]; do
   ACTIONS+=("ended with status $(cat "$WORK/rc.$ROUND")")
   cmp -s "$WORK/before.$ROUND" "$WORK/after.$ROUND" ||
     fail "terminal settings differ: $(cat "$WORK/before.$ROUND") / $(cat "$WORK/after.$ROUND")"
-  for _ in $(seq 40); do grep -q 'Script done' "$WORK/raw.$ROUND" 2>/dev/null && break; sleep 0.05; done
-  why=$(check_output "$WORK/raw.$ROUND") || fail "output: $why"
+  # script(1) may still be writing the last bytes to its log.
+  for try in 1 2 3 4 5; do
+    why=$(check_output "$WORK/raw.$ROUND") && break
+    [ $try -lt 5 ] && sleep 0.2
+  done
+  [ -z "$why" ] || fail "output: $why"
 done
 echo "soak passed: $ROUND runs in $((SECONDS - start)) s (seed $SEED)"
