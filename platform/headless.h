@@ -42,7 +42,7 @@ class HeadlessMachine : public Machine {
 
   // ---- input script (clocks are absolute virtual times) ----
   void TypeKey(uint16_t word, uint64_t at = 0);
-  // Each character of `text` as a key word (scan code 0 for plain characters, ENTER as 1C0Dh).
+  // Each character of `text` as the key word its key gives (scan code and character, ENTER 1C0Dh).
   void TypeText(std::string_view text, uint64_t at = 0, uint64_t spacing = 0);
   void PressModifier(uint64_t at = 0);
   void PressCtrlBreak(uint64_t at = 0);
