@@ -7,7 +7,7 @@ set -u
 PROGRAM=$(readlink -f "${1:-}")
 [ -x "$PROGRAM" ] || { echo "usage: $0 /path/to/tivrolan" >&2; exit 2; }
 WORK=$(mktemp -d)
-TM=(tmux -L tivrolan-query -f /dev/null)
+TM=(tmux -L "tivrolan-query-$$" -f /dev/null)
 
 cleanup() {
   "${TM[@]}" kill-session -t query 2>/dev/null
