@@ -14,13 +14,14 @@ export LC_ALL=C.UTF-8
 PROGRAM=$(readlink -f "$1")
 [ -x "$PROGRAM" ] || { echo "usage: $0 /path/to/tivrolan" >&2; exit 2; }
 SECONDS_WANTED=${SOAK_SECONDS:-60}
-SEED=${SOAK_SEED:-$(( $(date +%s) % 32768 ))}
+SEED=${SOAK_SEED:-$(( ($(date +%s) + $$) % 32768 ))}
 RANDOM=$SEED
 WORK=$(mktemp -d)
 # A private server of its own: several soaks (ctest runs in other build trees) may run at once.
 TMUX_CMD=(tmux -u -L "tivrolan-soak-$$" -f /dev/null)
 ROUND=0
 ACTIONS=()
+declare -A ENDINGS=()
 
 cleanup() {
   "${TMUX_CMD[@]}" kill-server 2>/dev/null || true
@@ -194,7 +195,9 @@ while [ $((SECONDS - start)) -lt "$SECONDS_WANTED" ]; do
     for _ in $(seq 100); do [ -s "$WORK/after.$ROUND" ] && break; sleep 0.05; done
   fi
   [ -s "$WORK/after.$ROUND" ] || fail "the program did not end: $(ps -o stat=,wchan=,args= -p "$pid" 2>&1)"
-  ACTIONS+=("ended with status $(cat "$WORK/rc.$ROUND")")
+  status=$(cat "$WORK/rc.$ROUND")
+  ACTIONS+=("ended with status $status")
+  ENDINGS[$status]=$((${ENDINGS[$status]:-0} + 1))
   cmp -s "$WORK/before.$ROUND" "$WORK/after.$ROUND" ||
     fail "terminal settings differ: $(cat "$WORK/before.$ROUND") / $(cat "$WORK/after.$ROUND")"
   # script(1) may still be writing the last bytes to its log.
@@ -204,4 +207,6 @@ while [ $((SECONDS - start)) -lt "$SECONDS_WANTED" ]; do
   done
   [ -z "$why" ] || fail "output: $why"
 done
-echo "soak passed: $ROUND runs in $((SECONDS - start)) s (seed $SEED)"
+tally=""
+for status in "${!ENDINGS[@]}"; do tally+=" status $status: ${ENDINGS[$status]},"; done
+echo "soak passed: $ROUND runs in $((SECONDS - start)) s (seed $SEED);${tally%,}"
