@@ -116,6 +116,12 @@ std::string HeadlessMachine::RowText(int row) const {
   return line;
 }
 
+std::string HeadlessMachine::Chars(int row, int col, int n) const {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += static_cast<char>(Cell((row - 1) * 80 + col - 1 + i));
+  return s;
+}
+
 std::string HeadlessMachine::ScreenText() const {
   std::string text;
   for (int r = 1; r <= 25; ++r) {

@@ -10,28 +10,12 @@
 #include "console/console.h"
 #include "platform/headless.h"
 #include "screen/window_drawing.h"
+#include "tests/windows/window_fixture.h"
 #include "windows/window_table.h"
 
 namespace {
 
-class CascadeTest : public ::testing::Test {
- protected:
-  platform::HeadlessMachine m;
-  platform::MachineScope scope{m};
-
-  void SetUp() override {
-    windows::ResetWindowTable();
-    screen::ResetFrameChars();
-    console::ResetConsole();
-  }
-  void TearDown() override { windows::ResetWindowTable(); }
-
-  std::string Across(int row, int col, int n) const {
-    std::string s;
-    for (int i = 0; i < n; ++i) s += static_cast<char>(m.CharAt(row, col + i));
-    return s;
-  }
-};
+class CascadeTest : public WindowFixture {};
 
 struct Month {
   const char* label;
@@ -64,7 +48,7 @@ TEST_F(CascadeTest, TwelveMonthsInAStaircaseAndTheTitleWindow) {
     // Every top frame row stays in sight: its corner, and its label in the month's colours.
     EXPECT_EQ(m.CharAt(at, at), 0xC9);
     const std::string label = kMonths[i].label;
-    EXPECT_EQ(Across(at, kMonths[i].labelCol, static_cast<int>(label.size())), label);
+    EXPECT_EQ(m.Chars(at, kMonths[i].labelCol, static_cast<int>(label.size())), label);
     EXPECT_EQ(m.AttrAt(at, kMonths[i].labelCol), kMonths[i].attr);
     EXPECT_EQ(m.CharAt(at, kMonths[i].labelCol - 1), 0xCD);
   }
@@ -72,7 +56,7 @@ TEST_F(CascadeTest, TwelveMonthsInAStaircaseAndTheTitleWindow) {
   // December in front: rows 13 to 23, columns 13 to 50, its shadow to the right and below.
   EXPECT_EQ(m.CharAt(23, 13), 0xC8);
   EXPECT_EQ(m.CharAt(23, 50), 0xBC);
-  EXPECT_EQ(Across(15, 15, 34), "Sun  Mon  Tue  Wed  Thu  Fri  Sat ");
+  EXPECT_EQ(m.Chars(15, 15, 34), "Sun  Mon  Tue  Wed  Thu  Fri  Sat ");
   EXPECT_EQ(m.Cell(13 * 80 + 50), 0x8820);  // row 14, column 51
   EXPECT_EQ(m.Cell(23 * 80 + 50), 0x8820);  // row 24, column 51
   EXPECT_EQ(m.Cell(23 * 80 + 12), 0x05B2) << "the bottom band left of the shadow";
@@ -89,7 +73,7 @@ TEST_F(CascadeTest, TwelveMonthsInAStaircaseAndTheTitleWindow) {
   EXPECT_EQ(m.CharAt(2, 79), 0xB8);
   EXPECT_EQ(m.CharAt(3, 49), 0xB3);
   EXPECT_EQ(m.CharAt(4, 79), 0xBE);
-  EXPECT_EQ(Across(3, 50, 17), "  Tivrolan V1.0  ");
+  EXPECT_EQ(m.Chars(3, 50, 17), "  Tivrolan V1.0  ");
   for (int c = 52; c <= 64; ++c) EXPECT_EQ(m.AttrAt(3, c), 0x2E) << c;
   EXPECT_EQ(m.AttrAt(3, 51), 0x2F);
   EXPECT_EQ(m.Cell(4 * 80 + 47), 0x8820) << "shadow below left, row 5 column 48";
@@ -109,8 +93,8 @@ TEST_F(CascadeTest, ShowsTheYearItIsGiven) {
   windows::CreateWindowArrays();
   calendar::MonthCascade(2026);
   EXPECT_EQ(windows::WindowCount, 12);
-  EXPECT_EQ(Across(2, 13, 16), "[ January 2026 ]");
-  EXPECT_EQ(Across(13, 24, 17), "[ December 2026 ]");
+  EXPECT_EQ(m.Chars(2, 13, 16), "[ January 2026 ]");
+  EXPECT_EQ(m.Chars(13, 24, 17), "[ December 2026 ]");
 }
 
 }  // namespace

@@ -10,29 +10,18 @@
 #include "console/console.h"
 #include "platform/headless.h"
 #include "screen/window_drawing.h"
+#include "tests/windows/window_fixture.h"
 #include "windows/window_table.h"
 
 namespace {
 
-class MonthWindowTest : public ::testing::Test {
+class MonthWindowTest : public WindowFixture {
  protected:
-  platform::HeadlessMachine m;
-  platform::MachineScope scope{m};
-
   void SetUp() override {
-    windows::ResetWindowTable();
-    windows::CreateWindowArrays();
-    screen::ResetFrameChars();
-    console::ResetConsole();
-    for (int i = 0; i < 2000; ++i) m.PokeWord(0xB8000 + static_cast<uint32_t>(2 * i), 0x04B1);
+    WindowFixture::SetUp();
+    FillScreen(0x04B1);
   }
-  void TearDown() override { windows::ResetWindowTable(); }
 
-  std::string Across(int row, int col, int n) const {
-    std::string s;
-    for (int i = 0; i < n; ++i) s += static_cast<char>(m.CharAt(row, col + i));
-    return s;
-  }
   void Draw(int16_t row, int16_t col, int16_t month, int16_t day, int16_t year, int16_t attr = 0x1E,
             int16_t shadow = 2) {
     int16_t frame = 2;
@@ -82,13 +71,13 @@ TEST_F(MonthWindowTest, January1990CellByCell) {
   EXPECT_EQ(windows::WindowTable.At(1).Attr, 0x1E);
 
   for (int r = 0; r < 11; ++r) {
-    EXPECT_EQ(Across(13 + r, 40, 38), January1990Row(r)) << "window row " << r;
+    EXPECT_EQ(m.Chars(13 + r, 40, 38), January1990Row(r)) << "window row " << r;
     for (int c = 0; c < 38; ++c) {
       const bool highlight = r == 6 && c >= 2 && c <= 4;  // " 14" on row 19, columns 42 to 44
       ASSERT_EQ(m.AttrAt(13 + r, 40 + c), highlight ? 0x9E : 0x1E) << 13 + r << "," << 40 + c;
     }
   }
-  EXPECT_EQ(Across(19, 42, 3), " 14");
+  EXPECT_EQ(m.Chars(19, 42, 3), " 14");
   // The shadow below right, and nothing beyond it.
   for (int r = 14; r <= 24; ++r) EXPECT_EQ(m.Cell((r - 1) * 80 + 77), 0x8820) << r;
   for (int c = 41; c <= 78; ++c) EXPECT_EQ(m.Cell(23 * 80 + c - 1), 0x8820) << c;
@@ -113,7 +102,7 @@ TEST_F(MonthWindowTest, TheChosenDayBlinksWhereItStands) {
     SetUp();
     Draw(13, 40, c.month, c.day, c.year);
     const int n = static_cast<int>(std::string(c.text).size());
-    EXPECT_EQ(Across(c.row, c.col, n), c.text);
+    EXPECT_EQ(m.Chars(c.row, c.col, n), c.text);
     for (int i = 0; i < n; ++i) EXPECT_EQ(m.AttrAt(c.row, c.col + i), 0x9E);
     EXPECT_EQ(Blinking(), n);
   }
@@ -134,9 +123,9 @@ TEST_F(MonthWindowTest, TheCascadesFirstWindow) {
   int16_t attr = 0x1E, frame = 2;
   calendar::DrawMonth(2, 2, 1, 0, 1990, attr, frame, 2, 0);
   EXPECT_EQ(attr, 0x1E);
-  EXPECT_EQ(Across(2, 13, 16), "[ January 1990 ]");
-  EXPECT_EQ(Across(4, 4, 34), "Sun  Mon  Tue  Wed  Thu  Fri  Sat ");
-  for (int r = 0; r < 6; ++r) EXPECT_EQ("\xBA " + Across(6 + r, 4, 34) + " \xBA", January1990Row(4 + r));
+  EXPECT_EQ(m.Chars(2, 13, 16), "[ January 1990 ]");
+  EXPECT_EQ(m.Chars(4, 4, 34), "Sun  Mon  Tue  Wed  Thu  Fri  Sat ");
+  for (int r = 0; r < 6; ++r) EXPECT_EQ("\xBA " + m.Chars(6 + r, 4, 34) + " \xBA", January1990Row(4 + r));
   EXPECT_EQ(m.CharAt(12, 2), 0xC8);
   EXPECT_EQ(Blinking(), 0);
 }
@@ -146,9 +135,9 @@ TEST_F(MonthWindowTest, AMovedWindowTakesItsContentsAlong) {
   EXPECT_EQ(windows::WindowTable.At(1).TopRow, 14);
   EXPECT_EQ(windows::WindowTable.At(1).LeftCol, 42);
   EXPECT_EQ(m.CharAt(14, 42), 0xC9);
-  EXPECT_EQ(Across(14, 53, 16), "[ January 1990 ]");
-  EXPECT_EQ(Across(16, 44, 34), "Sun  Mon  Tue  Wed  Thu  Fri  Sat ");
-  EXPECT_EQ(Across(20, 44, 3), " 14");
+  EXPECT_EQ(m.Chars(14, 53, 16), "[ January 1990 ]");
+  EXPECT_EQ(m.Chars(16, 44, 34), "Sun  Mon  Tue  Wed  Thu  Fri  Sat ");
+  EXPECT_EQ(m.Chars(20, 44, 3), " 14");
   EXPECT_EQ(m.AttrAt(20, 45), 0x9E);
 }
 

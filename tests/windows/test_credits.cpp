@@ -8,6 +8,7 @@
 #include "platform/headless.h"
 #include "platform/run_error.h"
 #include "screen/window_drawing.h"
+#include "tests/windows/window_fixture.h"
 #include "windows/credits.h"
 #include "windows/labels.h"
 #include "windows/open_window.h"
@@ -16,25 +17,13 @@
 
 namespace {
 
-class CreditsTest : public ::testing::Test {
+class CreditsTest : public WindowFixture {
  protected:
-  platform::HeadlessMachine m;
-  platform::MachineScope scope{m};
-
   void SetUp() override {
-    windows::ResetWindowTable();
-    windows::CreateWindowArrays();
-    screen::ResetFrameChars();
-    console::ResetConsole();
-    for (int i = 0; i < 2000; ++i) m.PokeWord(0xB8000 + static_cast<uint32_t>(2 * i), 0x0458);
+    WindowFixture::SetUp();
+    FillScreen(0x0458);
   }
-  void TearDown() override { windows::ResetWindowTable(); }
 
-  std::string Across(int row, int col, int n) const {
-    std::string s;
-    for (int i = 0; i < n; ++i) s += static_cast<char>(m.CharAt(row, col + i));
-    return s;
-  }
   void ExpectAttr(int row, int fromCol, int toCol, uint8_t attr) const {
     for (int c = fromCol; c <= toCol; ++c) EXPECT_EQ(m.AttrAt(row, c), attr) << row << "," << c;
   }
@@ -61,23 +50,23 @@ TEST_F(CreditsTest, TheBoxAndItsLines) {
   EXPECT_EQ(m.AttrAt(9, 18), 0x88);
   EXPECT_EQ(m.AttrAt(16, 61), 0x04) << "the shadow ends under the column left of the right one";
 
-  EXPECT_EQ(Across(9, 19, 43), "\xBA  This program was created in part with  \xBA");
+  EXPECT_EQ(m.Chars(9, 19, 43), "\xBA  This program was created in part with  \xBA");
   ExpectAttr(9, 22, 58, 0x1F);
 
   const std::string divider = "\xC7" + std::string(41, '\xC4') + "\xB6";
-  EXPECT_EQ(Across(10, 19, 43), divider);
-  EXPECT_EQ(Across(13, 19, 43), divider);
+  EXPECT_EQ(m.Chars(10, 19, 43), divider);
+  EXPECT_EQ(m.Chars(13, 19, 43), divider);
   ExpectAttr(10, 19, 61, 0x1F);
   ExpectAttr(13, 19, 61, 0x1F);
 
-  EXPECT_EQ(Across(11, 28, 19), "Z o z U d a v o v i");
+  EXPECT_EQ(m.Chars(11, 28, 19), "Z o z U d a v o v i");
   ExpectAttr(11, 28, 46, 0x1E);
-  EXPECT_EQ(Across(11, 49, 4), "(tm)");
+  EXPECT_EQ(m.Chars(11, 49, 4), "(tm)");
   ExpectAttr(11, 49, 52, 0x1B);
-  EXPECT_EQ(Across(11, 47, 2), "  ");
+  EXPECT_EQ(m.Chars(11, 47, 2), "  ");
   ExpectAttr(11, 47, 48, 0x1F);
 
-  EXPECT_EQ(Across(12, 22, 37), "Dezuvudorado Vuzeva Deduvodera Durovu");
+  EXPECT_EQ(m.Chars(12, 22, 37), "Dezuvudorado Vuzeva Deduvodera Durovu");
   ExpectAttr(12, 22, 58, 0x1A);
 
   // Any notice of up to 41 characters stays inside the frame.
@@ -86,7 +75,7 @@ TEST_F(CreditsTest, TheBoxAndItsLines) {
   const int start = windows::CentredStart(19, 43, static_cast<int16_t>(n));
   EXPECT_GE(start, 20);
   EXPECT_LE(start + n - 1, 60);
-  EXPECT_EQ(Across(14, start, n), std::string(windows::kCopyrightNotice));
+  EXPECT_EQ(m.Chars(14, start, n), std::string(windows::kCopyrightNotice));
   ExpectAttr(14, start, start + n - 1, 0x1F);
   EXPECT_EQ(m.CharAt(14, 19), 0xBA);
   EXPECT_EQ(m.CharAt(14, 61), 0xBA);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/headless.h"
+#include "tests/windows/window_fixture.h"
 #include "windows/labels.h"
 #include "windows/window_table.h"
 
@@ -13,17 +14,12 @@ namespace {
 
 using windows::WindowTable;
 
-class LabelsTest : public ::testing::Test {
+class LabelsTest : public WindowFixture {
  protected:
-  platform::HeadlessMachine m;
-  platform::MachineScope scope{m};
-
   void SetUp() override {
-    windows::ResetWindowTable();
-    windows::CreateWindowArrays();
-    for (int i = 0; i < 2000; ++i) m.PokeWord(0xB8000 + static_cast<uint32_t>(2 * i), 0x0720);
+    WindowFixture::SetUp();
+    FillScreen(0x0720);
   }
-  void TearDown() override { windows::ResetWindowTable(); }
 
   // The placement operations read only the record, so a record is all a window needs here.
   static void TopWindow(int16_t top, int16_t left, int16_t height, int16_t width, int16_t attr = 0x1E,
@@ -36,11 +32,6 @@ class LabelsTest : public ::testing::Test {
     w.Width = width;
     w.Attr = attr;
     w.Frame = frame;
-  }
-  std::string Across(int row, int col, int n) const {
-    std::string s;
-    for (int i = 0; i < n; ++i) s += static_cast<char>(m.CharAt(row, col + i));
-    return s;
   }
   std::string Down(int row, int col, int n) const {
     std::string s;
@@ -90,7 +81,7 @@ TEST_F(LabelsTest, EightLabelPositions) {
     SetUp();
     TopWindow(5, 10, 11, 38, 0x4E);
     windows::WindowLabel(c.position, "abc");
-    EXPECT_EQ(c.down ? Down(c.row, c.col, 3) : Across(c.row, c.col, 3), "abc");
+    EXPECT_EQ(c.down ? Down(c.row, c.col, 3) : m.Chars(c.row, c.col, 3), "abc");
     EXPECT_EQ(m.AttrAt(c.row, c.col), 0x4E);
     EXPECT_EQ(Written(), 3);
   }
@@ -99,7 +90,7 @@ TEST_F(LabelsTest, EightLabelPositions) {
 TEST_F(LabelsTest, ARightLabelEndsTwoCellsLeftOfTheCorner) {
   TopWindow(5, 10, 11, 38);
   windows::WindowLabel(windows::kLabelTopRight, "right");
-  EXPECT_EQ(Across(5, 41, 5), "right");
+  EXPECT_EQ(m.Chars(5, 41, 5), "right");
   EXPECT_EQ(m.CharAt(5, 46), 0x20);  // column L + W - 2, left of the corner at L + W - 1
 }
 
@@ -107,18 +98,18 @@ TEST_F(LabelsTest, AFullWidthBottomLabelCoversBothCorners) {
   TopWindow(13, 40, 11, 38);
   const std::string text(38, '*');
   windows::WindowLabel(windows::kLabelBottomCentre, text);
-  EXPECT_EQ(Across(23, 40, 38), text);
+  EXPECT_EQ(m.Chars(23, 40, 38), text);
   EXPECT_EQ(Written(), 38);
 }
 
 TEST_F(LabelsTest, CentredTopLabelsTieToTheEvenColumn) {
   TopWindow(2, 2, 11, 38);
   windows::WindowLabel(windows::kLabelTopCentre, "1234567");
-  EXPECT_EQ(Across(2, 18, 7), "1234567");
+  EXPECT_EQ(m.Chars(2, 18, 7), "1234567");
   SetUp();
   TopWindow(2, 3, 11, 38);
   windows::WindowLabel(windows::kLabelTopCentre, "1234567");
-  EXPECT_EQ(Across(2, 18, 7), "1234567");
+  EXPECT_EQ(m.Chars(2, 18, 7), "1234567");
 }
 
 TEST_F(LabelsTest, NothingForAnEmptyTextOrAnUnknownPosition) {
@@ -133,33 +124,33 @@ TEST_F(LabelsTest, NothingForAnEmptyTextOrAnUnknownPosition) {
 TEST_F(LabelsTest, PlacedTextAtAnOffsetOrCentred) {
   TopWindow(8, 19, 8, 43, 0x1F);
   windows::WindowPrintAt(3, 9, 0x1E, "Zoz");
-  EXPECT_EQ(Across(11, 28, 3), "Zoz");
+  EXPECT_EQ(m.Chars(11, 28, 3), "Zoz");
   EXPECT_EQ(m.AttrAt(11, 28), 0x1E);
 
   windows::WindowPrint(5, 1, "own");
-  EXPECT_EQ(Across(13, 20, 3), "own");
+  EXPECT_EQ(m.Chars(13, 20, 3), "own");
   EXPECT_EQ(m.AttrAt(13, 20), 0x1F);
 
   TopWindow(8, 2, 8, 38, 0x1F);
   windows::WindowCenter(1, "eleven char");
-  EXPECT_EQ(Across(9, 16, 11), "eleven char");
+  EXPECT_EQ(m.Chars(9, 16, 11), "eleven char");
   EXPECT_EQ(m.AttrAt(9, 16), 0x1F);
   windows::WindowCenterAt(2, 0x1A, "eleven char");
-  EXPECT_EQ(Across(10, 16, 11), "eleven char");
+  EXPECT_EQ(m.Chars(10, 16, 11), "eleven char");
   EXPECT_EQ(m.AttrAt(10, 16), 0x1A);
 }
 
 TEST_F(LabelsTest, ALongCentredTextRunsOverTheFrameUncut) {
   TopWindow(5, 10, 3, 10);
   windows::WindowCenter(1, "twenty characters!!!");
-  EXPECT_EQ(Across(6, 5, 20), "twenty characters!!!");
+  EXPECT_EQ(m.Chars(6, 5, 20), "twenty characters!!!");
 }
 
 TEST_F(LabelsTest, WithNoWindowOpenRecordZeroIsTheWindow) {
   windows::WindowPrintAt(3, 5, 0x1E, "at");
-  EXPECT_EQ(Across(3, 5, 2), "at");
+  EXPECT_EQ(m.Chars(3, 5, 2), "at");
   windows::WindowPrint(4, 5, "zero");
-  EXPECT_EQ(Across(4, 5, 4), "zero");
+  EXPECT_EQ(m.Chars(4, 5, 4), "zero");
   EXPECT_EQ(m.AttrAt(4, 5), 0x00);
 }
 

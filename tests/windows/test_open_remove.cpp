@@ -10,6 +10,7 @@
 #include "platform/headless.h"
 #include "platform/run_error.h"
 #include "screen/window_drawing.h"
+#include "tests/windows/window_fixture.h"
 #include "windows/open_window.h"
 #include "windows/remove_window.h"
 #include "windows/window_table.h"
@@ -18,19 +19,8 @@ namespace {
 
 using windows::WindowTable;
 
-class OpenRemoveTest : public ::testing::Test {
+class OpenRemoveTest : public WindowFixture {
  protected:
-  platform::HeadlessMachine m;
-  platform::MachineScope scope{m};
-
-  void SetUp() override {
-    windows::ResetWindowTable();
-    windows::CreateWindowArrays();
-    screen::ResetFrameChars();
-    console::ResetConsole();
-  }
-  void TearDown() override { windows::ResetWindowTable(); }
-
   void Fill(uint16_t word) {
     for (int i = 0; i < 2000; ++i) m.PokeWord(0xB8000 + static_cast<uint32_t>(2 * i), word);
   }
