@@ -76,14 +76,7 @@ uint64_t SpeakerSynth::ClockOfSample(uint64_t sample) const {
 }
 
 void SpeakerSynth::Consume(const Event& event) {
-  switch (event.kind) {
-    case Event::Kind::SpeakerPort:
-    case Event::Kind::Channel2Mode:
-    case Event::Kind::Channel2Load:
-      break;
-    default:
-      return;
-  }
+  if (!IsSpeakerEvent(event.kind)) return;
   const uint64_t clock = std::max({event.clock, lastEvent_, simulated_});
   lastEvent_ = clock;
   events_.push_back(Pending{clock, event.kind, event.value});

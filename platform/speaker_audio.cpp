@@ -69,14 +69,7 @@ class AlsaSpeaker : public SpeakerSink {
   }
 
   void OnEvent(const Event& event) override {
-    switch (event.kind) {
-      case Event::Kind::SpeakerPort:
-      case Event::Kind::Channel2Mode:
-      case Event::Kind::Channel2Load:
-        break;
-      default:
-        return;
-    }
+    if (!IsSpeakerEvent(event.kind)) return;
     std::lock_guard<std::mutex> lock(mutex_);
     if (failed_) return;
     Event placed = event;

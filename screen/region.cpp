@@ -71,10 +71,11 @@ size_t EncodeStream(const int16_t* source, size_t cells, const Stream& stream, E
   return written;
 }
 
-}  // namespace
-
-void SaveRegion(int16_t row, int16_t column, int16_t height, int16_t width, int16_t* buffer,
-                size_t bufferCells, int16_t retrace, std::source_location where) {
+// Visits the cells of a rectangle row by row, each with its place in the buffer; a rectangle the
+// buffer cannot hold is refused before any cell moves.
+template <typename Visit>
+void ForEachCell(int16_t row, int16_t column, int16_t height, int16_t width, size_t bufferCells,
+                 std::source_location where, Visit&& visit) {
   if (height < 1 || width < 1) return;
   CheckedCells(height, width, bufferCells, where);
   const uint32_t base = video::SegmentBase();
@@ -83,28 +84,27 @@ void SaveRegion(int16_t row, int16_t column, int16_t height, int16_t width, int1
   for (int16_t r = 0; r < height; ++r) {
     uint16_t offset = rowStart;
     for (int16_t c = 0; c < width; ++c) {
-      buffer[next++] = static_cast<int16_t>(video::ReadCell(base, offset, retrace));
+      visit(base, offset, next++);
       offset = video::Advance(offset, video::kCellBytes);
     }
     rowStart = video::Advance(rowStart, video::kRowBytes);
   }
 }
 
+}  // namespace
+
+void SaveRegion(int16_t row, int16_t column, int16_t height, int16_t width, int16_t* buffer,
+                size_t bufferCells, int16_t retrace, std::source_location where) {
+  ForEachCell(row, column, height, width, bufferCells, where, [&](uint32_t base, uint16_t offset, size_t i) {
+    buffer[i] = static_cast<int16_t>(video::ReadCell(base, offset, retrace));
+  });
+}
+
 void RestoreRegion(int16_t row, int16_t column, int16_t height, int16_t width, const int16_t* buffer,
                    size_t bufferCells, int16_t retrace, std::source_location where) {
-  if (height < 1 || width < 1) return;
-  CheckedCells(height, width, bufferCells, where);
-  const uint32_t base = video::SegmentBase();
-  uint16_t rowStart = video::CellOffset(row, column);
-  size_t next = 0;
-  for (int16_t r = 0; r < height; ++r) {
-    uint16_t offset = rowStart;
-    for (int16_t c = 0; c < width; ++c) {
-      video::WriteCell(base, offset, static_cast<uint16_t>(buffer[next++]), retrace);
-      offset = video::Advance(offset, video::kCellBytes);
-    }
-    rowStart = video::Advance(rowStart, video::kRowBytes);
-  }
+  ForEachCell(row, column, height, width, bufferCells, where, [&](uint32_t base, uint16_t offset, size_t i) {
+    video::WriteCell(base, offset, static_cast<uint16_t>(buffer[i]), retrace);
+  });
 }
 
 void PackCells(const int16_t* source, size_t sourceCells, int16_t byteCount, int16_t* destination,

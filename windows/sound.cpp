@@ -14,9 +14,8 @@ constexpr float kSweepStep = 0.1f;  // clock ticks per sweep tone
 constexpr int16_t kSweepTop = 3500;
 constexpr int16_t kSweepStride = 250;
 
-}  // namespace
-
-void OpenSound() {
+// The sound a window makes: the sweep rises when it opens and falls when it closes.
+void PlaySound(bool opening) {
   switch (SoundEffect) {
     case 1:
       screen::SpeakerClick();
@@ -25,29 +24,24 @@ void OpenSound() {
       console::Beep();
       break;
     case 3:
-      for (int16_t f = 0; f <= kSweepTop; f = static_cast<int16_t>(f + kSweepStride))
-        console::PlayTone(f, kSweepStep);
+      for (int16_t i = 0; i <= kSweepTop / kSweepStride; ++i) {
+        const int16_t step = static_cast<int16_t>(i * kSweepStride);
+        console::PlayTone(opening ? step : static_cast<int16_t>(kSweepTop - step), kSweepStep);
+      }
       break;
     default:
       break;
   }
 }
 
+}  // namespace
+
+void OpenSound() {
+  PlaySound(true);
+}
+
 void CloseSound() {
-  switch (SoundEffect) {
-    case 1:
-      screen::SpeakerClick();
-      break;
-    case 2:
-      console::Beep();
-      break;
-    case 3:
-      for (int16_t f = kSweepTop; f >= 0; f = static_cast<int16_t>(f - kSweepStride))
-        console::PlayTone(f, kSweepStep);
-      break;
-    default:
-      break;
-  }
+  PlaySound(false);
 }
 
 }  // namespace windows
