@@ -121,15 +121,6 @@ bool IsWordChar(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
 
-// The key word at the head of the BIOS keyboard buffer, left in it.
-std::optional<uint16_t> PeekKey() {
-  if (!platform::Current().KeyWaiting()) return std::nullopt;
-  uint16_t head = platform::PeekWord(platform::kBiosData + platform::bda::kKbdHead);
-  if (head < platform::bda::kKbdBuffer || head >= platform::bda::kKbdBufferEnd)
-    head = platform::bda::kKbdBuffer;
-  return platform::PeekWord(platform::kBiosData + head);
-}
-
 // Redirected standard input: whether the last line end read was a CR, so that an LF right after
 // it belongs to the same line end. Kept per machine, as the input is.
 struct StdinState {
@@ -346,8 +337,7 @@ uint16_t WaitKey(Editor& editor) {
       HideCursor();
       BreakReport();
     }
-    if (const std::optional<uint16_t> word = PeekKey()) {
-      m.TakeKey();
+    if (const std::optional<uint16_t> word = m.TakeKey()) {
       if (*word == 0) continue;  // what the BIOS stores for Ctrl+Break
       HideCursor();
       return *word;
@@ -371,7 +361,7 @@ Text ReadKeyboardLine() {
     // The characters already waiting behind this one are typed with it.
     Text group(1, static_cast<char>(word));
     while (group.size() < kTypeAheadGroup) {
-      const std::optional<uint16_t> next = PeekKey();
+      const std::optional<uint16_t> next = platform::Current().PeekKey();
       if (!next || Classify(*next) != Action::Type) break;
       platform::Current().TakeKey();
       group.push_back(static_cast<char>(*next));

@@ -215,18 +215,30 @@ void Machine::BiosKeyboard() {
 
 // ---- BIOS services ----------------------------------------------------------------------------
 
+namespace {
+// Offsets into the keyboard buffer as the BIOS treats them: one outside the buffer counts as its
+// start, and the step past its last word wraps round to the first.
+uint16_t InKeyBuffer(uint16_t offset) {
+  return offset < bda::kKbdBuffer || offset >= bda::kKbdBufferEnd ? static_cast<uint16_t>(bda::kKbdBuffer)
+                                                                  : offset;
+}
+uint16_t NextInKeyBuffer(uint16_t offset) {
+  return InKeyBuffer(static_cast<uint16_t>(InKeyBuffer(offset) + 2));
+}
+}  // namespace
+
 bool Machine::KeyWaiting() const {
   return PeekWord(kBiosData + bda::kKbdHead) != PeekWord(kBiosData + bda::kKbdTail);
 }
 
+std::optional<uint16_t> Machine::PeekKey() const {
+  if (!KeyWaiting()) return std::nullopt;
+  return PeekWord(kBiosData + InKeyBuffer(PeekWord(kBiosData + bda::kKbdHead)));
+}
+
 std::optional<uint16_t> Machine::TakeKey() {
-  uint16_t head = PeekWord(kBiosData + bda::kKbdHead);
-  if (head == PeekWord(kBiosData + bda::kKbdTail)) return std::nullopt;
-  if (head < bda::kKbdBuffer || head >= bda::kKbdBufferEnd) head = bda::kKbdBuffer;
-  const uint16_t word = PeekWord(kBiosData + head);
-  head = static_cast<uint16_t>(head + 2);
-  if (head >= bda::kKbdBufferEnd) head = bda::kKbdBuffer;
-  PokeWord(kBiosData + bda::kKbdHead, head);
+  const std::optional<uint16_t> word = PeekKey();
+  if (word) PokeWord(kBiosData + bda::kKbdHead, NextInKeyBuffer(PeekWord(kBiosData + bda::kKbdHead)));
   return word;
 }
 
@@ -235,10 +247,8 @@ void Machine::FlushKeys() {
 }
 
 void Machine::StoreKey(uint16_t word) {
-  uint16_t tail = PeekWord(kBiosData + bda::kKbdTail);
-  if (tail < bda::kKbdBuffer || tail >= bda::kKbdBufferEnd) tail = bda::kKbdBuffer;
-  uint16_t next = static_cast<uint16_t>(tail + 2);
-  if (next >= bda::kKbdBufferEnd) next = bda::kKbdBuffer;
+  const uint16_t tail = InKeyBuffer(PeekWord(kBiosData + bda::kKbdTail));
+  const uint16_t next = NextInKeyBuffer(tail);
   if (next == PeekWord(kBiosData + bda::kKbdHead)) return;  // full: the BIOS drops the key
   PokeWord(kBiosData + tail, word);
   PokeWord(kBiosData + bda::kKbdTail, next);

@@ -141,8 +141,9 @@ class Machine {
   KeyEvent KeyboardLatch() const { return latch_; }
 
   // ---- BIOS services --------------------------------------------------------------------------
-  // Keyboard buffer (INT 16h): a key word is waiting / take it out.
+  // Keyboard buffer (INT 16h): a key word is waiting / the next one, left in the buffer / take it out.
   bool KeyWaiting() const;
+  std::optional<uint16_t> PeekKey() const;
   std::optional<uint16_t> TakeKey();
   void FlushKeys();
   // Stores a key word as the BIOS keyboard handler does (dropped when the buffer is full).
