@@ -18,18 +18,10 @@ int16_t ColorAttr(int16_t& foreground, int16_t& background) {
 
 void FillBox(int16_t row, int16_t column, int16_t height, int16_t width, int16_t attribute, int16_t character,
              int16_t retrace) {
-  if (height < 1 || width < 1) return;
   const uint16_t cell = video::MakeCell(character, attribute);
-  const uint32_t base = video::SegmentBase();
-  uint16_t rowStart = video::CellOffset(row, column);
-  for (int16_t r = 0; r < height; ++r) {
-    uint16_t offset = rowStart;
-    for (int16_t c = 0; c < width; ++c) {
-      video::WriteCell(base, offset, cell, retrace);
-      offset = video::Advance(offset, video::kCellBytes);
-    }
-    rowStart = video::Advance(rowStart, video::kRowBytes);
-  }
+  video::ForEachBoxCell(row, column, height, width, [&](uint32_t base, uint16_t offset) {
+    video::WriteCell(base, offset, cell, retrace);
+  });
 }
 
 }  // namespace screen

@@ -7,13 +7,6 @@ namespace screen {
 
 namespace {
 
-// A rectangle's cell count, or an error when the buffer cannot hold it.
-size_t CheckedCells(int16_t height, int16_t width, size_t bufferCells, std::source_location where) {
-  const size_t cells = static_cast<size_t>(height) * static_cast<size_t>(width);
-  if (cells > bufferCells) platform::RaiseError(platform::error::kSubscriptOutOfRange, where);
-  return cells;
-}
-
 // The two streams of the packed form: which byte of the cell word they carry and their run marker.
 struct Stream {
   unsigned shift;
@@ -76,19 +69,14 @@ size_t EncodeStream(const int16_t* source, size_t cells, const Stream& stream, E
 template <typename Visit>
 void ForEachCell(int16_t row, int16_t column, int16_t height, int16_t width, size_t bufferCells,
                  std::source_location where, Visit&& visit) {
+  // Sizes below 1 would turn into huge counts here; such a rectangle has no cells at all.
   if (height < 1 || width < 1) return;
-  CheckedCells(height, width, bufferCells, where);
-  const uint32_t base = video::SegmentBase();
-  uint16_t rowStart = video::CellOffset(row, column);
-  size_t next = 0;
-  for (int16_t r = 0; r < height; ++r) {
-    uint16_t offset = rowStart;
-    for (int16_t c = 0; c < width; ++c) {
-      visit(base, offset, next++);
-      offset = video::Advance(offset, video::kCellBytes);
-    }
-    rowStart = video::Advance(rowStart, video::kRowBytes);
+  if (static_cast<size_t>(height) * static_cast<size_t>(width) > bufferCells) {
+    platform::RaiseError(platform::error::kSubscriptOutOfRange, where);
   }
+  size_t next = 0;
+  video::ForEachBoxCell(row, column, height, width,
+                        [&](uint32_t base, uint16_t offset) { visit(base, offset, next++); });
 }
 
 }  // namespace

@@ -32,4 +32,21 @@ inline uint16_t MakeCell(int16_t character, int16_t attribute) {
                                ((static_cast<uint16_t>(attribute) & 0xFF) << 8));
 }
 
+// Visits the cells of the height x width box whose top-left cell is (row, column), row by row, as
+// visit(base, offset). A box with a height or width below 1 has no cells.
+template <typename Visit>
+void ForEachBoxCell(int16_t row, int16_t column, int16_t height, int16_t width, Visit&& visit) {
+  if (height < 1 || width < 1) return;
+  const uint32_t base = SegmentBase();
+  uint16_t rowStart = CellOffset(row, column);
+  for (int16_t r = 0; r < height; ++r) {
+    uint16_t offset = rowStart;
+    for (int16_t c = 0; c < width; ++c) {
+      visit(base, offset);
+      offset = Advance(offset, kCellBytes);
+    }
+    rowStart = Advance(rowStart, kRowBytes);
+  }
+}
+
 }  // namespace screen::video
