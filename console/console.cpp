@@ -1,6 +1,7 @@
 #include "console/console.h"
 
 #include "console/tones.h"
+#include "platform/keys.h"
 #include "platform/machine.h"
 #include "platform/run_error.h"
 
@@ -296,10 +297,8 @@ Text PollKey() {
     const std::optional<uint16_t> word = m.TakeKey();
     if (!word) return {};
     if (*word == 0) continue;  // what the BIOS stores for Ctrl+Break
-    const uint8_t ch = static_cast<uint8_t>(*word);
-    const uint8_t scan = static_cast<uint8_t>(*word >> 8);
-    if (ch == 0 || (ch == 0xE0 && scan != 0)) return Text{'\0', static_cast<char>(scan)};
-    return Text(1, static_cast<char>(ch));
+    if (platform::key::IsExtendedKey(*word)) return Text{'\0', static_cast<char>(*word >> 8)};
+    return Text(1, static_cast<char>(*word));
   }
 }
 

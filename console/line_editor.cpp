@@ -5,6 +5,7 @@
 
 #include "console/error_report.h"
 #include "console/tones.h"
+#include "platform/keys.h"
 #include "platform/machine.h"
 #include "platform/run_error.h"
 
@@ -43,16 +44,9 @@ enum class Action {
   Refuse,  // the bell, nothing else
 };
 
-bool IsExtended(uint16_t word) {
-  const uint8_t ch = static_cast<uint8_t>(word);
-  const uint8_t sc = static_cast<uint8_t>(word >> 8);
-  // E0h with a scan code is the grey cursor block of an enhanced keyboard.
-  return ch == 0 || (ch == 0xE0 && sc != 0);
-}
-
 Action Classify(uint16_t word) {
   const uint8_t ch = static_cast<uint8_t>(word);
-  if (IsExtended(word)) {
+  if (platform::key::IsExtendedKey(word)) {
     const uint8_t sc = static_cast<uint8_t>(word >> 8);
     switch (sc) {
       case scan::kHome:

@@ -34,6 +34,13 @@ inline constexpr uint16_t F(int n) {
   return n <= 10 ? static_cast<uint16_t>((0x3A + n) << 8) : static_cast<uint16_t>((0x84 + n - 10) << 8);
 }
 
+// A key word with no character of its own: a zero character, or E0h with a scan code (the grey
+// cursor block of an enhanced keyboard).
+constexpr bool IsExtendedKey(uint16_t word) {
+  const uint8_t ch = static_cast<uint8_t>(word);
+  return ch == 0 || (ch == 0xE0 && (word >> 8) != 0);
+}
+
 // Scan code of the key that types `ch` on a US keyboard (0 where no key does).
 constexpr uint8_t ScanCodeForChar(uint8_t ch) {
   constexpr const char* rows[] = {
