@@ -5,6 +5,7 @@
 #include "console/bounded_array.h"
 #include "console/text.h"
 #include "platform/run_error.h"
+#include "screen/wrap16.h"
 
 namespace calendar {
 
@@ -19,10 +20,7 @@ constexpr std::string_view kMonthNames =
     "January  February March    April    May      June     July     August   SeptemberOctober  November "
     "December";
 
-// Integers are 16 bits and wrap: work wider, then narrow.
-int16_t Wrap16(int32_t value) {
-  return static_cast<int16_t>(static_cast<uint16_t>(value & 0xFFFF));
-}
+using screen::Wrap16;
 
 bool IsLeapYear(int32_t y) {
   return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;

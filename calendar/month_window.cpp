@@ -3,6 +3,7 @@
 #include "calendar/month_layout.h"
 #include "console/text.h"
 #include "screen/text_output.h"
+#include "screen/wrap16.h"
 #include "windows/labels.h"
 #include "windows/open_window.h"
 #include "windows/window_table.h"
@@ -11,9 +12,7 @@ namespace calendar {
 
 namespace {
 
-int16_t Wrap(int32_t value) {
-  return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(value)));
-}
+using screen::Wrap16;
 
 constexpr int16_t kHeight = 11;
 constexpr int16_t kWidth = 38;
@@ -44,10 +43,11 @@ void DrawMonth(int16_t row, int16_t col, int16_t month, int16_t day, int16_t yea
   const windows::WindowRecord& w = windows::WindowTable.At(windows::WindowCount);
   const int16_t top = w.TopRow, left = w.LeftCol, attr = w.Attr;
 
-  screen::PutText(Wrap(top + kHeaderRow), Wrap(left + kTextCol), attr, kWeekdayHeader, windows::SnowCheck);
+  screen::PutText(Wrap16(top + kHeaderRow), Wrap16(left + kTextCol), attr, kWeekdayHeader,
+                  windows::SnowCheck);
   for (int16_t r = 0; r < kWeekRows; ++r) {
     screen::PutText(
-        Wrap(top + kFirstWeekRow + r), Wrap(left + kTextCol), attr,
+        Wrap16(top + kFirstWeekRow + r), Wrap16(left + kTextCol), attr,
         console::Substring(layout.WeekGrid, static_cast<int16_t>(kWeekRowLength * r + 1), kShownRowLength),
         windows::SnowCheck);
   }
@@ -56,8 +56,8 @@ void DrawMonth(int16_t row, int16_t col, int16_t month, int16_t day, int16_t yea
     const int16_t p = FindDay(layout.WeekGrid, day);
     if (p != 0) {
       // The number text begins with the blank before the digits: exactly the characters found.
-      screen::PutText(Wrap(top + kFirstWeekRow + p / kWeekRowLength), Wrap(left + 1 + p % kWeekRowLength),
-                      Wrap(attr + kBlinkBit), console::NumberText(day), windows::SnowCheck);
+      screen::PutText(Wrap16(top + kFirstWeekRow + p / kWeekRowLength), Wrap16(left + 1 + p % kWeekRowLength),
+                      Wrap16(attr + kBlinkBit), console::NumberText(day), windows::SnowCheck);
     }
   }
 }

@@ -2,6 +2,7 @@
 
 #include "platform/machine.h"
 #include "screen/color_fill.h"
+#include "screen/wrap16.h"
 
 namespace screen {
 
@@ -36,13 +37,9 @@ constexpr int16_t kFirstCustomStyle = 256;
 constexpr uint64_t kStepPause = platform::ClocksFromMs(15);
 
 // Box arithmetic is done wide; what reaches FillBox is narrowed the way 16-bit registers would hold it.
-int16_t Narrow(int32_t value) {
-  return static_cast<int16_t>(static_cast<uint16_t>(value));
-}
-
 void Fill(int32_t row, int32_t column, int32_t height, int32_t width, int16_t attribute, int16_t character,
           int16_t retrace) {
-  FillBox(Narrow(row), Narrow(column), Narrow(height), Narrow(width), attribute, character, retrace);
+  FillBox(Wrap16(row), Wrap16(column), Wrap16(height), Wrap16(width), attribute, character, retrace);
 }
 
 }  // namespace
@@ -159,10 +156,10 @@ void DrawFrame(int16_t row, int16_t column, int16_t height, int16_t width, int16
     } else {
       Fill(top + 1, left + 1, bottom - top - 2, right - left - 2, attribute, kBlank, retrace);
     }
-    DrawBorder(Narrow(top), Narrow(left), Narrow(bottom - top), Narrow(right - left), attribute, frameStyle,
+    DrawBorder(Wrap16(top), Wrap16(left), Wrap16(bottom - top), Wrap16(right - left), attribute, frameStyle,
                retrace);
     if (shadow != 0)
-      DrawShadow(Narrow(top), Narrow(left), Narrow(bottom - top), Narrow(right - left), shadow, retrace);
+      DrawShadow(Wrap16(top), Wrap16(left), Wrap16(bottom - top), Wrap16(right - left), shadow, retrace);
     if (top == Y && bottom == Y + H && left == X && right == X + W) return;
     // With the retrace flag set the retrace waits already slow every cell down.
     if (retrace == 0) platform::Current().Wait(kStepPause);

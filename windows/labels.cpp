@@ -3,15 +3,14 @@
 #include "console/text.h"
 #include "screen/color_fill.h"
 #include "screen/text_output.h"
+#include "screen/wrap16.h"
 #include "windows/window_table.h"
 
 namespace windows {
 
 namespace {
 
-int16_t Wrap(int32_t value) {
-  return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(value)));
-}
+using screen::Wrap16;
 
 const WindowRecord& TopWindow() {
   return WindowTable.At(WindowCount);
@@ -29,10 +28,10 @@ void WindowLabel(int16_t position, std::string_view text) {
   const WindowRecord& w = TopWindow();
   const int16_t n = console::TextLength(text);
   const int16_t topRow = w.TopRow;
-  const int16_t bottomRow = Wrap(w.TopRow + w.Height - 1);
+  const int16_t bottomRow = Wrap16(w.TopRow + w.Height - 1);
   // One frame cell stays visible between a corner and a label beside it.
-  const int16_t leftStart = Wrap(w.LeftCol + 2);
-  const int16_t rightStart = Wrap(w.LeftCol + w.Width - n - 2);
+  const int16_t leftStart = Wrap16(w.LeftCol + 2);
+  const int16_t rightStart = Wrap16(w.LeftCol + w.Width - n - 2);
   switch (position) {
     case kLabelTopLeft:
       screen::PutText(topRow, leftStart, w.Attr, text, SnowCheck);
@@ -56,7 +55,7 @@ void WindowLabel(int16_t position, std::string_view text) {
       screen::PutTextDown(CentredStart(w.TopRow, w.Height, n), w.LeftCol, w.Attr, text, SnowCheck);
       break;
     case kLabelRightSide:
-      screen::PutTextDown(CentredStart(w.TopRow, w.Height, n), Wrap(w.LeftCol + w.Width - 1), w.Attr, text,
+      screen::PutTextDown(CentredStart(w.TopRow, w.Height, n), Wrap16(w.LeftCol + w.Width - 1), w.Attr, text,
                           SnowCheck);
       break;
     default:
@@ -66,7 +65,7 @@ void WindowLabel(int16_t position, std::string_view text) {
 
 void WindowPrintAt(int16_t rowOffset, int16_t colOffset, int16_t attr, std::string_view text) {
   const WindowRecord& w = TopWindow();
-  screen::PutText(Wrap(w.TopRow + rowOffset), Wrap(w.LeftCol + colOffset), attr, text, SnowCheck);
+  screen::PutText(Wrap16(w.TopRow + rowOffset), Wrap16(w.LeftCol + colOffset), attr, text, SnowCheck);
 }
 
 void WindowPrint(int16_t rowOffset, int16_t colOffset, std::string_view text) {
@@ -76,7 +75,7 @@ void WindowPrint(int16_t rowOffset, int16_t colOffset, std::string_view text) {
 void WindowCenterAt(int16_t rowOffset, int16_t attr, std::string_view text) {
   const WindowRecord& w = TopWindow();
   const int16_t col = CentredStart(w.LeftCol, w.Width, console::TextLength(text));
-  screen::PutText(Wrap(w.TopRow + rowOffset), col, attr, text, SnowCheck);
+  screen::PutText(Wrap16(w.TopRow + rowOffset), col, attr, text, SnowCheck);
 }
 
 void WindowCenter(int16_t rowOffset, std::string_view text) {
@@ -89,8 +88,8 @@ void ClearWindow() {
   if (w.Frame == 0) {
     screen::FillBox(w.TopRow, w.LeftCol, w.Height, w.Width, w.Attr, kBlank, SnowCheck);
   } else {
-    screen::FillBox(Wrap(w.TopRow + 1), Wrap(w.LeftCol + 1), Wrap(w.Height - 2), Wrap(w.Width - 2), w.Attr,
-                    kBlank, SnowCheck);
+    screen::FillBox(Wrap16(w.TopRow + 1), Wrap16(w.LeftCol + 1), Wrap16(w.Height - 2), Wrap16(w.Width - 2),
+                    w.Attr, kBlank, SnowCheck);
   }
 }
 

@@ -8,6 +8,7 @@
 #include "screen/region.h"
 #include "screen/text_output.h"
 #include "screen/window_drawing.h"
+#include "screen/wrap16.h"
 #include "windows/sound.h"
 #include "windows/window_table.h"
 
@@ -15,10 +16,7 @@ namespace windows {
 
 namespace {
 
-// 16-bit integers wrap; work wider and narrow back.
-int16_t Wrap(int32_t value) {
-  return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(value)));
-}
+using screen::Wrap16;
 
 constexpr int16_t kMaxOpenWindows = kLastWindowRecord - 1;  // the record above the top keeps the free cell
 constexpr int16_t kStatusRow = 25;
@@ -28,8 +26,8 @@ constexpr int16_t kStatusBytesCol = 74;
 }  // namespace
 
 SaveRect SaveRectangle(int16_t row, int16_t col, int16_t height, int16_t width, int16_t shadow) {
-  const int16_t up = Wrap(row - 1), left = Wrap(col - 1);
-  const int16_t rows = Wrap(height + 1), cols = Wrap(width + 1);
+  const int16_t up = Wrap16(row - 1), left = Wrap16(col - 1);
+  const int16_t rows = Wrap16(height + 1), cols = Wrap16(width + 1);
   switch (shadow) {
     case 1:  // below left
       return {row, left, rows, cols};
@@ -48,8 +46,8 @@ void SaveUnderWindow(int16_t row, int16_t col, int16_t height, int16_t width, in
   console::BoundedArray<int16_t> work = ObtainWorkBuffer();
   const SaveRect rect = SaveRectangle(row, col, height, width, shadow);
 
-  WindowCount = Wrap(WindowCount + 1);
-  const int16_t cells = Wrap(rect.Rows * rect.Cols);
+  WindowCount = Wrap16(WindowCount + 1);
+  const int16_t cells = Wrap16(rect.Rows * rect.Cols);
 
   WindowRecord& record = WindowTable.At(WindowCount);
   record.TopRow = row;
@@ -65,12 +63,13 @@ void SaveUnderWindow(int16_t row, int16_t col, int16_t height, int16_t width, in
   int16_t* area = &SaveBuffer.At(record.SaveStart);
   const size_t areaCells = SaveBuffer.Size() - static_cast<size_t>(record.SaveStart);
   int16_t total = 0, attrBytes = 0, charBytes = 0;
-  screen::PackCells(work.Data(), work.Size(), Wrap(2 * cells), area, areaCells, total, attrBytes, charBytes);
+  screen::PackCells(work.Data(), work.Size(), Wrap16(2 * cells), area, areaCells, total, attrBytes,
+                    charBytes);
 
   record.CharBytes = charBytes;
   record.AttrBytes = attrBytes;
   // At least one whole spare cell after every area.
-  const int16_t nextStart = Wrap(record.SaveStart + static_cast<uint16_t>(total) / 2 + 2);
+  const int16_t nextStart = Wrap16(record.SaveStart + static_cast<uint16_t>(total) / 2 + 2);
   WindowTable.At(WindowCount + 1).SaveStart = nextStart;
 }
 
@@ -86,11 +85,11 @@ void OpenWindow(int16_t row, int16_t col, int16_t height, int16_t width, int16_t
   // too far ends one row above the last and one column left of it.
   int16_t r = row >= 1 ? row : int16_t{1};
   int16_t c = col >= 1 ? col : int16_t{1};
-  if (Wrap(row + height) > 26) r = Wrap(25 - height);
-  if (Wrap(col + width) > 81) c = Wrap(80 - width);
+  if (Wrap16(row + height) > 26) r = Wrap16(25 - height);
+  if (Wrap16(col + width) > 81) c = Wrap16(80 - width);
   if (shadow != 0) {
     if (c == 1) c = 2;
-    if (Wrap(row + height) > 25) r = Wrap(25 - height);
+    if (Wrap16(row + height) > 25) r = Wrap16(25 - height);
   }
 
   SaveUnderWindow(r, c, height, width, shadow);
@@ -107,7 +106,7 @@ void ShowWindowStatus() {
   int16_t fore = 7, back = 0;
   const int16_t attr = screen::ColorAttr(fore, back);
   screen::PutText(kStatusRow, kStatusCountCol, attr, console::NumberText(WindowCount), SnowCheck);
-  const int16_t bytesInUse = Wrap(2 * WindowTable.At(WindowCount + 1).SaveStart);
+  const int16_t bytesInUse = Wrap16(2 * WindowTable.At(WindowCount + 1).SaveStart);
   screen::PutText(kStatusRow, kStatusBytesCol, attr, console::NumberText(bytesInUse), SnowCheck);
 }
 
