@@ -72,10 +72,15 @@ void SetShape(uint8_t start, uint8_t end) {
   platform::Current().SetCursorShape(start, end);
 }
 
-// The BIOS cursor follows the console cursor; it stays switched off outside the line editor.
-void SyncCursor() {
+// The BIOS cursor at the console cursor; past column 80 it waits on column 80.
+void PlaceBiosCursor() {
   const ConsoleState& s = Con().state;
   platform::Current().SetCursor(s.CursorRow, s.CursorCol > 80 ? 80 : s.CursorCol);
+}
+
+// The BIOS cursor follows the console cursor; it stays switched off outside the line editor.
+void SyncCursor() {
+  PlaceBiosCursor();
   SetShape(kCursorOff, 0x07);
 }
 
@@ -147,8 +152,7 @@ void InstallKeyboardHandler() {
 
 void ShowCursor(uint8_t start, uint8_t end) {
   Begin();
-  const ConsoleState& s = State();
-  platform::Current().SetCursor(s.CursorRow, s.CursorCol > 80 ? 80 : s.CursorCol);
+  PlaceBiosCursor();
   SetShape(start, end);
 }
 
@@ -225,7 +229,6 @@ void PrintLine(std::string_view text) {
   if (s.CursorCol != 1 && (text.size() > room || text.size() >= 256)) NewLine();
   PrintText(text);
   NewLine();
-  SyncCursor();
 }
 
 void ClearScreen() {
@@ -327,8 +330,7 @@ void RestoreConsole() {
   if (con.tickInstalled) m.SetVector(platform::kUserTickInterrupt, con.oldTick);
   con.keyboardInstalled = con.tickInstalled = false;
   con.pauseWaiting = false;
-  const ConsoleState& s = con.state;
-  m.SetCursor(s.CursorRow, s.CursorCol > 80 ? 80 : s.CursorCol);
+  PlaceBiosCursor();
   SetShape(con.startShapeStart, con.startShapeEnd);
 }
 
