@@ -64,12 +64,19 @@ constexpr Module kMainProgram{"ZURAZ2  ", 0x0F2E};
 constexpr Module kCalendar{"CALANDER", 0x1C3B};
 constexpr Module kWindowManager{"DAZAVAB3", 0x1E05};
 
-// The file name from its folder on ("calendar/month_layout.cpp"): the same on every checkout.
-std::string_view StablePart(std::string_view fileName) {
+// The file name from its folder on, with forward slashes ("calendar/month_layout.cpp"): the same
+// on every checkout and every system.
+std::string StablePath(std::string_view fileName) {
   const size_t last = fileName.find_last_of("/\\");
-  if (last == std::string_view::npos || last == 0) return fileName;
-  const size_t before = fileName.find_last_of("/\\", last - 1);
-  return before == std::string_view::npos ? fileName : fileName.substr(before + 1);
+  if (last != std::string_view::npos && last != 0) {
+    const size_t before = fileName.find_last_of("/\\", last - 1);
+    if (before != std::string_view::npos) fileName.remove_prefix(before + 1);
+  }
+  std::string path(fileName);
+  for (char& c : path) {
+    if (c == '\\') c = '/';
+  }
+  return path;
 }
 
 // The module a source file belongs to. The month layout and the month window are the calendar
@@ -78,10 +85,7 @@ std::string_view StablePart(std::string_view fileName) {
 // Only the folder and the file count: a checkout below a folder named "windows" is no window
 // manager.
 const Module& ModuleOf(std::string_view fileName) {
-  std::string path(StablePart(fileName));
-  for (char& c : path) {
-    if (c == '\\') c = '/';
-  }
+  const std::string path = StablePath(fileName);
   if (path.starts_with("calendar/month_")) return kCalendar;
   if (path.starts_with("windows/")) return kWindowManager;
   return kMainProgram;
@@ -131,7 +135,7 @@ std::string CodeAddress(std::string_view fileName, uint32_t line, uint32_t colum
     hash ^= byte;
     hash *= 16777619u;
   };
-  for (char c : StablePart(fileName)) mix(static_cast<uint8_t>(c == '\\' ? '/' : c));
+  for (char c : StablePath(fileName)) mix(static_cast<uint8_t>(c));
   for (uint32_t value : {line, column}) {
     for (int shift = 0; shift < 32; shift += 8) mix(static_cast<uint8_t>(value >> shift));
   }
