@@ -16,11 +16,15 @@ HeadlessMachine::HeadlessMachine(const HeadlessOptions& options) : options_(opti
   SetCursor(options.cursorRow, options.cursorCol);
 }
 
-void HeadlessMachine::TypeKey(uint16_t word, uint64_t at) {
-  const Scripted s{at, KeyEvent{KeyEvent::Kind::Key, word}};
+void HeadlessMachine::Script(const KeyEvent& event, uint64_t at) {
+  // After the events scripted for the same clock, so that they arrive in the order given.
   auto it = std::upper_bound(script_.begin(), script_.end(), at,
                              [](uint64_t c, const Scripted& k) { return c < k.clock; });
-  script_.insert(it, s);
+  script_.insert(it, Scripted{at, event});
+}
+
+void HeadlessMachine::TypeKey(uint16_t word, uint64_t at) {
+  Script(KeyEvent{KeyEvent::Kind::Key, word}, at);
 }
 
 void HeadlessMachine::TypeText(std::string_view text, uint64_t at, uint64_t spacing) {
@@ -31,23 +35,11 @@ void HeadlessMachine::TypeText(std::string_view text, uint64_t at, uint64_t spac
 }
 
 void HeadlessMachine::PressModifier(uint64_t at) {
-  TypeKey(0, at);
-  for (auto it = script_.rbegin(); it != script_.rend(); ++it) {
-    if (it->clock == at && it->event.word == 0 && it->event.kind == KeyEvent::Kind::Key) {
-      it->event.kind = KeyEvent::Kind::Modifier;
-      break;
-    }
-  }
+  Script(KeyEvent{KeyEvent::Kind::Modifier, 0}, at);
 }
 
 void HeadlessMachine::PressCtrlBreak(uint64_t at) {
-  TypeKey(0, at);
-  for (auto it = script_.rbegin(); it != script_.rend(); ++it) {
-    if (it->clock == at && it->event.word == 0 && it->event.kind == KeyEvent::Kind::Key) {
-      it->event.kind = KeyEvent::Kind::CtrlBreak;
-      break;
-    }
-  }
+  Script(KeyEvent{KeyEvent::Kind::CtrlBreak, 0}, at);
 }
 
 void HeadlessMachine::FeedStdin(std::string_view bytes, uint64_t at) {

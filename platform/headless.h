@@ -90,6 +90,7 @@ class HeadlessMachine : public Machine {
     std::string bytes;
     bool close;
   };
+  void Script(const KeyEvent& event, uint64_t at);
   uint64_t NextScripted() const;
 
   HeadlessOptions options_;
