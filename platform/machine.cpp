@@ -379,7 +379,7 @@ void Machine::Wait(uint64_t clocks) {
 void Machine::DeliverDue(uint64_t now) {
   // A machine that fell far behind (the process was stopped, say) does not replay every tick it
   // missed: the timer is brought up to date and only the latest period is delivered.
-  const uint64_t period = timerDivisor_ ? timerDivisor_ : 65536u;
+  const uint64_t period = TimerPeriod();
   if (now > timerBase_ + period * 64) timerBase_ = now - period;
   delivering_ = true;
   for (;;) {

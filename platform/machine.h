@@ -225,11 +225,12 @@ class Machine {
   void DeliverDue(uint64_t now);
   void BiosTimer();
   void BiosKeyboard();
-  uint64_t NextTimerDue() const { return timerBase_ + (timerDivisor_ ? timerDivisor_ : 65536u); }
+  uint64_t TimerPeriod() const { return timerDivisor_ ? timerDivisor_ : 65536u; }
+  uint64_t NextTimerDue() const { return timerBase_ + TimerPeriod(); }
 
   uint64_t serial_;
   std::vector<uint8_t> bda_;    // 0x400..0x4FF
-  std::vector<uint8_t> video_;  // 16 KiB of text memory
+  std::vector<uint8_t> video_;  // the 4000-byte text page
 
   Vector vectors_[256];
   KeyEvent latch_{};
