@@ -237,8 +237,7 @@ bool Tty::Open() {
   }
   sigprocmask(SIG_SETMASK, &previous, nullptr);
 
-  // Cursor off, no autowrap (the last column must not scroll the screen), pasted text marked.
-  Write("\x1b[?25l\x1b[?7l\x1b[?2004h");
+  Write(kScreenModes);
   return true;
 }
 

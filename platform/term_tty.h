@@ -22,6 +22,11 @@ namespace platform {
 
 class Tty {
  public:
+  // What the screen needs from the terminal while the program runs, sent on opening and again on
+  // every resume: cursor off, no autowrap (the last column must not scroll the screen), pasted
+  // text marked.
+  static constexpr std::string_view kScreenModes = "\x1b[?25l\x1b[?7l\x1b[?2004h";
+
   Tty() = default;
   ~Tty() { Close(); }
   Tty(const Tty&) = delete;

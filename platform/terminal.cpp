@@ -295,7 +295,7 @@ class TerminalMachine : public Machine {
   void HandleNotices() {
     if (!tty_.IsOpen()) return;
     const Tty::Notices n = tty_.TakeNotices();
-    if (n.resumed) Send("\x1b[?25l\x1b[?7l\x1b[?2004h");
+    if (n.resumed) Send(Tty::kScreenModes);
     if (n.resized || n.resumed) {
       CheckSize();
       Present();
