@@ -370,7 +370,7 @@ size_t InputDecoder::ParseCsi(std::string_view s, size_t start, bool force, int 
         return used;
       }
       if (p.At(0, 0) == 27)
-        k = CodeKey(p.At(2, -1), p.Mods(1) | extraMod);  // modifyOtherKeys
+        k = CodeKey(p.At(2, -1), mods);  // modifyOtherKeys
       else
         k = TildeKey(p.At(0, 0), mods);
       break;
