@@ -52,13 +52,12 @@ void DrawMonth(int16_t row, int16_t col, int16_t month, int16_t day, int16_t yea
         windows::SnowCheck);
   }
 
-  if (day != 0) {
-    const int16_t p = FindDay(layout.WeekGrid, day);
-    if (p != 0) {
-      // The number text begins with the blank before the digits: exactly the characters found.
-      screen::PutText(Wrap16(top + kFirstWeekRow + p / kWeekRowLength), Wrap16(left + 1 + p % kWeekRowLength),
-                      Wrap16(attr + kBlinkBit), console::NumberText(day), windows::SnowCheck);
-    }
+  // FindDay gives 0 for day 0 and for a day the month does not have: nothing blinks then.
+  const int16_t p = FindDay(layout.WeekGrid, day);
+  if (p != 0) {
+    // The number text begins with the blank before the digits: exactly the characters found.
+    screen::PutText(Wrap16(top + kFirstWeekRow + p / kWeekRowLength), Wrap16(left + 1 + p % kWeekRowLength),
+                    Wrap16(attr + kBlinkBit), console::NumberText(day), windows::SnowCheck);
   }
 }
 
