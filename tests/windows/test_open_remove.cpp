@@ -21,9 +21,6 @@ using windows::WindowTable;
 
 class OpenRemoveTest : public WindowFixture {
  protected:
-  void Fill(uint16_t word) {
-    for (int i = 0; i < 2000; ++i) m.PokeWord(0xB8000 + static_cast<uint32_t>(2 * i), word);
-  }
   // Every cell different from its neighbours, so a misplaced cell shows.
   void FillPattern() {
     for (int i = 0; i < 2000; ++i) {
@@ -104,7 +101,7 @@ TEST_F(OpenRemoveTest, RecordsTheWindowAndHandsTheFrameStyleOn) {
 TEST_F(OpenRemoveTest, ChainsSaveAreasAndReusesAFreedOne) {
   // Five cells of one attribute and five different characters pack into a 4-byte attribute record and
   // 5 literal characters: 9 bytes, so the next area starts 9 / 2 + 2 = 6 cells on.
-  Fill(0x0720);
+  FillScreen(0x0720);
   for (int c = 0; c < 5; ++c) m.PokeWord(0xB8000 + static_cast<uint32_t>(2 * (160 + c)), 0x0741 + c);
   Open(3, 1, 1, 5, 0);
   const windows::WindowRecord& first = WindowTable.At(1);
@@ -150,7 +147,7 @@ TEST_F(OpenRemoveTest, StackGivesBackTheScreenCellForCell) {
 }
 
 TEST_F(OpenRemoveTest, RemovingRestoresTheWholeSaveRectangleAndNothingElse) {
-  Fill(0x0E2E);
+  FillScreen(0x0E2E);
   Open(8, 19, 8, 43, 1, 1);  // saves rows 8 to 16, columns 18 to 61
   // Writing over the window and all around it.
   for (int r = 7; r <= 17; ++r)
@@ -215,7 +212,7 @@ TEST_F(OpenRemoveTest, ALaterOpenInAnUnsupportedModeDrawsNothing) {
 }
 
 TEST_F(OpenRemoveTest, OpeningSoundsBeforeDrawingAndClosingAfterRestoring) {
-  Fill(0x0720);
+  FillScreen(0x0720);
   windows::SoundEffect = 3;
   int presents = 0;
   bool drawnDuringSound = false;
@@ -241,7 +238,7 @@ TEST_F(OpenRemoveTest, OpeningSoundsBeforeDrawingAndClosingAfterRestoring) {
 }
 
 TEST_F(OpenRemoveTest, StatusDisplayShowsCountAndBufferUseWithoutClearing) {
-  Fill(0x0720);
+  FillScreen(0x0720);
   for (int c = 70; c <= 80; ++c) m.PokeWord(0xB8000 + static_cast<uint32_t>(2 * (24 * 80 + c - 1)), 0x1E78);
   windows::StatusLine = 1;
   Open(3, 3, 3, 5, 0);  // 8 packed bytes: the next area at cell 6, 12 bytes in use
