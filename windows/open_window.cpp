@@ -1,6 +1,7 @@
 #include "windows/open_window.h"
 
 #include <cstddef>
+#include <span>
 
 #include "console/console.h"
 #include "console/text.h"
@@ -60,10 +61,9 @@ void SaveUnderWindow(int16_t row, int16_t col, int16_t height, int16_t width, in
 
   // The save area starts at the free cell the window below left; the lookup refuses a start past the end
   // of the buffer, and the packing refuses an area that would run past it.
-  int16_t* area = &SaveBuffer.At(record.SaveStart);
-  const size_t areaCells = SaveBuffer.Size() - static_cast<size_t>(record.SaveStart);
+  const std::span<int16_t> area = SaveAreaFrom(record.SaveStart);
   int16_t total = 0, attrBytes = 0, charBytes = 0;
-  screen::PackCells(work.Data(), work.Size(), Wrap16(2 * cells), area, areaCells, total, attrBytes,
+  screen::PackCells(work.Data(), work.Size(), Wrap16(2 * cells), area.data(), area.size(), total, attrBytes,
                     charBytes);
 
   record.CharBytes = charBytes;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "console/console.h"
 #include "screen/region.h"
@@ -24,9 +25,8 @@ void RemoveWindow() {
   const SaveRect rect =
       SaveRectangle(record.TopRow, record.LeftCol, record.Height, record.Width, record.Shadow);
 
-  const int16_t* area = &SaveBuffer.At(record.SaveStart);
-  const size_t areaCells = SaveBuffer.Size() - static_cast<size_t>(record.SaveStart);
-  screen::UnpackCells(area, areaCells, work.Data(), work.Size(), record.AttrBytes, record.CharBytes);
+  const std::span<const int16_t> area = SaveAreaFrom(record.SaveStart);
+  screen::UnpackCells(area.data(), area.size(), work.Data(), work.Size(), record.AttrBytes, record.CharBytes);
   screen::RestoreRegion(rect.Top, rect.Left, rect.Rows, rect.Cols, work.Data(), work.Size(), SnowCheck);
 
   // The record stays as it was: its SaveStart is the first free cell again.

@@ -25,6 +25,11 @@ void CreateWindowArrays() {
   SaveBuffer.Create(0, kLastSaveCell);
 }
 
+std::span<int16_t> SaveAreaFrom(int16_t start, std::source_location where) {
+  int16_t& first = SaveBuffer.At(start, where);
+  return {&first, SaveBuffer.Size() - static_cast<size_t>(start)};
+}
+
 console::BoundedArray<int16_t> ObtainWorkBuffer() {
   return console::BoundedArray<int16_t>(0, kLastWorkCell);
 }

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <source_location>
+#include <span>
 
 #include "console/bounded_array.h"
 
@@ -42,6 +44,10 @@ extern int16_t FirstCallDone;  // 1 once CheckVideoMode has run
 
 // Creates WindowTable and SaveBuffer, all zero. The application's first act.
 void CreateWindowArrays();
+
+// The save buffer from cell `start` to its end: where a window's save area begins and how far it may
+// run. A start outside the buffer raises "Subscript out of range" for the code at `where`.
+std::span<int16_t> SaveAreaFrom(int16_t start, std::source_location where = std::source_location::current());
 
 // The scratch array a save or a restore works in, all zero: cells 0..2048.
 console::BoundedArray<int16_t> ObtainWorkBuffer();
