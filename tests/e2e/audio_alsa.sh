@@ -10,37 +10,11 @@
 # `null` takes samples as fast as they come, so each step lasts as long in the recording as the
 # output took to render until the next step arrived: pitches and order tell, durations do not.
 set -u
-PROGRAM=$(readlink -f "${1:-}")
-[ -x "$PROGRAM" ] || { echo "usage: $0 /path/to/tivrolan" >&2; exit 2; }
+SOCKET=tivrolan-audio-$$
+source "$(dirname "$0")/terminal_lib.bash"
 CHECK=$(dirname "$PROGRAM")/tools/audio_check
-[ -x "$CHECK" ] || { echo "FAIL: $CHECK is not built (target audio_check)" >&2; exit 1; }
-WORK=$(mktemp -d)
-TM=(tmux -L "tivrolan-audio-$$" -f /dev/null)
-
-cleanup() {
-  "${TM[@]}" kill-server 2>/dev/null
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-screen_text() { "${TM[@]}" capture-pane -t audio -p; }
-fail() {
-  echo "FAIL: $*" >&2
-  echo "--- pane ---" >&2
-  screen_text >&2 2>/dev/null
-  [ -s "$WORK/report" ] && { echo "--- recording ---" >&2; cat "$WORK/report" >&2; }
-  exit 1
-}
-keys() { "${TM[@]}" send-keys -t audio "$@"; }
-answer() { keys -l "$1" && keys Enter; }
-wait_for() {
-  local deadline=$((SECONDS + $2))
-  while [ $SECONDS -le $deadline ]; do
-    screen_text | grep -qE -- "$1" && return 0
-    sleep 0.05
-  done
-  return 1
-}
+[ -x "$CHECK" ] || fail "$CHECK is not built (target audio_check)"
+fail_details() { [ -s "$WORK/report" ] && { echo "--- recording ---"; cat "$WORK/report"; }; }
 # value KEY: the first field after KEY in the report.
 value() { awk -v k="$1" '$1 == k { print $2; exit }' "$WORK/report"; }
 
@@ -65,19 +39,14 @@ pcm.recorder {
 EOF
 
 # Nothing from the caller's ALSA setup may take part: only the system's alsa.conf and this HOME.
-"${TM[@]}" kill-server 2>/dev/null
-"${TM[@]}" new-session -d -s audio -x 100 -y 30 \
-  "env -u COLORTERM -u ALSA_CONFIG_PATH -u ALSA_CARD -u ALSA_PCM_CARD -u ALSA_PCM_DEVICE \
-     HOME='$WORK/home' XDG_CONFIG_HOME='$WORK/xdg' TERM=xterm-256color PS1='$ ' \
-     bash --norc --noprofile -i" || fail "tmux did not start"
-wait_for '^\$' 20 || fail "no shell prompt"
-
-keys -l "$PROGRAM 2>$WORK/stderr; echo rc=\$?"
-keys Enter
+# (The tmux server, and so the shell, starts with this script's environment.)
+unset ALSA_CONFIG_PATH ALSA_CARD ALSA_PCM_CARD ALSA_PCM_DEVICE
+start_shell 100 30 HOME="'$WORK/home'" XDG_CONFIG_HOME="'$WORK/xdg'"
+type_line "$PROGRAM 2>$WORK/stderr; echo rc=\$?"
 wait_for 'Enter a month number \? *║' 30 || fail "no month prompt"
-answer 1
+type_line 1
 wait_for 'Enter a day number   \? *║' 30 || fail "no day prompt"
-answer 14
+type_line 14
 wait_for 'Enter Year \(4 digit\) \? *║' 30 || fail "no year prompt"
 # The device was opened at the start: the recording exists, and the prompts made no sound.
 [ -e "$RAW" ] || fail "the program did not open the default ALSA device (no $RAW)"
@@ -85,7 +54,7 @@ cp "$RAW" "$WORK/prompts.raw"
 "$CHECK" "$WORK/prompts.raw" >"$WORK/report" || fail "audio_check could not read the recording"
 [ "$(value peak)" = 0 ] || fail "sound before the month window (peak $(value peak))"
 
-answer 1990
+type_line 1990
 wait_for 'Press ENTER> to replay or ESC to exit' 30 || fail "no month window"
 screen_text | grep -q '\[ January 1990 \]' || fail "not January 1990"
 keys Escape

@@ -4,50 +4,17 @@
 # credit box, exit code 0 and the terminal settings as they were. Then a run driven by a pipe,
 # which must end by itself.
 set -u
-PROGRAM=$(readlink -f "${1:-}")
-[ -x "$PROGRAM" ] || { echo "usage: $0 /path/to/tivrolan" >&2; exit 2; }
-WORK=$(mktemp -d)
-TM=(tmux -L "tivrolan-query-$$" -f /dev/null)
+SOCKET=tivrolan-query-$$
+source "$(dirname "$0")/terminal_lib.bash"
 
-cleanup() {
-  "${TM[@]}" kill-session -t query 2>/dev/null
-  "${TM[@]}" kill-server 2>/dev/null
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-screen_text() { "${TM[@]}" capture-pane -t query -p; }
-fail() {
-  echo "FAIL: $*" >&2
-  echo "--- pane ---" >&2
-  screen_text >&2 2>/dev/null
-  exit 1
-}
-keys() { "${TM[@]}" send-keys -t query "$@"; }
-answer() { keys -l "$1" && keys Enter; }
-# wait_for REGEX SECONDS: until a line of the pane matches.
-wait_for() {
-  local deadline=$((SECONDS + $2))
-  while [ $SECONDS -le $deadline ]; do
-    screen_text | grep -qE -- "$1" && return 0
-    sleep 0.05
-  done
-  return 1
-}
-
-"${TM[@]}" kill-server 2>/dev/null
-"${TM[@]}" new-session -d -s query -x 100 -y 30 \
-  "env -u COLORTERM TERM=xterm-256color PS1='$ ' bash --norc --noprofile -i" || fail "tmux did not start"
-wait_for '^\$' 20 || fail "no shell prompt"
-
-keys -l "stty -g > $WORK/before; $PROGRAM; echo rc=\$?; stty -g > $WORK/after"
-keys Enter
+start_shell 100 30
+run_program
 wait_for 'Enter a month number \? *║' 30 || fail "no month prompt"
-answer 1
+type_line 1
 wait_for 'Enter a day number   \? *║' 30 || fail "no day prompt"
-answer 14
+type_line 14
 wait_for 'Enter Year \(4 digit\) \? *║' 30 || fail "no year prompt"
-answer 1990
+type_line 1990
 wait_for 'Press ENTER> to replay or ESC to exit' 30 || fail "no month window"
 screen_text | grep -q '\[ January 1990 \]' || fail "not January 1990"
 screen_text | grep -q 'Sun  Mon  Tue  Wed  Thu  Fri  Sat' || fail "no weekday header"
@@ -65,18 +32,17 @@ done
 keys Enter
 wait_for 'Enter a month number \? *║' 30 || fail "ENTER did not ask again"
 screen_text | grep -q 'January 1990' && fail "the month window stayed after ENTER"
-answer 13
+type_line 13
 wait_for 'Month 1 to 12' 30 || fail "month 13 was not refused"
 wait_for 'Enter a month number \? *║' 20 || fail "the month is not asked again in place"
-answer 12
-answer 25
-answer 2026
+type_line 12
+type_line 25
+type_line 2026
 wait_for '\[ December 2026 \]' 30 || fail "no December 2026"
 keys Escape
 wait_for 'This program was created in part with' 30 || fail "no credit box after ESC"
-wait_for '^rc=0' 15 || fail "the program did not end with exit code 0"
-for _ in $(seq 50); do [ -s "$WORK/after" ] && break; sleep 0.1; done
-cmp -s "$WORK/before" "$WORK/after" || fail "terminal settings changed: $(cat "$WORK/before") / $(cat "$WORK/after")"
+check_settings_restored "a normal end"
+wait_for '^rc=0' 1 || fail "the program ended with $(screen_text | grep '^rc=')"
 # The final screen stays: the credit box above the shell prompt.
 screen_text | grep -q 'Copyright (C) Tivrolan window library' || fail "the credit box did not stay on screen"
 

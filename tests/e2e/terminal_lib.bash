@@ -19,10 +19,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# A script may define fail_details to print more of what it saw.
 fail() {
   echo "FAIL: $*" >&2
   echo "--- pane ---" >&2
   "${TMUX_CMD[@]}" capture-pane -t main -p >&2 2>/dev/null
+  declare -F fail_details >/dev/null && fail_details >&2
   exit 1
 }
 
@@ -37,7 +39,7 @@ start_shell() {
   TMUX_CMD=(tmux -u -L "${SOCKET}_$SERVERS" -f /dev/null)
   "${TMUX_CMD[@]}" new-session -d -s main -x "$w" -y "$h" \
     "env -u COLORTERM TERM=xterm-256color PS1='$ ' $* bash --norc --noprofile -i" || fail "tmux did not start"
-  wait_for '^\$' 5 || fail "no shell prompt"
+  wait_for '^\$' 20 || fail "no shell prompt"
 }
 
 # What has been typed after a prompt ("Enter a month number" and the like), trailing blanks cut.
@@ -79,7 +81,7 @@ program_pid() {
 # signal ended it (the interactive shell drops the rest of the line after a SIGINT death).
 run_program() {
   local run=$PROGRAM
-  [ "$1" = wrapped ] && run="bash -c '\"\$0\"; echo rc=\$?' $PROGRAM" || run="$PROGRAM; echo rc=\$?"
+  [ "${1:-}" = wrapped ] && run="bash -c '\"\$0\"; echo rc=\$?' $PROGRAM" || run="$PROGRAM; echo rc=\$?"
   type_line "stty -g > $WORK/stty.before; $run; stty -g > $WORK/stty.after"
   wait_for '▓▓▓▓▓▓▓▓▓▓' 10 || fail "the start-up screen did not appear"
   PID=$(program_pid)
