@@ -9,7 +9,7 @@
 
 #include "calendar/program.h"
 #include "console/error_report.h"
-#include "platform/headless.h"
+#include "platform/pc/headless.h"
 #include "screen/region.h"
 #include "scripted_run.h"
 

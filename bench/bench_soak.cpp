@@ -6,7 +6,7 @@
 
 #include "calendar/program.h"
 #include "console/error_report.h"
-#include "platform/headless.h"
+#include "platform/pc/headless.h"
 #include "scripted_run.h"
 
 namespace {

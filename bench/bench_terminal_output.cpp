@@ -7,8 +7,8 @@
 
 #include "calendar/program.h"
 #include "console/error_report.h"
-#include "platform/headless.h"
-#include "platform/term_render.h"
+#include "platform/pc/headless.h"
+#include "platform/terminal/render.h"
 #include "scripted_run.h"
 
 namespace {

@@ -10,11 +10,11 @@
 #include <functional>
 #include <string>
 
-#include "platform/cp437.h"
-#include "platform/headless.h"
-#include "platform/keys.h"
-#include "platform/machine.h"
-#include "platform/term_render.h"
+#include "platform/pc/cp437.h"
+#include "platform/pc/headless.h"
+#include "platform/pc/keys.h"
+#include "platform/pc/machine.h"
+#include "platform/terminal/render.h"
 
 namespace bench {
 

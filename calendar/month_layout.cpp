@@ -4,7 +4,7 @@
 
 #include "console/bounded_array.h"
 #include "console/text.h"
-#include "platform/run_error.h"
+#include "platform/pc/run_error.h"
 #include "screen/wrap16.h"
 
 namespace calendar {

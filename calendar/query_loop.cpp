@@ -6,7 +6,7 @@
 #include "console/line_editor.h"
 #include "console/text.h"
 #include "console/tones.h"
-#include "platform/machine.h"
+#include "platform/pc/machine.h"
 #include "screen/color_fill.h"
 #include "windows/credits.h"
 #include "windows/labels.h"

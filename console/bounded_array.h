@@ -7,7 +7,7 @@
 #include <source_location>
 #include <vector>
 
-#include "platform/run_error.h"
+#include "platform/pc/run_error.h"
 
 namespace console {
 

@@ -1,9 +1,9 @@
 #include "console/console.h"
 
 #include "console/tones.h"
-#include "platform/keys.h"
-#include "platform/machine.h"
-#include "platform/run_error.h"
+#include "platform/pc/keys.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/run_error.h"
 
 namespace console {
 

@@ -4,7 +4,7 @@
 
 #include "console/console.h"
 #include "console/tones.h"
-#include "platform/machine.h"
+#include "platform/pc/machine.h"
 
 namespace console {
 

@@ -4,7 +4,7 @@
 #include "console/error_report.h"
 #include "console/line_editor.h"
 #include "console/text.h"
-#include "platform/run_error.h"
+#include "platform/pc/run_error.h"
 
 namespace console {
 

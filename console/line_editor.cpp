@@ -5,9 +5,9 @@
 
 #include "console/error_report.h"
 #include "console/tones.h"
-#include "platform/keys.h"
-#include "platform/machine.h"
-#include "platform/run_error.h"
+#include "platform/pc/keys.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/run_error.h"
 
 namespace console {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/run_error.h"
+#include "platform/pc/run_error.h"
 
 namespace console {
 

@@ -16,8 +16,8 @@
 
 #include "console/console.h"
 #include "console/error_report.h"
-#include "platform/machine.h"
-#include "platform/run_error.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/run_error.h"
 
 namespace console {
 

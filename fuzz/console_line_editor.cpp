@@ -10,9 +10,9 @@
 
 #include "console/console.h"
 #include "console/line_editor.h"
-#include "platform/headless.h"
-#include "platform/keys.h"
-#include "platform/run_error.h"
+#include "platform/pc/headless.h"
+#include "platform/pc/keys.h"
+#include "platform/pc/run_error.h"
 
 namespace {
 

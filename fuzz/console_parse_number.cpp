@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "console/text.h"
-#include "platform/run_error.h"
+#include "platform/pc/run_error.h"
 
 namespace {
 

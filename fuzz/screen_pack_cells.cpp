@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/run_error.h"
+#include "platform/pc/run_error.h"
 #include "screen/region.h"
 
 namespace {

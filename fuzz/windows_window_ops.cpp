@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "console/console.h"
-#include "platform/headless.h"
-#include "platform/run_error.h"
+#include "platform/pc/headless.h"
+#include "platform/pc/run_error.h"
 #include "windows/labels.h"
 #include "windows/open_window.h"
 #include "windows/remove_window.h"

@@ -1,6 +1,6 @@
 #include "screen/dos_date.h"
 
-#include "platform/machine.h"
+#include "platform/pc/machine.h"
 
 namespace screen {
 

@@ -1,6 +1,6 @@
 #include "screen/region.h"
 
-#include "platform/run_error.h"
+#include "platform/pc/run_error.h"
 #include "screen/video_access.h"
 
 namespace screen {

@@ -1,6 +1,6 @@
 #include "screen/speaker_peek.h"
 
-#include "platform/machine.h"
+#include "platform/pc/machine.h"
 
 namespace screen {
 

@@ -1,6 +1,6 @@
 #include "screen/video_access.h"
 
-#include "platform/machine.h"
+#include "platform/pc/machine.h"
 
 namespace screen::video {
 

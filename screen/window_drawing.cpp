@@ -1,6 +1,6 @@
 #include "screen/window_drawing.h"
 
-#include "platform/machine.h"
+#include "platform/pc/machine.h"
 #include "screen/color_fill.h"
 #include "screen/wrap16.h"
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "console/tones.h"
-#include "platform/audio_synth.h"
-#include "platform/headless.h"
+#include "platform/audio/audio_synth.h"
+#include "platform/pc/headless.h"
 #include "windows/sound.h"
 #include "windows/window_table.h"
 

@@ -8,7 +8,7 @@
 
 #include "calendar/startup.h"
 #include "console/console.h"
-#include "platform/headless.h"
+#include "platform/pc/headless.h"
 #include "screen/window_drawing.h"
 #include "tests/windows/window_fixture.h"
 #include "windows/window_table.h"

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/run_error.h"
+#include "platform/pc/run_error.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "console/console.h"
-#include "platform/headless.h"
-#include "platform/keys.h"
+#include "platform/pc/headless.h"
+#include "platform/pc/keys.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "calendar/startup.h"
 #include "console/console.h"
 #include "console/error_report.h"
-#include "platform/headless.h"
-#include "platform/keys.h"
+#include "platform/pc/headless.h"
+#include "platform/pc/keys.h"
 #include "windows/credits.h"
 #include "windows/window_table.h"
 

@@ -8,8 +8,8 @@
 #include "console/bounded_array.h"
 #include "console/console.h"
 #include "console/input_number.h"
-#include "platform/headless.h"
-#include "platform/keys.h"
+#include "platform/pc/headless.h"
+#include "platform/pc/keys.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "console/console.h"
-#include "platform/headless.h"
-#include "platform/keys.h"
-#include "platform/run_error.h"
+#include "platform/pc/headless.h"
+#include "platform/pc/keys.h"
+#include "platform/pc/run_error.h"
 
 namespace {
 

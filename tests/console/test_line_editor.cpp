@@ -7,8 +7,8 @@
 
 #include "console/console.h"
 #include "console/error_report.h"
-#include "platform/headless.h"
-#include "platform/keys.h"
+#include "platform/pc/headless.h"
+#include "platform/pc/keys.h"
 
 namespace {
 

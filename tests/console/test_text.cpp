@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/run_error.h"
+#include "platform/pc/run_error.h"
 
 namespace {
 

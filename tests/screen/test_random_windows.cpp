@@ -9,8 +9,8 @@
 #include <set>
 #include <vector>
 
-#include "platform/headless.h"
-#include "platform/run_error.h"
+#include "platform/pc/headless.h"
+#include "platform/pc/run_error.h"
 #include "screen/region.h"
 #include "screen/window_drawing.h"
 

@@ -4,8 +4,8 @@
 #include <random>
 #include <vector>
 
-#include "platform/headless.h"
-#include "platform/run_error.h"
+#include "platform/pc/headless.h"
+#include "platform/pc/run_error.h"
 #include "screen/color_fill.h"
 #include "screen/region.h"
 

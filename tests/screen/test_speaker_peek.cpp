@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/headless.h"
+#include "platform/pc/headless.h"
 #include "screen/dos_date.h"
 #include "screen/speaker_peek.h"
 

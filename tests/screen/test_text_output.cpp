@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/headless.h"
+#include "platform/pc/headless.h"
 #include "screen/color_fill.h"
 #include "screen/text_output.h"
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/headless.h"
+#include "platform/pc/headless.h"
 #include "screen/color_fill.h"
 #include "screen/window_drawing.h"
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "console/console.h"
-#include "platform/headless.h"
-#include "platform/run_error.h"
+#include "platform/pc/headless.h"
+#include "platform/pc/run_error.h"
 #include "screen/window_drawing.h"
 #include "tests/windows/window_fixture.h"
 #include "windows/open_window.h"

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/headless.h"
+#include "platform/pc/headless.h"
 #include "windows/window_table.h"
 
 namespace {

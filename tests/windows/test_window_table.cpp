@@ -2,8 +2,8 @@
 
 #include <cstddef>
 
-#include "platform/headless.h"
-#include "platform/run_error.h"
+#include "platform/pc/headless.h"
+#include "platform/pc/run_error.h"
 #include "windows/window_table.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "console/console.h"
-#include "platform/headless.h"
+#include "platform/pc/headless.h"
 #include "screen/window_drawing.h"
 #include "windows/window_table.h"
 

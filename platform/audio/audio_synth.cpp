@@ -1,4 +1,4 @@
-#include "platform/audio_synth.h"
+#include "platform/audio/audio_synth.h"
 
 #include <algorithm>
 #include <cmath>

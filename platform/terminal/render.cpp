@@ -1,8 +1,8 @@
-#include "platform/term_render.h"
+#include "platform/terminal/render.h"
 
 #include <algorithm>
 
-#include "platform/cp437.h"
+#include "platform/pc/cp437.h"
 
 namespace platform {
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/keys.h"
-#include "platform/term_input.h"
+#include "platform/pc/keys.h"
+#include "platform/terminal/input.h"
 
 namespace {
 

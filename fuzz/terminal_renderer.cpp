@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/cp437.h"
-#include "platform/term_render.h"
+#include "platform/pc/cp437.h"
+#include "platform/terminal/render.h"
 
 namespace {
 

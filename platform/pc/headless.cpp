@@ -1,10 +1,10 @@
-#include "platform/headless.h"
+#include "platform/pc/headless.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/cp437.h"
-#include "platform/keys.h"
+#include "platform/pc/cp437.h"
+#include "platform/pc/keys.h"
 
 namespace platform {
 

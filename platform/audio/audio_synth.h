@@ -22,7 +22,7 @@
 #include <deque>
 #include <vector>
 
-#include "platform/machine.h"
+#include "platform/pc/machine.h"
 
 namespace platform {
 

@@ -1,7 +1,7 @@
-#include "platform/term_input.h"
+#include "platform/terminal/input.h"
 
-#include "platform/cp437.h"
-#include "platform/keys.h"
+#include "platform/pc/cp437.h"
+#include "platform/pc/keys.h"
 
 namespace platform {
 

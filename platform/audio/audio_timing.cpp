@@ -1,4 +1,4 @@
-#include "platform/audio_timing.h"
+#include "platform/audio/audio_timing.h"
 
 namespace platform {
 

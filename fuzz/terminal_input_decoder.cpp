@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/keys.h"
-#include "platform/term_input.h"
+#include "platform/pc/keys.h"
+#include "platform/terminal/input.h"
 
 namespace {
 

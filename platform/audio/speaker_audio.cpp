@@ -6,7 +6,7 @@
 // afresh at the start of each burst, which also absorbs any drift between the machine's clock and
 // the sound card's. After a while of silence the device is let go and the thread sleeps until the
 // next sound, so a program that waits for a key costs nothing here either.
-#include "platform/speaker_audio.h"
+#include "platform/audio/speaker_audio.h"
 
 #include <alsa/asoundlib.h>
 #include <pthread.h>
@@ -22,8 +22,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/audio_synth.h"
-#include "platform/audio_timing.h"
+#include "platform/audio/audio_synth.h"
+#include "platform/audio/audio_timing.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/audio_synth.h"
+#include "platform/audio/audio_synth.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/audio_timing.h"
-#include "platform/speaker_audio.h"
+#include "platform/audio/audio_timing.h"
+#include "platform/audio/speaker_audio.h"
 
 namespace {
 

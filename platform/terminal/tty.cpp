@@ -1,4 +1,4 @@
-#include "platform/term_tty.h"
+#include "platform/terminal/tty.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -4,7 +4,7 @@
 // poll() on the terminal (and on redirected standard input) until input arrives or the next timer
 // interrupt is due, so a program that waits costs no CPU. Blinking is driven from here, at the
 // VGA's rate, and only while something on screen blinks.
-#include "platform/terminal.h"
+#include "platform/terminal/terminal.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -21,10 +21,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/speaker_audio.h"
-#include "platform/term_input.h"
-#include "platform/term_render.h"
-#include "platform/term_tty.h"
+#include "platform/audio/speaker_audio.h"
+#include "platform/terminal/input.h"
+#include "platform/terminal/render.h"
+#include "platform/terminal/tty.h"
 
 namespace platform {
 

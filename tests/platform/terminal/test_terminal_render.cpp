@@ -4,8 +4,8 @@
 #include <random>
 #include <string>
 
-#include "platform/cp437.h"
-#include "platform/term_render.h"
+#include "platform/pc/cp437.h"
+#include "platform/terminal/render.h"
 
 namespace {
 

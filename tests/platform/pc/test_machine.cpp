@@ -1,10 +1,10 @@
-#include "platform/machine.h"
+#include "platform/pc/machine.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/cp437.h"
-#include "platform/headless.h"
-#include "platform/keys.h"
+#include "platform/pc/cp437.h"
+#include "platform/pc/headless.h"
+#include "platform/pc/keys.h"
 
 namespace {
 

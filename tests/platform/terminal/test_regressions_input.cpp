@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/term_input.h"
+#include "platform/terminal/input.h"
 
 namespace {
 

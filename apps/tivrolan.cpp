@@ -4,7 +4,7 @@
 
 #include "calendar/program.h"
 #include "console/error_report.h"
-#include "platform/terminal.h"
+#include "platform/terminal/terminal.h"
 
 int main() {
   int exitCode = 0;
