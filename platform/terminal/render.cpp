@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/pc/cp437.h"
+#include "platform/pc/palette.h"
 
 namespace platform {
 
@@ -10,14 +11,6 @@ namespace {
 
 // PC colour number -> ANSI colour number (the PC counts blue as 1, ANSI counts red as 1).
 constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-// The VGA's text palette: the 16 DAC colours the BIOS loads for text mode.
-constexpr uint8_t kVga[16][3] = {
-    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
-};
 
 // A frame larger than this goes out inside synchronized output where the terminal has it; smaller
 // ones are a single short write that no terminal shows half done, and the wrapper would cost more
@@ -169,7 +162,7 @@ void ScreenRenderer::SetColors(int fg, int bg, std::string& out) {
     first = false;
     AppendNumber(out, base);
     out += ";2";
-    for (uint8_t c : kVga[colour]) {
+    for (uint8_t c : kVgaPalette[colour]) {
       out.push_back(';');
       AppendNumber(out, c);
     }
