@@ -24,7 +24,7 @@ void InputNumber(std::string_view prompt, int16_t& value, std::source_location w
   for (;;) {
     PrintText(prompt);
     PrintText("? ");
-    const Text line = LineEditor(where);
+    const Text line = LineEditor(kMaxLineLength, where);
     NewLine();
     try {
       size_t end = 0;

@@ -132,7 +132,10 @@ StdinState& Stdin() {
 // cell i cells on from the start cell, running on over the row ends.
 class Editor {
  public:
-  Editor() : startRow_(State().CursorRow), startCol_(State().CursorCol) {
+  explicit Editor(size_t maxLength)
+      : startRow_(State().CursorRow),
+        startCol_(State().CursorCol),
+        maxLength_(std::min(maxLength, kMaxLineLength)) {
     if (startCol_ > 80) {
       // The cursor stood past the end of a row: the line starts on the next one.
       NewLine();
@@ -210,7 +213,7 @@ class Editor {
 
   // Appends a character of standard input as it came, control codes included.
   void Append(uint8_t byte) {
-    if (text_.size() >= kMaxLineLength) {
+    if (text_.size() >= maxLength_) {
       Beep();
       return;
     }
@@ -237,7 +240,7 @@ class Editor {
   // line would get longer than it may be.
   void Type(std::string_view typed) {
     const size_t grown = insert_ ? text_.size() + typed.size() : std::max(text_.size(), pos_ + typed.size());
-    if (grown > kMaxLineLength) {
+    if (grown > maxLength_) {
       Beep();
       return;
     }
@@ -316,6 +319,7 @@ class Editor {
   }
 
   int startRow_, startCol_;
+  size_t maxLength_;
   Text text_;
   size_t pos_ = 0;
   size_t shown_ = 0;  // cells the echo covers now
@@ -341,8 +345,8 @@ uint16_t WaitKey(Editor& editor) {
   }
 }
 
-Text ReadKeyboardLine() {
-  Editor editor;
+Text ReadKeyboardLine(size_t maxLength) {
+  Editor editor(maxLength);
   for (;;) {
     const uint16_t word = WaitKey(editor);
     const Action action = Classify(word);
@@ -366,10 +370,10 @@ Text ReadKeyboardLine() {
   return editor.text();
 }
 
-Text ReadStdinLine(std::source_location where) {
+Text ReadStdinLine(size_t maxLength, std::source_location where) {
   platform::Machine& m = platform::Current();
   StdinState& in = Stdin();
-  Editor editor;
+  Editor editor(maxLength);
   bool started = false;
   for (;;) {
     const std::optional<uint8_t> byte = m.ReadStdin();
@@ -393,9 +397,9 @@ Text ReadStdinLine(std::source_location where) {
 
 }  // namespace
 
-Text LineEditor(std::source_location where) {
-  if (platform::Current().StdinRedirected()) return ReadStdinLine(where);
-  return ReadKeyboardLine();
+Text LineEditor(size_t maxLength, std::source_location where) {
+  if (platform::Current().StdinRedirected()) return ReadStdinLine(maxLength, where);
+  return ReadKeyboardLine(maxLength);
 }
 
 Text PollKeyOrLineEnd() {

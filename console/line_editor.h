@@ -18,7 +18,12 @@ inline constexpr size_t kMaxLineLength = 255;
 // every editing key works and the hardware cursor shows while a key is awaited; Ctrl+C, or a
 // Ctrl+Break pending while it waits, ends the run with "*Break*". From redirected standard input
 // a line ends at CR, LF or CR LF; input that has ended raises "Input past end of file" at `where`.
-Text LineEditor(std::source_location where = std::source_location::current());
+//
+// The line holds at most `maxLength` characters (never more than kMaxLineLength): a key, or a
+// group of keys typed together, that would make it longer is refused with the bell, and so is a
+// character of standard input past it. A field on the screen is a line of its width.
+Text LineEditor(size_t maxLength = kMaxLineLength,
+                std::source_location where = std::source_location::current());
 
 // PollKey for the key loop that follows the line input: with standard input redirected, a line end
 // there (CR, a lone LF, or CR LF counted once, also right after a line the editor read) is ENTER,

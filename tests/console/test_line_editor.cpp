@@ -180,6 +180,68 @@ TEST(LineEditor, KeepsAtMost255CharactersAndRefusesAWholeGroupPastThem) {
   EXPECT_EQ(m.Bells(), 2);
 }
 
+struct FieldCase {
+  const char* name;
+  std::vector<Step> keys;
+  const char* line;
+  int bells;
+};
+
+class LineEditorField : public testing::TestWithParam<FieldCase> {};
+
+// A field of five cells, columns 74 to 78, with a frame cell after it that must stay.
+TEST_P(LineEditorField, NoCharacterGoesPastIt) {
+  const FieldCase& c = GetParam();
+  platform::HeadlessMachine m;
+  platform::MachineScope scope(m);
+  console::ClearScreen();
+  m.PokeWord(0xB8000 + (6 * 80 + 78) * 2, 0x1BBA);  // the frame, row 7 column 79
+  console::Locate(7, 74);
+  std::vector<Step> keys = c.keys;
+  keys.push_back(key::kEnter);
+  Script(m, keys);
+  EXPECT_EQ(console::LineEditor(5), c.line);
+  EXPECT_EQ(m.Bells(), c.bells);
+  EXPECT_EQ(m.CharAt(7, 79), 0xBA);
+  EXPECT_EQ(m.RowText(8), std::string(80, ' '));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LineEditorField,
+    testing::Values(FieldCase{"TypedOneByOne", {"1234567"}, "12345", 2},
+                    FieldCase{"OvertypeInAFullField", {"12345", key::kHome, "9"}, "92345", 0},
+                    FieldCase{"InsertInAFullField", {"12345", key::kHome, key::kIns, "9"}, "12345", 1},
+                    FieldCase{"RightAtTheEndOfAFullField", {"12345", key::kRight}, "12345", 1},
+                    FieldCase{"TabPastTheField", {"1", key::kTab}, "1", 1},
+                    FieldCase{"RoomAgainAfterBackspace", {"123456", key::kBackspace, "ab"}, "1234a", 2}),
+    [](const testing::TestParamInfo<FieldCase>& info) { return std::string(info.param.name); });
+
+TEST(LineEditor, AGroupTypedTogetherThatOverrunsTheFieldIsRefusedWhole) {
+  platform::HeadlessMachine m;
+  platform::MachineScope scope(m);
+  console::ClearScreen();
+  console::Locate(7, 74);
+  m.TypeText("12", kSpacing);
+  m.TypeText("3456", 2 * kSpacing);  // a paste: one group, one more than the room left
+  m.TypeText("345", 3 * kSpacing);   // exactly the room left
+  m.TypeKey(key::kEnter, 4 * kSpacing);
+  EXPECT_EQ(console::LineEditor(5), "12345");
+  EXPECT_EQ(m.Bells(), 1);
+}
+
+TEST(LineEditor, RedirectedInputPastTheFieldIsDroppedWithTheBell) {
+  platform::HeadlessOptions o;
+  o.stdinRedirected = true;
+  platform::HeadlessMachine m(o);
+  platform::MachineScope scope(m);
+  console::Locate(7, 74);
+  m.FeedStdin("99999999\n1\n");
+  EXPECT_EQ(console::LineEditor(5), "99999");
+  EXPECT_EQ(m.Bells(), 3);
+  EXPECT_EQ(m.Chars(7, 74, 7), "99999  ");
+  EXPECT_EQ(console::LineEditor(5), "1");  // the rest of the line went with it
+}
+
 TEST(LineEditor, TakesCharactersWaitingTogetherAsOneEcho) {
   platform::HeadlessMachine m;
   platform::MachineScope scope(m);
