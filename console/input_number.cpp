@@ -1,5 +1,7 @@
 #include "console/input_number.h"
 
+#include <optional>
+
 #include "console/console.h"
 #include "console/error_report.h"
 #include "console/line_editor.h"
@@ -18,33 +20,56 @@ bool IsTrailing(char c) {
 // The fixed message that asks for the line again.
 constexpr uint16_t kRedoFromStart = 0x8000;
 
+NumberAnswer Convert(const Text& line) {
+  try {
+    size_t end = 0;
+    const int16_t number = RealToInt(ParseNumber(line, end));
+    for (size_t i = end; i < line.size(); ++i) {
+      if (!IsTrailing(line[i])) return {0, kRedoFromStart};
+    }
+    return {number, 0};
+  } catch (const platform::RunError& error) {
+    // The conversion's own errors (Overflow, Type mismatch) are what the user is told.
+    return {0, error.Number};
+  }
+}
+
+// The prompt, one line (ending at `lastColumn` of its row, when given), the new line, its number.
+NumberAnswer Ask(std::string_view prompt, std::optional<int16_t> lastColumn, std::source_location where) {
+  PrintText(prompt);
+  PrintText("? ");
+  size_t length = kMaxLineLength;
+  if (lastColumn) {
+    const int first = State().CursorCol;
+    length = *lastColumn >= first ? static_cast<size_t>(*lastColumn - first + 1) : 0;
+  }
+  const Text line = LineEditor(length, where);
+  NewLine();
+  return Convert(line);
+}
+
 }  // namespace
 
 void InputNumber(std::string_view prompt, int16_t& value, std::source_location where) {
   for (;;) {
-    PrintText(prompt);
-    PrintText("? ");
-    const Text line = LineEditor(kMaxLineLength, where);
+    const NumberAnswer answer = Ask(prompt, std::nullopt, where);
+    if (answer.refusal == 0) {
+      value = answer.value;
+      return;
+    }
+    // Under the typed line one row is left alone, then the trouble and the request.
     NewLine();
-    try {
-      size_t end = 0;
-      const int16_t number = RealToInt(ParseNumber(line, end));
-      bool alone = true;
-      for (size_t i = end; i < line.size(); ++i) alone = alone && IsTrailing(line[i]);
-      if (alone) {
-        value = number;
-        return;
-      }
-      NewLine();
-    } catch (const platform::RunError& error) {
-      // The conversion's errors (Overflow, Type mismatch) name what went wrong before the request.
-      NewLine();
-      PrintText(ErrorText(error.Number));
+    if (answer.refusal != kRedoFromStart) {
+      PrintText(ErrorText(answer.refusal));
       NewLine();
     }
     PrintText(ErrorText(kRedoFromStart));
     NewLine();
   }
+}
+
+NumberAnswer InputNumberInField(std::string_view prompt, int16_t lastColumn, std::source_location where) {
+  return Ask(prompt, lastColumn, where);
 }
 
 }  // namespace console

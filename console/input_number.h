@@ -15,4 +15,20 @@ namespace console {
 void InputNumber(std::string_view prompt, int16_t& value,
                  std::source_location where = std::source_location::current());
 
+// What one typed line came to.
+struct NumberAnswer {
+  int16_t value = 0;
+  // 0 when the line gave a number. Otherwise the message that refuses it: "Overflow" or "Type
+  // mismatch" when the number itself does not convert, "Redo from start" when something other
+  // than blanks follows it.
+  uint16_t refusal = 0;
+};
+
+// One question of InputNumber for a caller that answers a refused line itself, in a field: prints
+// `prompt` and "? " at the console cursor, reads one line from there to column `lastColumn` of the
+// same row (a character past it is refused with the bell), starts a new line and converts the line
+// as InputNumber does. Nothing else is printed and nothing is asked again.
+NumberAnswer InputNumberInField(std::string_view prompt, int16_t lastColumn,
+                                std::source_location where = std::source_location::current());
+
 }  // namespace console

@@ -82,6 +82,54 @@ INSTANTIATE_TEST_SUITE_P(Table, InputNumberRedoes,
                                          RedoCase{"1,2", ""}, RedoCase{"abc", ""}, RedoCase{"&HG", ""},
                                          RedoCase{"12%%", ""}, RedoCase{"1 2 3x", ""}));
 
+struct FieldAnswerCase {
+  const char* name;
+  const char* typed;
+  int16_t value;
+  uint16_t refusal;
+};
+
+class InputNumberInFieldAnswers : public testing::TestWithParam<FieldAnswerCase> {};
+
+// The caller gets the number or the reason, and nothing is printed beyond the typed line.
+TEST_P(InputNumberInFieldAnswers, GivesTheNumberOrTheReasonAndPrintsNothingElse) {
+  const FieldAnswerCase& c = GetParam();
+  platform::HeadlessMachine m;
+  platform::MachineScope scope(m);
+  console::ClearScreen();
+  console::Locate(7, 50);
+  m.TypeText(std::string(c.typed) + "\r", 1000, 1000);
+  const console::NumberAnswer answer = console::InputNumberInField(" Enter a month number ", 78);
+  EXPECT_EQ(answer.refusal, c.refusal);
+  EXPECT_EQ(answer.value, c.value);
+  const std::string typed = c.typed;
+  EXPECT_EQ(m.RowText(7).substr(49), " Enter a month number ? " + typed + std::string(7 - typed.size(), ' '));
+  for (int row = 8; row <= 25; ++row) EXPECT_EQ(m.RowText(row), std::string(80, ' ')) << row;
+  EXPECT_EQ(console::State().CursorRow, 8);  // the answer's new line
+  EXPECT_EQ(console::State().CursorCol, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, InputNumberInFieldAnswers,
+    testing::Values(FieldAnswerCase{"Number", "12", 12, 0}, FieldAnswerCase{"Empty", "", 0, 0},
+                    FieldAnswerCase{"Rounded", "2.5", 2, 0},
+                    FieldAnswerCase{"Overflow", "99999", 0, platform::error::kOverflow},
+                    FieldAnswerCase{"TypeMismatch", "1.5%", 0, platform::error::kTypeMismatch},
+                    FieldAnswerCase{"Letters", "abc", 0, 0x8000},
+                    FieldAnswerCase{"TwoNumbers", "1,2", 0, 0x8000}),
+    [](const testing::TestParamInfo<FieldAnswerCase>& info) { return std::string(info.param.name); });
+
+TEST(InputNumber, TheFieldRunsFromAfterThePromptToTheLastColumn) {
+  platform::HeadlessMachine m;
+  platform::MachineScope scope(m);
+  console::Locate(9, 50);
+  m.TypeText("1234567\r", 1000, 1000);
+  const console::NumberAnswer answer = console::InputNumberInField(" Enter Year (4 digit) ", 78);
+  EXPECT_EQ(answer.value, 12345);
+  EXPECT_EQ(m.Bells(), 2);
+  EXPECT_EQ(m.RowText(9).substr(73), "12345  ");
+}
+
 TEST(InputNumber, ALongPromptIsPrintedWhereTheCursorStands) {
   platform::HeadlessMachine m;
   platform::MachineScope scope(m);
