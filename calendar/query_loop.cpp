@@ -1,13 +1,17 @@
 #include "calendar/query_loop.h"
 
+#include <cstdint>
+
 #include "calendar/month_window.h"
 #include "console/console.h"
+#include "console/error_report.h"
 #include "console/input_number.h"
 #include "console/line_editor.h"
 #include "console/text.h"
 #include "console/tones.h"
 #include "platform/pc/machine.h"
 #include "screen/color_fill.h"
+#include "screen/window_drawing.h"
 #include "windows/credits.h"
 #include "windows/labels.h"
 #include "windows/open_window.h"
@@ -33,23 +37,74 @@ void OpenPromptWindow() {
   windows::OpenWindow(kPromptRow, kPromptCol, kPromptHeight, kPromptWidth, attr, frame, shadow, effect);
 }
 
-// Asks at the prompt's own place until the answer lies in [low, high]. A refused answer rings the
-// bell, is wiped from the window and the accepted range is named on the window's bottom frame, so
-// that nothing the calendar cannot show ever reaches the month window.
-int16_t Ask(int16_t row, std::string_view prompt, int16_t low, int16_t high, std::string_view hint,
-            bool zeroIsDefaultYear) {
-  const int16_t windowRow = static_cast<int16_t>(row - windows::WindowTable.At(windows::WindowCount).TopRow);
-  const int16_t inside = static_cast<int16_t>(windows::WindowTable.At(windows::WindowCount).Width - 2);
+// One of the three questions and what it takes.
+struct Question {
+  int16_t row;
+  std::string_view prompt;
+  int16_t low, high;  // the answers the calendar can show
+  std::string_view rangeHint;
+  bool zeroIsDefaultYear;
+};
+
+constexpr Question kMonthQuestion{kMonthRow, kMonthPrompt, 1, 12, kMonthHint, false};
+// Every day is taken: one the month does not have just blinks nothing.
+constexpr Question kDayQuestion{kDayRow, kDayPrompt, INT16_MIN, INT16_MAX, {}, false};
+constexpr Question kYearQuestion{kYearRow, kYearPrompt, 1, 32767, kYearHint, true};
+
+// The prompt window's frame as it was drawn, without a hint on it.
+void RedrawPromptFrame() {
+  const windows::WindowRecord& w = windows::WindowTable.At(windows::WindowCount);
+  int16_t frame = w.Frame;
+  screen::DrawBorder(w.TopRow, w.LeftCol, w.Height, w.Width, w.Attr, frame, windows::SnowCheck);
+}
+
+// An answer as the month window takes it, the way it would be typed: "1990", "-3".
+console::Text AnswerText(int16_t value) {
+  const console::Text text = console::NumberText(value);
+  return value < 0 ? text : text.substr(1);
+}
+
+// Asks at the question's own place until the answer converts and lies in its range. The answer
+// is typed in a field from the cell after "? " to the cell before the right frame, so neither it
+// nor any message ever leaves the prompt window. A refused answer rings the bell, is wiped, and the
+// reason (what did not convert, or the range taken) goes on the window's bottom frame until an
+// answer is taken. The answer taken is shown as the month window uses it: an empty year as 1990.
+int16_t Ask(const Question& q) {
+  const windows::WindowRecord& w = windows::WindowTable.At(windows::WindowCount);
+  const int16_t windowRow = static_cast<int16_t>(q.row - w.TopRow);
+  const int16_t firstCol = static_cast<int16_t>(kPromptTextCol + q.prompt.size() + 2);
+  const int16_t lastCol = static_cast<int16_t>(w.LeftCol + w.Width - 2);
+  const int16_t fieldOffset = static_cast<int16_t>(firstCol - w.LeftCol);
+  const int16_t fieldWidth = static_cast<int16_t>(lastCol - firstCol + 1);
+  auto wipeField = [&] { windows::WindowPrint(windowRow, fieldOffset, console::Blanks(fieldWidth)); };
+  bool hinted = false;
   for (;;) {
-    console::Locate(row, kPromptTextCol);
-    int16_t answer = 0;
-    console::InputNumber(prompt, answer);
-    // An empty year answer is 0: the year the program was made for.
-    if (zeroIsDefaultYear && answer == 0) answer = 1990;
-    if (answer >= low && answer <= high) return answer;
+    console::Locate(q.row, kPromptTextCol);
+    const console::NumberAnswer answer = console::InputNumberInField(q.prompt, lastCol);
+    int16_t value = answer.value;
+    console::Text hint;
+    if (answer.refusal != 0) {
+      hint = console::Concat(console::Concat(" ", console::ErrorText(answer.refusal)), " ");
+    } else {
+      // An empty year answer is 0: the year the program was made for.
+      if (q.zeroIsDefaultYear && value == 0) value = 1990;
+      if (value < q.low || value > q.high) hint = q.rangeHint;
+    }
+    if (hint.empty()) {
+      // A number too long for the field (a day of -30000 typed as -3E4) stays as it was typed.
+      const console::Text shown = AnswerText(value);
+      if (console::TextLength(shown) <= fieldWidth) {
+        wipeField();
+        windows::WindowPrintAt(windowRow, fieldOffset, console::State().TextAttr, shown);
+      }
+      if (hinted) RedrawPromptFrame();
+      return value;
+    }
     console::Beep();
-    windows::WindowPrint(windowRow, 1, console::Blanks(inside));
+    wipeField();
+    RedrawPromptFrame();
     windows::WindowLabel(windows::kLabelBottomCentre, hint);
+    hinted = true;
   }
 }
 
@@ -59,12 +114,9 @@ void ShowQuery() {
   windows::SoundEffect = 0;
   OpenPromptWindow();
   console::SetColor(14, 1);  // yellow on blue
-  const int16_t month = Ask(kMonthRow, kMonthPrompt, 1, 12, kMonthHint, false);
-  // Every day is taken: one the month does not have just blinks nothing.
-  console::Locate(kDayRow, kPromptTextCol);
-  int16_t day = 0;
-  console::InputNumber(kDayPrompt, day);
-  const int16_t year = Ask(kYearRow, kYearPrompt, 1, 32767, kYearHint, true);
+  const int16_t month = Ask(kMonthQuestion);
+  const int16_t day = Ask(kDayQuestion);
+  const int16_t year = Ask(kYearQuestion);
 
   windows::SoundEffect = 3;  // the rising tone sweep
   int16_t attribute = 0x1E;  // yellow on blue

@@ -224,6 +224,157 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedCase{"NegativeYear", "6\r9\r-5\r|\r", 9, " Year 1 to 32767 ", "[ June 1990 ]"}),
     [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
 
+// The prompt window: rows 6 to 10, columns 49 to 79; its answer fields are columns 74 to 78.
+bool InPromptWindow(int row, int col) {
+  return row >= 6 && row <= 10 && col >= 49 && col <= 79;
+}
+
+// The glyphs of row 10, columns 49 to 79, with `hint` (centred, give or take a cell) replaced by
+// the frame line it covers.
+std::string FrameWithout(const Frame& f, const std::string& hint) {
+  std::string frame = Cols(Row(f, 10), 49, 79);
+  const size_t at = frame.find(hint);
+  if (at == std::string::npos) return frame;
+  std::string line;
+  for (size_t i = 0; i < hint.size(); ++i) line += "═";
+  return frame.replace(at, hint.size(), line);
+}
+
+struct WrongAnswer {
+  const char* typed;
+  const char* hint;
+};
+
+TEST(QueryPass, WrongAnswersAreRefusedInsideThePromptWindowAndTheFrameIsCleanAfterwards) {
+  platform::HeadlessMachine m;
+  platform::MachineScope scope(m);
+  calendar::OpeningScreen(calendar::StartupScreen());
+  const WrongAnswer wrong[] = {
+      {"abc", " Redo from start "}, {"40000", " Overflow "},   {"1.5%", " Type mismatch "},
+      {"0", " Month 1 to 12 "},     {"13", " Month 1 to 12 "}, {"12a", " Redo from start "},
+      {"1,2", " Redo from start "}, {"99999", " Overflow "},   {"4e4%", " Type mismatch "},
+      {"", " Month 1 to 12 "},
+  };
+  // One answer every 10 seconds; the frame before each shows what the one before it left.
+  const uint64_t first = m.Clock() + kSecond, gap = 10 * kSecond;
+  std::vector<uint64_t> moments;
+  for (size_t i = 0; i <= std::size(wrong); ++i) moments.push_back(first + i * gap);
+  moments.push_back(first + (std::size(wrong) + 5) * gap);
+  for (size_t i = 0; i < std::size(wrong); ++i)
+    m.TypeText(std::string(wrong[i].typed) + "\r", moments[i], 500);
+  m.TypeText("3\r", moments[std::size(wrong)], 500);
+  m.TypeText("0\r1990\r", moments[std::size(wrong)] + kSecond, 500);
+  m.TypeKey(key::kEsc, moments.back());
+  Recorder rec(m, moments);
+  const int bellsBefore = m.Bells();
+
+  EXPECT_FALSE(calendar::QueryPass());
+
+  const Frame& asked = rec.before[0];
+  ASSERT_EQ(asked.windows, 14);
+  EXPECT_EQ(Cols(Row(asked, 7), 50, 79), " Enter a month number ?      ║");
+  for (size_t i = 0; i < std::size(wrong); ++i) {
+    SCOPED_TRACE(wrong[i].typed);
+    const Frame& refused = rec.before[i + 1];
+    // Not a cell outside the prompt window changed: the console never wrote or scrolled there.
+    for (int r = 1; r <= 25; ++r) {
+      for (int c = 1; c <= 80; ++c) {
+        if (InPromptWindow(r, c)) continue;
+        ASSERT_EQ(Cols(Row(refused, r), c, c), Cols(Row(asked, r), c, c)) << r << "," << c;
+        ASSERT_EQ(Attr(refused, r, c), Attr(asked, r, c)) << r << "," << c;
+      }
+    }
+    // Asked again in place, the answer wiped, the reason alone on the frame.
+    EXPECT_EQ(Cols(Row(refused, 7), 50, 79), " Enter a month number ?      ║");
+    EXPECT_NE(Row(refused, 10).find(wrong[i].hint), std::string::npos);
+    EXPECT_EQ(FrameWithout(refused, wrong[i].hint), Cols(Row(asked, 10), 49, 79));
+    EXPECT_EQ(Row(refused, 8), Row(asked, 8));
+    EXPECT_EQ(Row(refused, 9), Row(asked, 9));
+  }
+  EXPECT_EQ(m.Bells() - bellsBefore, static_cast<int>(std::size(wrong)));
+
+  // March 1990 with a clean frame, and the answers as the month window took them.
+  const Frame& shown = rec.before.back();
+  EXPECT_NE(Row(shown, 13).find("[ March 1990 ]"), std::string::npos);
+  EXPECT_EQ(Cols(Row(shown, 7), 50, 79), " Enter a month number ? 3    ║");
+  EXPECT_EQ(Cols(Row(shown, 8), 50, 79), " Enter a day number   ? 0    ║");
+  EXPECT_EQ(Cols(Row(shown, 9), 50, 79), " Enter Year (4 digit) ? 1990 ║");
+  for (int c = 49; c <= 79; ++c) {
+    EXPECT_EQ(Cols(Row(shown, 10), c, c), Cols(Row(asked, 10), c, c)) << c;
+    EXPECT_EQ(Attr(shown, 10, c), Attr(asked, 10, c)) << c;
+  }
+  EXPECT_EQ(Attr(shown, 7, 74), 0x1E);  // the answer in the prompts' colour
+  EXPECT_EQ(Attr(shown, 7, 75), 0x1B);  // the rest of the field as the window left it
+}
+
+struct ShownAnswerCase {
+  const char* name;
+  const char* answers;
+  const char *month, *day, *year;  // the three fields as shown, columns 74 to 78
+  const char* title;
+};
+
+class QueryPassShowsTheAnswersTaken : public testing::TestWithParam<ShownAnswerCase> {};
+
+TEST_P(QueryPassShowsTheAnswersTaken, AsTheMonthWindowUsesThem) {
+  const ShownAnswerCase& c = GetParam();
+  platform::HeadlessMachine m;
+  platform::MachineScope scope(m);
+  calendar::OpeningScreen(calendar::StartupScreen());
+  m.TypeText(c.answers, m.Clock() + kSecond, 500);
+  m.TypeKey(key::kEsc, m.Clock() + 60 * kSecond);
+  EXPECT_FALSE(calendar::QueryPass());
+  EXPECT_NE(m.RowText(13).find(c.title), std::string::npos) << m.RowText(13);
+  EXPECT_EQ(m.Chars(7, 74, 5), c.month);
+  EXPECT_EQ(m.Chars(8, 74, 5), c.day);
+  EXPECT_EQ(m.Chars(9, 74, 5), c.year);
+  EXPECT_EQ(m.RowText(10).find(" Year"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, QueryPassShowsTheAnswersTaken,
+    testing::Values(ShownAnswerCase{"EmptyYearIs1990", "1\r14\r\r", "1    ", "14   ", "1990 ",
+                                    "[ January 1990 ]"},
+                    ShownAnswerCase{"RefusedYearThenZero", "1\r14\r-5\r0\r", "1    ", "14   ", "1990 ",
+                                    "[ January 1990 ]"},
+                    ShownAnswerCase{"RoundedAndSpelledOtherwise", "2.5\r 3 \r&H7C6\r", "2    ", "3    ",
+                                    "1990 ", "[ February 1990 ]"},
+                    ShownAnswerCase{"ADayTooLongForTheFieldStaysAsTyped", "1\r-3E4\r1990\r", "1    ", "-3E4 ",
+                                    "1990 ", "[ January 1990 ]"}),
+    [](const testing::TestParamInfo<ShownAnswerCase>& info) { return std::string(info.param.name); });
+
+TEST(QueryPass, AnAnswerLongerThanItsFieldIsRefusedKeyByKeyOrWholeWhenPasted) {
+  platform::HeadlessMachine m;
+  platform::MachineScope scope(m);
+  calendar::OpeningScreen(calendar::StartupScreen());
+  const uint64_t start = m.Clock() + kSecond;
+  // Twelve digits pasted at once, then twelve typed one by one, then the day and the year.
+  m.TypeText("999999999999", start);
+  m.TypeText("123456789012", start + kSecond, 2000);
+  m.TypeKey(key::kEnter, start + 3 * kSecond);
+  m.TypeText("1\r1\r1990\r", start + 20 * kSecond, 500);
+  m.TypeKey(key::kEsc, start + 60 * kSecond);
+  Recorder rec(m, {start + kSecond, start + 3 * kSecond, start + 20 * kSecond});
+  const int bellsBefore = m.Bells();
+
+  EXPECT_FALSE(calendar::QueryPass());
+
+  const Frame& pasted = rec.before[0];
+  EXPECT_EQ(Cols(Row(pasted, 7), 50, 80), " Enter a month number ?      ║▒");
+  EXPECT_EQ(m.Bells() - bellsBefore, 1 + 7 + 1);  // the paste, the seven digits past the field, 12345
+  const Frame& typed = rec.before[1];
+  EXPECT_EQ(Cols(Row(typed, 7), 50, 80), " Enter a month number ? 12345║▒");
+  for (int r = 1; r <= 25; ++r) {
+    if (r == 7) continue;
+    EXPECT_EQ(Row(typed, r), Row(pasted, r)) << r;
+  }
+  // 12345 is no month: refused in place.
+  const Frame& refused = rec.before[2];
+  EXPECT_EQ(Cols(Row(refused, 7), 50, 80), " Enter a month number ?      ║▒");
+  EXPECT_NE(Row(refused, 10).find(" Month 1 to 12 "), std::string::npos);
+  EXPECT_NE(m.RowText(13).find("[ January 1990 ]"), std::string::npos);
+}
+
 TEST(WholeRun, RedirectedInputDrivesARunToItsEnd) {
   platform::HeadlessOptions o;
   o.stdinRedirected = true;
