@@ -334,10 +334,10 @@ void RestoreConsole() {
   SetShape(con.startShapeStart, con.startShapeEnd);
 }
 
-void EndProgram() {
+void EndProgram(int exitCode) {
   StopTones();
   RestoreConsole();
-  throw platform::ProgramEnd(0);
+  throw platform::ProgramEnd(exitCode);
 }
 
 }  // namespace console

@@ -47,7 +47,12 @@ void WriteChar(uint8_t ch);
 void NewLine();
 Text PollKey();
 void PauseSeconds(int32_t seconds);
-[[noreturn]] void EndProgram();
+// The exit codes of a run: the normal end, and a run that failed (an error report, a fatal
+// message of the window manager). A break is the user's own wish and ends with success.
+inline constexpr int kExitSuccess = 0;
+inline constexpr int kExitFailure = 1;
+// Stops the tones, restores the console and returns to DOS with `exitCode`.
+[[noreturn]] void EndProgram(int exitCode = kExitSuccess);
 
 // ---- for the rest of the console layer ----
 // Installs the keyboard handler if it is not installed yet (the first wait of any kind).

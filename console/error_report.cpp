@@ -179,7 +179,8 @@ void EndRun(uint16_t number) {
     if (number != 0 && !m.StdinRedirected() && !m.StdoutRedirected()) HitAnyKey();
     RestoreConsole();
   }
-  throw platform::ProgramEnd(0);
+  // A script must be able to tell a failed run from a finished one; the break was asked for.
+  throw platform::ProgramEnd(number == platform::error::kBreak ? kExitSuccess : kExitFailure);
 }
 
 void LowestLayerReport(uint16_t number) {

@@ -34,7 +34,8 @@ inline std::string CodeAddress(const std::source_location& where) {
   return CodeAddress(where.file_name(), where.line(), where.column());
 }
 // The end of the run after a report or a break: tones stopped, the key wait when the console is
-// interactive, the console restored, exit code 0. Start-up failures (9800h on) skip the last two.
+// interactive, the console restored. Start-up failures (9800h on) skip the last two. The exit code
+// is 1 after a report and 0 after the break.
 [[noreturn]] void EndRun(uint16_t number);
 // The report of the lowest start-up layer ("run-time error R6002" ...): exit code 255, nothing
 // restored.

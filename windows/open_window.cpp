@@ -78,7 +78,7 @@ void OpenWindow(int16_t row, int16_t col, int16_t height, int16_t width, int16_t
   CheckVideoMode();
   if (WindowCount == kMaxOpenWindows) {
     console::PrintLine("Too many windows.");
-    console::EndProgram();
+    console::EndProgram(console::kExitFailure);
   }
 
   // Onto the screen. The bottom and right tests use the requested position, so a window that reaches

@@ -17,7 +17,7 @@ void RemoveWindow() {
   console::BoundedArray<int16_t> work = ObtainWorkBuffer();
   if (WindowCount == 0) {
     console::PrintLine("No window to remove.");
-    console::EndProgram();
+    console::EndProgram(console::kExitFailure);
   }
 
   const WindowRecord& record = WindowTable.At(WindowCount);

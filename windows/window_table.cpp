@@ -45,7 +45,7 @@ void CheckVideoMode() {
   // Only the 80 x 25 text modes: black-and-white, colour and monochrome.
   if (mode == 2 || mode == 3 || mode == 7) return;
   console::PrintLine("Not a supported video mode.");
-  console::EndProgram();
+  console::EndProgram(console::kExitFailure);
 }
 
 void ResetWindowTable() {

@@ -386,16 +386,55 @@ TEST(WholeRun, RedirectedInputDrivesARunToItsEnd) {
   EXPECT_NE(m.RowText(9).find("This program was created in part with"), std::string::npos);
 }
 
-TEST(WholeRun, RedirectedInputEndingAtAPromptReportsIt) {
-  platform::HeadlessOptions o;
-  o.stdinRedirected = true;
-  platform::HeadlessMachine m(o);
+TEST(WholeRun, RedirectedInputEndingAtAPromptReportsItAndEndsWithOne) {
+  // Nothing at all (as from /dev/null), and input that runs out at the year.
+  for (const char* input : {"", "1\r\n14\r\n"}) {
+    SCOPED_TRACE(testing::PrintToString(input));
+    platform::HeadlessOptions o;
+    o.stdinRedirected = true;
+    platform::HeadlessMachine m(o);
+    platform::MachineScope scope(m);
+    m.FeedStdin(input);
+    EXPECT_EQ(console::RunProgram(calendar::MainProgram), 1);
+    std::string shown;
+    for (const platform::Event& e : m.Events(platform::Event::Kind::ConsoleOutput)) shown += char(e.value);
+    EXPECT_NE(shown.find("\r\nInput past end of file in module ZURAZ2   at address "), std::string::npos)
+        << shown;
+    EXPECT_EQ(shown.find("Hit any key"), std::string::npos);
+  }
+}
+
+TEST(WholeRun, ABreakAtAPromptEndsWithZeroAfterAKey) {
+  platform::HeadlessMachine m;
   platform::MachineScope scope(m);
-  m.FeedStdin("1\r\n14\r\n");
+  m.TypeText("12", kFirstAnswers);
+  m.TypeKey(0x2E03, kFirstAnswers + kSecond);  // Ctrl+C
+  m.TypeKey(key::kEnter, kFirstAnswers + 5 * kSecond);
+  Recorder rec(m, {kFirstAnswers + 5 * kSecond});
+
   EXPECT_EQ(console::RunProgram(calendar::MainProgram), 0);
+  // The report goes on right after the typed text, as DOS writes it; the run is over.
+  EXPECT_EQ(m.Chars(7, 50, 31), " Enter a month number ? 12*Brea");
   std::string shown;
   for (const platform::Event& e : m.Events(platform::Event::Kind::ConsoleOutput)) shown += char(e.value);
-  EXPECT_NE(shown.find("Input past end of file in module ZURAZ2   at address "), std::string::npos) << shown;
+  EXPECT_EQ(shown, "*Break*\r\nHit any key to return to system\r\n");
+  EXPECT_EQ(Cols(Row(rec.before[0], 9), 1, 31), "Hit any key to return to system");
+  EXPECT_GE(m.Clock(), kFirstAnswers + 5 * kSecond);  // it waited for the key
+}
+
+TEST(WholeRun, AFatalMessageOfTheWindowManagerEndsWithOne) {
+  platform::HeadlessMachine m;
+  platform::MachineScope scope(m);
+  m.TypeText("1\r14\r1990\r", kFirstAnswers);
+  m.TypeKey(key::kEnter, 40 * kSecond);
+  // Some other program switched the adapter to a 40-column mode meanwhile.
+  m.OnPresent([&m] {
+    if (m.Clock() > 30 * kSecond) m.Poke(platform::kBiosData + platform::bda::kVideoMode, 1);
+  });
+
+  EXPECT_EQ(console::RunProgram(calendar::MainProgram), 1);
+  EXPECT_NE(m.ScreenText().find("Not a supported video mode."), std::string::npos) << m.ScreenText();
+  EXPECT_EQ(windows::WindowCount, 15);  // ENTER's removal was refused
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ bool IsReportLine(const std::string& line) {
          IsAddress(line.substr(head.size()));
 }
 
-TEST(ErrorReport, ReportLineThenHitAnyKeyThenExitCodeZero) {
+TEST(ErrorReport, ReportLineThenHitAnyKeyThenExitCodeOne) {
   HeadlessMachine m;
   MachineScope scope(m);
   console::ResetConsole();
@@ -54,7 +54,7 @@ TEST(ErrorReport, ReportLineThenHitAnyKeyThenExitCodeZero) {
     console::PrintText("A date?");
     console::Locate(0, 1);
   });
-  EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(exitCode, 1);
   EXPECT_EQ(Trimmed(m.RowText(1)), "A date?");
   EXPECT_TRUE(IsReportLine(Trimmed(m.RowText(2)))) << m.RowText(2);
   EXPECT_EQ(Trimmed(m.RowText(3)), "");
@@ -74,7 +74,7 @@ TEST(ErrorReport, NoKeyWaitWhenStandardInputOrOutputIsRedirected) {
     MachineScope scope(m);
     console::ResetConsole();
     // No key is scripted: a wait would stall the machine.
-    EXPECT_EQ(console::RunProgram([] { console::Locate(0, 1); }), 0);
+    EXPECT_EQ(console::RunProgram([] { console::Locate(0, 1); }), 1);
     const std::string out = ConsoleOutput(m);
     EXPECT_EQ(out.find("Hit any key"), std::string::npos) << out;
     ASSERT_GE(out.size(), 4u);
@@ -158,13 +158,14 @@ TEST(ErrorReport, StartUpChecksOfTheDosVersion) {
     uint16_t version;
     bool runs;
     const char* output;
+    int exitCode;  // DOS 1 takes no exit code at all
   };
   const Case cases[] = {
-      {0x0114, false, ""},
-      {0x0200, false, "\r\nRequires DOS 2.10 or later\r\n"},
-      {0x0209, false, "\r\nRequires DOS 2.10 or later\r\n"},
-      {0x020A, true, ""},
-      {0x0616, true, ""},
+      {0x0114, false, "", 0},
+      {0x0200, false, "\r\nRequires DOS 2.10 or later\r\n", 1},
+      {0x0209, false, "\r\nRequires DOS 2.10 or later\r\n", 1},
+      {0x020A, true, "", 0},
+      {0x0616, true, "", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.version);
@@ -174,7 +175,7 @@ TEST(ErrorReport, StartUpChecksOfTheDosVersion) {
     MachineScope scope(m);
     console::ResetConsole();
     bool ran = false;
-    EXPECT_EQ(console::RunProgram([&] { ran = true; }), 0);
+    EXPECT_EQ(console::RunProgram([&] { ran = true; }), c.exitCode);
     EXPECT_EQ(ran, c.runs);
     EXPECT_EQ(ConsoleOutput(m), c.output);
   }
