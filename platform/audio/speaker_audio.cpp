@@ -5,7 +5,8 @@
 // a fixed lead behind, so that a burst of events keeps its own timing exactly. The lead is fixed
 // afresh at the start of each burst, which also absorbs any drift between the machine's clock and
 // the sound card's. After a while of silence the device is let go and the thread sleeps until the
-// next sound, so a program that waits for a key costs nothing here either.
+// next sound, so a program that waits for a key costs nothing here either. The device is opened by
+// that thread at the first sound, so a program that has not made one yet has not touched ALSA.
 #include "platform/audio/speaker_audio.h"
 
 #include <alsa/asoundlib.h>
@@ -18,6 +19,8 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -50,11 +53,7 @@ std::thread StartQuietThread(F f) {
 
 class AlsaSpeaker : public SpeakerSink {
  public:
-  AlsaSpeaker(snd_pcm_t* pcm, snd_pcm_uframes_t buffer, snd_pcm_uframes_t period)
-      : pcm_(pcm),
-        period_(std::max<snd_pcm_uframes_t>(period, 32)),
-        timing_(static_cast<uint64_t>(buffer) * kPitHz / SpeakerSynth::kSampleRate),
-        thread_(StartQuietThread([this] { Run(); })) {}
+  explicit AlsaSpeaker(std::string device) : device_(std::move(device)) {}
 
   ~AlsaSpeaker() override {
     {
@@ -62,9 +61,12 @@ class AlsaSpeaker : public SpeakerSink {
       stop_ = true;
     }
     wake_.notify_all();
+    if (!thread_.joinable()) return;  // never a sound: ALSA was never touched
     thread_.join();
-    snd_pcm_drop(pcm_);
-    snd_pcm_close(pcm_);
+    if (pcm_) {
+      snd_pcm_drop(pcm_);
+      snd_pcm_close(pcm_);
+    }
     snd_config_update_free_global();
   }
 
@@ -72,14 +74,49 @@ class AlsaSpeaker : public SpeakerSink {
     if (!IsSpeakerEvent(event.kind)) return;
     std::lock_guard<std::mutex> lock(mutex_);
     if (failed_) return;
+    if (!timing_) {
+      // The device opens on the output thread at the first sound; what comes meanwhile waits
+      // and is placed as one burst once it is open.
+      early_.push_back(event);
+      if (!thread_.joinable()) thread_ = StartQuietThread([this] { Run(); });
+      return;
+    }
     Event placed = event;
-    placed.clock = timing_.Place(event.clock, synth_.RenderClock(), synth_.Silent(), paused_);
+    placed.clock = timing_->Place(event.clock, synth_.RenderClock(), synth_.Silent(), paused_);
     synth_.Consume(placed);
     if (paused_) wake_.notify_one();
   }
 
  private:
+  // Opens and sets up the device; false when there is none (nothing is printed).
+  bool Open() {
+    snd_lib_error_set_handler(QuietAlsa);
+    snd_pcm_t* pcm = nullptr;
+    if (snd_pcm_open(&pcm, device_.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) return false;
+    snd_pcm_uframes_t buffer = 0, period = 0;
+    if (snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1,
+                           SpeakerSynth::kSampleRate, 1, kLatencyUs) < 0 ||
+        snd_pcm_get_params(pcm, &buffer, &period) < 0) {
+      snd_pcm_close(pcm);
+      return false;
+    }
+    pcm_ = pcm;
+    period_ = std::max<snd_pcm_uframes_t>(period, 32);
+    std::lock_guard<std::mutex> lock(mutex_);
+    timing_.emplace(static_cast<uint64_t>(buffer) * kPitHz / SpeakerSynth::kSampleRate);
+    // The new device starts empty, like one that was stopped.
+    for (const Event& e : early_) {
+      Event placed = e;
+      placed.clock = timing_->Place(e.clock, synth_.RenderClock(), synth_.Silent(), true);
+      synth_.Consume(placed);
+    }
+    early_.clear();
+    early_.shrink_to_fit();
+    return true;
+  }
+
   void Run() {
+    if (!Open()) return Fail();
     std::vector<float> samples(period_);
     std::vector<int16_t> pcm(period_);
     uint64_t quiet = 0;
@@ -137,22 +174,25 @@ class AlsaSpeaker : public SpeakerSink {
     }
   }
 
-  // The device went away: the program carries on without sound.
+  // No device, or it went away: the program carries on without sound.
   void Fail() {
     std::lock_guard<std::mutex> lock(mutex_);
     failed_ = true;
+    early_.clear();
   }
 
-  snd_pcm_t* const pcm_;
-  const size_t period_;
+  const std::string device_;
+  snd_pcm_t* pcm_ = nullptr;  // the output thread's, once it has opened the device
+  size_t period_ = 0;
 
   std::mutex mutex_;
   std::condition_variable wake_;
   SpeakerSynth synth_;
   bool stop_ = false, paused_ = false, failed_ = false;
-  BurstTiming timing_;
+  std::optional<BurstTiming> timing_;  // set once the device is open
+  std::vector<Event> early_;           // sounds that came before that
 
-  std::thread thread_;  // last: it starts once everything above is set up
+  std::thread thread_;  // started at the first sound
 };
 
 }  // namespace
@@ -162,21 +202,7 @@ std::unique_ptr<SpeakerSink> OpenSpeakerAudio() {
 }
 
 std::unique_ptr<SpeakerSink> OpenSpeakerAudio(const char* device) {
-  snd_lib_error_set_handler(QuietAlsa);
-  snd_pcm_t* pcm = nullptr;
-  if (snd_pcm_open(&pcm, device, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
-    snd_config_update_free_global();
-    return nullptr;
-  }
-  snd_pcm_uframes_t buffer = 0, period = 0;
-  if (snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, SpeakerSynth::kSampleRate,
-                         1, kLatencyUs) < 0 ||
-      snd_pcm_get_params(pcm, &buffer, &period) < 0) {
-    snd_pcm_close(pcm);
-    snd_config_update_free_global();
-    return nullptr;
-  }
-  return std::make_unique<AlsaSpeaker>(pcm, buffer, period);
+  return std::make_unique<AlsaSpeaker>(device);
 }
 
 }  // namespace platform
