@@ -82,8 +82,8 @@ class AlsaSpeaker : public SpeakerSink {
       return;
     }
     Event placed = event;
-    placed.clock = timing_->Place(event.clock, synth_.RenderClock(), synth_.Silent(), paused_);
-    synth_.Consume(placed);
+    placed.clock = timing_->Place(event.clock, synth_->RenderClock(), synth_->Silent(), paused_);
+    synth_->Consume(placed);
     if (paused_) wake_.notify_one();
   }
 
@@ -103,12 +103,13 @@ class AlsaSpeaker : public SpeakerSink {
     pcm_ = pcm;
     period_ = std::max<snd_pcm_uframes_t>(period, 32);
     std::lock_guard<std::mutex> lock(mutex_);
+    synth_.emplace();  // its band-limiting kernel is worked out here, on this thread
     timing_.emplace(static_cast<uint64_t>(buffer) * kPitHz / SpeakerSynth::kSampleRate);
     // The new device starts empty, like one that was stopped.
     for (const Event& e : early_) {
       Event placed = e;
-      placed.clock = timing_->Place(e.clock, synth_.RenderClock(), synth_.Silent(), true);
-      synth_.Consume(placed);
+      placed.clock = timing_->Place(e.clock, synth_->RenderClock(), synth_->Silent(), true);
+      synth_->Consume(placed);
     }
     early_.clear();
     early_.shrink_to_fit();
@@ -124,7 +125,7 @@ class AlsaSpeaker : public SpeakerSink {
       {
         std::unique_lock<std::mutex> lock(mutex_);
         if (paused_) {
-          wake_.wait(lock, [this] { return stop_ || !synth_.Silent(); });
+          wake_.wait(lock, [this] { return stop_ || !synth_->Silent(); });
           if (stop_) return;
           paused_ = false;
           quiet = 0;
@@ -147,8 +148,8 @@ class AlsaSpeaker : public SpeakerSink {
         bool silent = false;
         {
           std::lock_guard<std::mutex> lock(mutex_);
-          synth_.Render(samples.data(), period_);
-          silent = synth_.Silent();
+          synth_->Render(samples.data(), period_);
+          silent = synth_->Silent();
         }
         float peak = 0;
         for (size_t i = 0; i < period_; ++i) {
@@ -187,10 +188,10 @@ class AlsaSpeaker : public SpeakerSink {
 
   std::mutex mutex_;
   std::condition_variable wake_;
-  SpeakerSynth synth_;
+  std::optional<SpeakerSynth> synth_;  // both set once the device is open
   bool stop_ = false, paused_ = false, failed_ = false;
-  std::optional<BurstTiming> timing_;  // set once the device is open
-  std::vector<Event> early_;           // sounds that came before that
+  std::optional<BurstTiming> timing_;
+  std::vector<Event> early_;  // sounds that came before that
 
   std::thread thread_;  // started at the first sound
 };
