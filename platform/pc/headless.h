@@ -2,7 +2,9 @@
 //
 // `Idle` jumps straight to the next event, so a whole run with its pauses and tone sweeps takes
 // milliseconds and every duration can be asserted exactly in PIT clocks. Input is a script of key
-// events and standard-input bytes, each with the virtual clock at which it arrives.
+// events and standard-input bytes, each with the virtual clock at which it arrives. A scripted key
+// goes through INT 09h at its clock whatever the keyboard buffer holds, so a full buffer drops it
+// as the BIOS does.
 #pragma once
 
 #include <cstdint>

@@ -12,7 +12,7 @@ using platform::Event;
 using platform::HeadlessMachine;
 using platform::kTickClocks;
 
-uint32_t Ticks(const HeadlessMachine& m) {
+uint32_t Ticks(const platform::Machine& m) {
   return static_cast<uint32_t>(m.PeekWord(0x46C)) | (static_cast<uint32_t>(m.PeekWord(0x46E)) << 16);
 }
 
@@ -88,6 +88,28 @@ TEST(Machine, IdleSleepsToTheNextMomentThatMattersAndDeliversTheTicksInOrder) {
   EXPECT_EQ(m.Frames() - before, 6u);  // one wake per interrupt
   m.SetVector(platform::kTimerInterrupt, timer);
   EXPECT_FALSE(m.TicksNeededOnTime());
+}
+
+// A front end whose clock jumps by an hour whenever it waits: the process was stopped meanwhile.
+struct StoppedWhileWaiting : platform::Machine {
+  uint64_t now = 0;
+  uint64_t Now() const override { return now; }
+  void Present() override {}
+  void WaitUntil(uint64_t until) override { now = (until ? until : now) + 3600 * platform::kPitHz; }
+  bool PollStdin(uint8_t&, bool& eof) override { return !(eof = true); }
+  void WriteStdout(uint8_t) override {}
+  void RingBell() override {}
+};
+
+// Woken far past the moment it planned, the machine delivers what fell due up to that moment and
+// then only the latest tick; a wait for input plans no moment, so every tick of it is delivered.
+TEST(Machine, AStopPastThePlannedWakeIsNotReplayedButASleepUntilInputIs) {
+  StoppedWhileWaiting m;
+  platform::MachineScope s(m);
+  m.Idle(m.TickDue(10));
+  EXPECT_EQ(Ticks(m), 11u);
+  m.Idle();
+  EXPECT_EQ(Ticks(m), 11u + 3600 * platform::kPitHz / kTickClocks);
 }
 
 // Key room as a front end that holds input back sees it: keys in the buffer and keys handed over
