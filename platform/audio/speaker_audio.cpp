@@ -10,6 +10,7 @@
 #include "platform/audio/speaker_audio.h"
 
 #include <alsa/asoundlib.h>
+#include <dlfcn.h>
 #include <pthread.h>
 #include <signal.h>
 
@@ -22,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -35,6 +37,41 @@ namespace {
 // ALSA reports trouble (no card, no configuration) on stderr unless told otherwise; the program
 // is quiet where there is no sound.
 void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+// The ALSA library, loaded by the output thread when the first sound comes: mapping and relocating
+// it at start would cost the first frame a sixth of its time. Without it there is no sound.
+struct AlsaLibrary {
+  decltype(&::snd_lib_error_set_handler) snd_lib_error_set_handler = nullptr;
+  decltype(&::snd_pcm_open) snd_pcm_open = nullptr;
+  decltype(&::snd_pcm_set_params) snd_pcm_set_params = nullptr;
+  decltype(&::snd_pcm_get_params) snd_pcm_get_params = nullptr;
+  decltype(&::snd_pcm_close) snd_pcm_close = nullptr;
+  decltype(&::snd_pcm_drop) snd_pcm_drop = nullptr;
+  decltype(&::snd_pcm_prepare) snd_pcm_prepare = nullptr;
+  decltype(&::snd_pcm_wait) snd_pcm_wait = nullptr;
+  decltype(&::snd_pcm_recover) snd_pcm_recover = nullptr;
+  decltype(&::snd_pcm_avail_update) snd_pcm_avail_update = nullptr;
+  decltype(&::snd_pcm_writei) snd_pcm_writei = nullptr;
+  decltype(&::snd_config_update_free_global) snd_config_update_free_global = nullptr;
+
+  // Loads the library and finds every call; false when it is not there. It stays loaded: ALSA
+  // keeps state of its own (configuration, plugins) behind it.
+  bool Load() {
+    void* const library = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!library) return false;
+    auto find = [library](auto& call, const char* name) {
+      call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(dlsym(library, name));
+      return call != nullptr;
+    };
+    return find(snd_lib_error_set_handler, "snd_lib_error_set_handler") &&
+           find(snd_pcm_open, "snd_pcm_open") && find(snd_pcm_set_params, "snd_pcm_set_params") &&
+           find(snd_pcm_get_params, "snd_pcm_get_params") && find(snd_pcm_close, "snd_pcm_close") &&
+           find(snd_pcm_drop, "snd_pcm_drop") && find(snd_pcm_prepare, "snd_pcm_prepare") &&
+           find(snd_pcm_wait, "snd_pcm_wait") && find(snd_pcm_recover, "snd_pcm_recover") &&
+           find(snd_pcm_avail_update, "snd_pcm_avail_update") && find(snd_pcm_writei, "snd_pcm_writei") &&
+           find(snd_config_update_free_global, "snd_config_update_free_global");
+  }
+};
 
 constexpr unsigned kLatencyUs = 25000;                            // the device buffer
 constexpr uint64_t kIdleSamples = SpeakerSynth::kSampleRate / 5;  // 200 ms of silence: let go
@@ -64,10 +101,10 @@ class AlsaSpeaker : public SpeakerSink {
     if (!thread_.joinable()) return;  // never a sound: ALSA was never touched
     thread_.join();
     if (pcm_) {
-      snd_pcm_drop(pcm_);
-      snd_pcm_close(pcm_);
+      alsa_.snd_pcm_drop(pcm_);
+      alsa_.snd_pcm_close(pcm_);
     }
-    snd_config_update_free_global();
+    if (alsa_.snd_config_update_free_global) alsa_.snd_config_update_free_global();
   }
 
   void OnEvent(const Event& event) override {
@@ -90,14 +127,16 @@ class AlsaSpeaker : public SpeakerSink {
  private:
   // Opens and sets up the device; false when there is none (nothing is printed).
   bool Open() {
-    snd_lib_error_set_handler(QuietAlsa);
+    if (!alsa_.Load()) return false;
+    alsa_.snd_lib_error_set_handler(QuietAlsa);
     snd_pcm_t* pcm = nullptr;
-    if (snd_pcm_open(&pcm, device_.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) return false;
+    if (alsa_.snd_pcm_open(&pcm, device_.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0)
+      return false;
     snd_pcm_uframes_t buffer = 0, period = 0;
-    if (snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1,
-                           SpeakerSynth::kSampleRate, 1, kLatencyUs) < 0 ||
-        snd_pcm_get_params(pcm, &buffer, &period) < 0) {
-      snd_pcm_close(pcm);
+    if (alsa_.snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1,
+                                 SpeakerSynth::kSampleRate, 1, kLatencyUs) < 0 ||
+        alsa_.snd_pcm_get_params(pcm, &buffer, &period) < 0) {
+      alsa_.snd_pcm_close(pcm);
       return false;
     }
     pcm_ = pcm;
@@ -130,18 +169,18 @@ class AlsaSpeaker : public SpeakerSink {
           paused_ = false;
           quiet = 0;
           lock.unlock();
-          if (snd_pcm_prepare(pcm_) < 0) return Fail();
+          if (alsa_.snd_pcm_prepare(pcm_) < 0) return Fail();
         }
         if (stop_) return;
       }
-      const int ready = snd_pcm_wait(pcm_, 50);
+      const int ready = alsa_.snd_pcm_wait(pcm_, 50);
       if (ready < 0) {
-        if (snd_pcm_recover(pcm_, ready, 1) < 0) return Fail();
+        if (alsa_.snd_pcm_recover(pcm_, ready, 1) < 0) return Fail();
         continue;
       }
-      snd_pcm_sframes_t avail = snd_pcm_avail_update(pcm_);
+      snd_pcm_sframes_t avail = alsa_.snd_pcm_avail_update(pcm_);
       if (avail < 0) {
-        if (snd_pcm_recover(pcm_, static_cast<int>(avail), 1) < 0) return Fail();
+        if (alsa_.snd_pcm_recover(pcm_, static_cast<int>(avail), 1) < 0) return Fail();
         continue;
       }
       while (avail >= static_cast<snd_pcm_sframes_t>(period_)) {
@@ -157,10 +196,10 @@ class AlsaSpeaker : public SpeakerSink {
           peak = std::max(peak, std::abs(v));
           pcm[i] = static_cast<int16_t>(std::lrint(v * 32767.0f));
         }
-        const snd_pcm_sframes_t written = snd_pcm_writei(pcm_, pcm.data(), period_);
+        const snd_pcm_sframes_t written = alsa_.snd_pcm_writei(pcm_, pcm.data(), period_);
         if (written == -EAGAIN) break;
         if (written < 0) {
-          if (snd_pcm_recover(pcm_, static_cast<int>(written), 1) < 0) return Fail();
+          if (alsa_.snd_pcm_recover(pcm_, static_cast<int>(written), 1) < 0) return Fail();
           break;
         }
         avail -= written;
@@ -168,7 +207,7 @@ class AlsaSpeaker : public SpeakerSink {
       }
       if (quiet >= kIdleSamples) {
         // The buffer holds nothing but silence by now: stop the device until the next sound.
-        snd_pcm_drop(pcm_);
+        alsa_.snd_pcm_drop(pcm_);
         std::lock_guard<std::mutex> lock(mutex_);
         paused_ = true;
       }
@@ -183,6 +222,7 @@ class AlsaSpeaker : public SpeakerSink {
   }
 
   const std::string device_;
+  AlsaLibrary alsa_;          // the output thread's
   snd_pcm_t* pcm_ = nullptr;  // the output thread's, once it has opened the device
   size_t period_ = 0;
 
