@@ -64,6 +64,9 @@ class HeadlessMachine : public Machine {
   uint8_t CharAt(int row, int col) const { return static_cast<uint8_t>(Cell((row - 1) * 80 + col - 1)); }
   uint8_t AttrAt(int row, int col) const { return static_cast<uint8_t>(Cell((row - 1) * 80 + col - 1) >> 8); }
   const std::string& Stdout() const { return stdout_; }
+  // Scripted keys that have not gone through INT 09h yet (at a presented frame: none whose time
+  // has come, since each wait delivers what fell due).
+  bool KeysScripted() const { return !script_.empty(); }
   uint64_t Frames() const { return frames_; }
   int Bells() const;
   // Called at every presented frame (after the frame count went up).
