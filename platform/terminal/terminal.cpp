@@ -8,8 +8,7 @@
 //
 // Typed keys are handed to the PC only as fast as its keyboard buffer has room for them. What the
 // user types while the program is busy waits here (and, beyond a limit, in the kernel's terminal
-// buffer), so no key is lost however much is typed ahead or pasted. Ctrl+Break goes ahead of the
-// keys waiting: it is the user's way out.
+// buffer), so no key is lost however much is typed ahead or pasted.
 #include "platform/terminal/terminal.h"
 
 #include <poll.h>
@@ -25,7 +24,6 @@
 #include <deque>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "platform/audio/speaker_audio.h"
@@ -276,25 +274,18 @@ class TerminalMachine : public Machine {
   }
 
   void KeepDecoded() {
-    for (const DecodedKey& k : decoded_) {
-      if (k.event.kind == KeyEvent::Kind::CtrlBreak) {
-        // Nothing typed ahead holds up the break: it reaches the PC now.
-        QueueKey(k.event, Now());
-        breakHandedOver_ = true;
-      } else {
-        typed_.push_back(k.event);
-      }
-    }
+    for (const DecodedKey& k : decoded_) typed_.push_back(k.event);
   }
 
   // Hands the keys typed ahead to the PC while its keyboard buffer has room for them, in the
   // order typed; true when something was handed over.
   bool HandOverKeys() {
-    bool handed = std::exchange(breakHandedOver_, false);
+    bool handed = false;
     int room = typed_.empty() ? 0 : KeyRoom();
     const uint64_t now = Now();
     while (!typed_.empty()) {
-      const bool needsRoom = typed_.front().kind == KeyEvent::Kind::Key;
+      // A modifier pressed alone stores nothing in the buffer.
+      const bool needsRoom = typed_.front().kind != KeyEvent::Kind::Modifier;
       if (needsRoom && room == 0) break;
       QueueKey(typed_.front(), now);
       typed_.pop_front();
@@ -372,9 +363,8 @@ class TerminalMachine : public Machine {
   bool presented_ = false;
   bool blinking_ = false;
   bool tooSmall_ = false;
-  bool ending_ = false;           // the final frame: it stays on the terminal after the run
-  std::deque<KeyEvent> typed_;    // read from the terminal, not yet handed to the PC
-  bool breakHandedOver_ = false;  // a Ctrl+Break went to the PC since the last look
+  bool ending_ = false;         // the final frame: it stays on the terminal after the run
+  std::deque<KeyEvent> typed_;  // read from the terminal, not yet handed to the PC
 
   std::deque<uint8_t> stdinBuffer_;
   bool stdinEof_ = false;
