@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Whole-process figures of the built program in a real terminal (tmux), with public tools only:
 # script(1) records every byte the program writes and when, /proc gives CPU time, wake-ups and
-# memory, /usr/bin/time the peak resident size.
+# memory, /usr/bin/time the peak resident size, tools/first_frame the time to the first frame.
 #
 #   bench/terminal_figures.sh [path/to/tivrolan]     (default: build-bench/tivrolan)
 #
@@ -123,7 +123,7 @@ peer_prompt=$(peer_idle inputbox "peer: dialog --inputbox" dialog --inputbox "En
 peer_calendar=$(peer_idle calendar "peer: dialog --calendar" dialog --calendar Pick 0 0 14 1 1990)
 
 # Time to the first frame, in pairs: the program's first glyph of the start-up bands, and the first
-# box line of the calendar dialog (ACS: shift in, then the corner and the line).
+# box line of the calendar dialog (in the DEC line-drawing set: l the corner, q the line).
 ours=() theirs=()
 for _ in $(seq "$RUNS"); do
   ours+=("$(first_frame_ms $'\xe2\x96\x93' "$PROGRAM")")
