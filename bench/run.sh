@@ -5,9 +5,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
-ensure_packages "${BUILD_PACKAGES[@]}" libbenchmark-dev tmux
+ensure_packages "${BUILD_PACKAGES[@]}" libbenchmark-dev tmux dialog time procps
 cmake --preset bench -DTIVROLAN_TESTS=OFF >/dev/null
-cmake --build --preset bench --target tivrolan tivrolan_bench
+cmake --build --preset bench --target tivrolan tivrolan_bench first_frame
 echo "== $(nproc) CPUs"
 lscpu | head
 echo "== in-process"

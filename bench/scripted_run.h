@@ -3,6 +3,8 @@
 #pragma once
 
 #include <unistd.h>
+
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -27,7 +29,9 @@ inline std::string CycleKeys(int cycle, bool last) {
 
 // Types the cycles as the program takes them. Whole cycles go into the keyboard buffer once it is
 // empty (`typeAhead`), or single keys `spacing` apart, each once the one before has been taken.
-// Nothing is typed before `start`, so the start-up pause is not cut short.
+// Nothing arrives before `start`, so the start-up pause is not cut short. The next keys are
+// scripted at the frame the program shows when it has taken the last ones: a waiting program
+// presents no further frames until something it waits for comes.
 class KeyFeeder {
  public:
   KeyFeeder(platform::HeadlessMachine& m, int cycles, bool typeAhead, uint64_t spacing = 0,
@@ -36,15 +40,15 @@ class KeyFeeder {
 
   // Call from the present hook.
   void OnFrame() {
-    // What was typed has been taken once time has moved past it and the buffer is empty.
-    if (m_.KeyWaiting() || m_.Clock() <= typedAt_ || m_.Clock() < start_ || cycle_ >= cycles_) return;
+    // What was typed has been taken once it has been delivered and the buffer is empty.
+    if (m_.KeyWaiting() || m_.KeysScripted() || cycle_ >= cycles_) return;
     if (typeAhead_) {
-      typedAt_ = m_.Clock();
+      typedAt_ = std::max(m_.Clock(), start_);
       m_.TypeText(CycleKeys(cycle_, cycle_ + 1 == cycles_), typedAt_);
       ++cycle_;
     } else {
       if (pos_ == 0) keys_ = CycleKeys(cycle_, cycle_ + 1 == cycles_);
-      const uint64_t at = std::max(m_.Clock() + spacing_, typedAt_ + spacing_);
+      const uint64_t at = std::max({m_.Clock() + spacing_, typedAt_ + spacing_, start_});
       m_.TypeKey(platform::KeyWordForChar(static_cast<uint8_t>(keys_[pos_])), at);
       lastKey_ = static_cast<uint8_t>(keys_[pos_]);
       typedAt_ = at;

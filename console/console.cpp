@@ -320,7 +320,10 @@ void PauseSeconds(int32_t seconds) {
     con.pauseLimited = false;
   }
   con.pauseWaiting = true;
-  while (con.pauseWaiting) platform::Idle();
+  // The tick handler counts the pause down; the machine is told when its count runs out, so that
+  // it need not wake for the ticks in between.
+  platform::Machine& m = platform::Current();
+  while (con.pauseWaiting) m.Idle(con.pauseLimited ? m.TickDue(con.pauseTicks) : 0);
 }
 
 void RestoreConsole() {

@@ -15,7 +15,8 @@ class SpeakerSink {
   virtual void OnEvent(const Event& event) = 0;
 };
 
-// Opens the default audio device; nullptr (silently) when there is none.
+// The speaker on the default audio device. Making the sink costs nothing: its own thread opens the
+// device at the first sound, and where there is none the sink stays silent (and quiet).
 std::unique_ptr<SpeakerSink> OpenSpeakerAudio();
 // The same on a named ALSA device ("null" plays nowhere, for tests).
 std::unique_ptr<SpeakerSink> OpenSpeakerAudio(const char* device);

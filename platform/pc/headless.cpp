@@ -74,7 +74,10 @@ void HeadlessMachine::Poll() {
 
 void HeadlessMachine::WaitUntil(uint64_t until) {
   const uint64_t target = std::min(until ? until : UINT64_MAX, NextScripted());
-  if (target == UINT64_MAX || (NextScripted() == UINT64_MAX && clock_ > lastInput_ + options_.stallAfter)) {
+  const uint64_t stall = lastInput_ + options_.stallAfter;
+  if (target == UINT64_MAX || (NextScripted() == UINT64_MAX && clock_ > stall)) {
+    // Waiting for input that will never come: the stretch of time a test allows has passed.
+    clock_ = std::max(clock_, stall);
     throw Stalled("the program waits and no scripted input is left");
   }
   clock_ = std::max(clock_, target);

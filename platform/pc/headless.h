@@ -2,7 +2,9 @@
 //
 // `Idle` jumps straight to the next event, so a whole run with its pauses and tone sweeps takes
 // milliseconds and every duration can be asserted exactly in PIT clocks. Input is a script of key
-// events and standard-input bytes, each with the virtual clock at which it arrives.
+// events and standard-input bytes, each with the virtual clock at which it arrives. A scripted key
+// goes through INT 09h at its clock whatever the keyboard buffer holds, so a full buffer drops it
+// as the BIOS does.
 #pragma once
 
 #include <cstdint>
@@ -62,6 +64,9 @@ class HeadlessMachine : public Machine {
   uint8_t CharAt(int row, int col) const { return static_cast<uint8_t>(Cell((row - 1) * 80 + col - 1)); }
   uint8_t AttrAt(int row, int col) const { return static_cast<uint8_t>(Cell((row - 1) * 80 + col - 1) >> 8); }
   const std::string& Stdout() const { return stdout_; }
+  // Scripted keys that have not gone through INT 09h yet (at a presented frame: none whose time
+  // has come, since each wait delivers what fell due).
+  bool KeysScripted() const { return !script_.empty(); }
   uint64_t Frames() const { return frames_; }
   int Bells() const;
   // Called at every presented frame (after the frame count went up).

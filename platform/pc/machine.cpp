@@ -39,7 +39,7 @@ Machine::Machine() : serial_(++machinesMade), bda_(kBdaSize, 0), video_(kVideoPa
     video_[i] = ' ';
     video_[i + 1] = 0x07;
   }
-  vectors_[kTimerInterrupt] = [this] { BiosTimer(); };
+  vectors_[kTimerInterrupt] = BiosTimerHandler{this};
   vectors_[kKeyboardInterrupt] = [this] { BiosKeyboard(); };
   vectors_[kUserTickInterrupt] = [] {};
   vectors_[0x1B] = [] {};  // BIOS Ctrl+Break hook: nothing by default
@@ -360,15 +360,33 @@ void Machine::QueueKey(const KeyEvent& event, uint64_t clock) {
   pendingKeys_.insert(it, PendingKey{clock, event});
 }
 
+int Machine::KeyRoom() const {
+  // 16 words, one always free: 15 keys fill the buffer.
+  const uint16_t head = InKeyBuffer(PeekWord(kBiosData + bda::kKbdHead));
+  const uint16_t tail = InKeyBuffer(PeekWord(kBiosData + bda::kKbdTail));
+  const int buffered = ((tail - head + 32) % 32) / 2;
+  int queued = 0;
+  for (const PendingKey& k : pendingKeys_)
+    if (k.event.kind != KeyEvent::Kind::Modifier) ++queued;
+  return std::max(0, 15 - buffered - queued);
+}
+
+bool Machine::TicksNeededOnTime() const {
+  // A copy of the BIOS's handler put back on the vector is still the BIOS's own.
+  return vectors_[kTimerInterrupt].target<BiosTimerHandler>() == nullptr;
+}
+
 void Machine::Idle(uint64_t deadline) {
   Present();
-  Poll();
-  const uint64_t now = Now();
-  uint64_t next = NextTimerDue();
-  if (!pendingKeys_.empty()) next = std::min(next, pendingKeys_.front().clock);
-  if (deadline) next = std::min(next, deadline);
-  if (next > now) WaitUntil(next);
-  DeliverDue(Now());
+  // The first moment something must happen: UINT64_MAX when only input can end the wait.
+  uint64_t wake = deadline ? deadline : UINT64_MAX;
+  if (!pendingKeys_.empty()) wake = std::min(wake, pendingKeys_.front().clock);
+  if (TicksNeededOnTime()) wake = std::min(wake, NextTimerDue());
+  if (wake <= Now())
+    Poll();
+  else
+    WaitUntil(wake == UINT64_MAX ? 0 : wake);
+  DeliverDue(Now(), wake);
 }
 
 void Machine::Wait(uint64_t clocks) {
@@ -376,11 +394,19 @@ void Machine::Wait(uint64_t clocks) {
   while (Clock() < target) Idle(target);
 }
 
-void Machine::DeliverDue(uint64_t now) {
-  // A machine that fell far behind (the process was stopped, say) does not replay every tick it
-  // missed: the timer is brought up to date and only the latest period is delivered.
+void Machine::DeliverDue(uint64_t now, uint64_t planned) {
+  // Ticks nobody needed on time are all delivered, however many fell due while the machine slept.
+  // But a machine that woke far later than it meant to (the process was stopped, say) does not
+  // replay every tick it missed after that moment: what fell due up to it is delivered, then the
+  // timer is brought up to date and only the latest period follows.
   const uint64_t period = TimerPeriod();
-  if (now > timerBase_ + period * 64) timerBase_ = now - period;
+  const bool late = planned != UINT64_MAX && now > planned + period * 64;
+  Deliver(late ? planned : now);
+  if (late && now > timerBase_ + period) timerBase_ = now - period;
+  if (late) Deliver(now);
+}
+
+void Machine::Deliver(uint64_t now) {
   delivering_ = true;
   for (;;) {
     const uint64_t timerDue = NextTimerDue();

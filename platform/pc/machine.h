@@ -5,8 +5,9 @@
 // `Machine` provides exactly that. One machine is installed per run (`MachineScope`); the terminal
 // machine in real time for the program, the headless machine in virtual time for the tests.
 //
-// Time passes only in `Idle`: it presents the screen, lets the clock run to the next due timer
-// interrupt, the next input or a deadline, and delivers the interrupts that fell due in time order.
+// Time passes only in `Idle`: it presents the screen, lets the clock run to the next moment that
+// matters (input, the caller's deadline, a timer interrupt someone needs on time) and delivers the
+// interrupts that fell due meanwhile, in time order, each at its own clock.
 #pragma once
 
 #include <cstdint>
@@ -175,9 +176,21 @@ class Machine {
 
   // ---- time -----------------------------------------------------------------------------------
   uint64_t Clock() const;  // PIT clocks since the machine started
-  // Presents the screen, lets time run to the next due interrupt, the next input or `deadline`
-  // (an absolute clock; 0 = none), whichever comes first, and delivers what fell due.
+  // Presents the screen, lets time run and delivers every interrupt that fell due meanwhile, in
+  // time order, each at its own clock. Time runs until the first of:
+  //   - input (a key, redirected standard input),
+  //   - `deadline` (an absolute clock; 0 = none): the latest the caller wants to look again,
+  //   - the next timer interrupt, while INT 08h holds anything but the BIOS's own handler.
+  // The BIOS's timer handler only counts the tick and calls INT 1Ch, so while it is on INT 08h
+  // nobody needs a tick on time: a user-tick handler (INT 1Ch) runs for every tick, in order, but
+  // possibly at the next wake. A wait that something such a handler does can end passes the moment
+  // it needs as `deadline` (`TickDue`); a handler that must act at the moment of the tick (the
+  // tone player driving the speaker) hooks INT 08h and is served tick by tick.
   void Idle(uint64_t deadline = 0);
+  // The clock at which the `n`-th timer interrupt from now falls due at the present rate (n >= 1).
+  uint64_t TickDue(uint32_t n) const { return NextTimerDue() + (n ? n - 1 : 0) * TimerPeriod(); }
+  // Whether timer interrupts must be delivered as they fall due (see `Idle`).
+  bool TicksNeededOnTime() const;
   // Lets `clocks` PIT clocks pass, delivering interrupts meanwhile.
   void Wait(uint64_t clocks);
   // Spends a little emulated time without waiting (the cost of a port access and the like): the
@@ -197,12 +210,17 @@ class Machine {
 
  protected:
   // ---- what a front end provides ----
+  // `Idle` calls Present, then exactly one of Poll (something is due already) or WaitUntil (the
+  // machine has time to wait), then delivers what fell due. So a front end looks at its input
+  // once per `Idle`, and sleeps only in WaitUntil.
   virtual uint64_t Now() const = 0;  // PIT clocks since start: real or virtual
   virtual void Present() = 0;        // show the current screen
-  // Hands over input that has already arrived, without waiting (called at the start of `Idle`).
+  // Hands over input that has already arrived, without waiting.
   virtual void Poll() {}
-  // Blocks until `until` (absolute clock; 0 = no limit) or until input arrives, whichever first.
-  // Arrived input is handed over with `QueueKey` / `QueueStdin` before returning.
+  // Blocks until `until` (absolute clock, later than Now(); 0 = no limit) or until input arrives,
+  // whichever first. Arrived input is handed over with `QueueKey` before returning. With no limit
+  // the front end may sleep as long as it likes: nothing in the machine is due before input. It
+  // wakes for its own reasons (blinking) without returning.
   virtual void WaitUntil(uint64_t until) = 0;
   // Reads one byte of redirected standard input if one is available without waiting; sets
   // `eof` at end of input. Returns false when nothing can be read yet.
@@ -212,6 +230,11 @@ class Machine {
 
   // Hands an input event to the machine; it is delivered through INT 09h at `clock`.
   void QueueKey(const KeyEvent& event, uint64_t clock);
+  // How many more key words the BIOS keyboard buffer can take, less the keys handed over and not
+  // yet delivered. The BIOS drops a key that finds its buffer full; a front end that holds its
+  // input back until there is room (the terminal's own buffer holds what the user typed ahead)
+  // loses none.
+  int KeyRoom() const;
 
   void SetDate(const DosDate& date) { date_ = date; }
   void SetDosVersion(uint16_t v) { dosVersion_ = v; }
@@ -222,7 +245,12 @@ class Machine {
   void Record(Event::Kind kind, uint32_t value);
 
  private:
-  void DeliverDue(uint64_t now);
+  void DeliverDue(uint64_t now, uint64_t planned);
+  void Deliver(uint64_t now);
+  struct BiosTimerHandler {
+    Machine* machine;
+    void operator()() const { machine->BiosTimer(); }
+  };
   void BiosTimer();
   void BiosKeyboard();
   uint64_t TimerPeriod() const { return timerDivisor_ ? timerDivisor_ : 65536u; }

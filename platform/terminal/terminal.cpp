@@ -1,9 +1,14 @@
 // The terminal machine: the PC in real time on the terminal the program was started from.
 //
 // Time is the monotonic clock. `Idle` presents the screen through the renderer and then sleeps in
-// poll() on the terminal (and on redirected standard input) until input arrives or the next timer
-// interrupt is due, so a program that waits costs no CPU. Blinking is driven from here, at the
-// VGA's rate, and only while something on screen blinks.
+// one poll() on the terminal (and on redirected standard input) until input arrives or the machine
+// has something due, so a program that waits costs no CPU: at a prompt that is the next key, and
+// nothing in between. Blinking is driven from here, at the VGA's rate, and only while something on
+// screen blinks.
+//
+// Typed keys are handed to the PC only as fast as its keyboard buffer has room for them. What the
+// user types while the program is busy waits here (and, beyond a limit, in the kernel's terminal
+// buffer), so no key is lost however much is typed ahead or pasted.
 #include "platform/terminal/terminal.h"
 
 #include <poll.h>
@@ -32,10 +37,9 @@ namespace {
 
 // The VGA blinks text at 1/32 of its 70 Hz frame rate: 16 frames on, 16 off.
 constexpr uint64_t kBlinkHalfPeriod = kPitHz * 16 / 70;
-// Keys that arrive together (a paste, a burst sent by a terminal without bracketed paste, a key
-// held down over a slow link) are handed over one after another at this spacing, as if typed very
-// fast, so that the program takes them in turn instead of the 15-key BIOS buffer overflowing.
-constexpr uint64_t kKeySpacing = ClocksFromMs(4);
+// Keys read and not yet handed over; past this many the terminal is not read until the program
+// catches up, and the rest of a paste waits in the kernel.
+constexpr size_t kTypedAheadLimit = 4096;
 // Redirected standard output is passed on in blocks.
 constexpr size_t kStdoutBlock = 4096;
 
@@ -91,6 +95,7 @@ class TerminalMachine : public Machine {
     KeepLog(false);
     SetDate(LocalDate());
     SetRedirection(!isatty(0), !isatty(1));
+    // The device itself is opened on the audio thread at the first sound, off the first frame's way.
     audio_ = OpenSpeakerAudio();
     if (tty_.Open()) {
       const ColorMode mode = ColorModeFromEnvironment();
@@ -149,14 +154,18 @@ class TerminalMachine : public Machine {
 
   void Poll() override {
     if (tty_.IsOpen() && tty_.NoticesPending()) HandleNotices();
-    if (!tty_.IsOpen()) return;
-    pollfd p{tty_.Fd(), POLLIN, 0};
-    if (poll(&p, 1, 0) > 0) ReadTerminal();
+    if (tty_.IsOpen() && typed_.size() < kTypedAheadLimit) {
+      pollfd p{tty_.Fd(), POLLIN, 0};
+      if (poll(&p, 1, 0) > 0) ReadTerminal();
+    }
     ExpireInput();
+    HandOverKeys();
   }
 
   void WaitUntil(uint64_t until) override {
     for (;;) {
+      // Keys typed ahead that the keyboard buffer has room for again need no waiting.
+      if (HandOverKeys()) return;
       const uint64_t now = Now();
       if (until && now >= until) return;
       uint64_t wake = until;
@@ -171,8 +180,9 @@ class TerminalMachine : public Machine {
       nfds_t n = 0;
       int ttyAt = -1, wakeAt = -1, stdinAt = -1;
       if (tty_.IsOpen()) {
+        // Past the limit of keys typed ahead only a hang-up is watched for.
         ttyAt = static_cast<int>(n);
-        fds[n++] = pollfd{tty_.Fd(), POLLIN, 0};
+        fds[n++] = pollfd{tty_.Fd(), static_cast<short>(typed_.size() < kTypedAheadLimit ? POLLIN : 0), 0};
         wakeAt = static_cast<int>(n);
         fds[n++] = pollfd{tty_.WakeFd(), POLLIN, 0};
       }
@@ -193,12 +203,13 @@ class TerminalMachine : public Machine {
 
       bool arrived = false;
       if (r > 0 && wakeAt >= 0 && (fds[wakeAt].revents & POLLIN)) HandleNotices();
-      if (r > 0 && ttyAt >= 0 && fds[ttyAt].revents) arrived |= ReadTerminal();
+      if (r > 0 && ttyAt >= 0 && fds[ttyAt].revents) ReadTerminal();
       if (r > 0 && stdinAt >= 0 && fds[stdinAt].revents) {
         ReadStdinBlock();
         arrived = true;
       }
-      arrived |= ExpireInput();
+      ExpireInput();
+      arrived |= HandOverKeys();
       if (arrived) return;
       if (blinkTimer) Present();
       if (r < 0) return;  // a signal: let the caller look again
@@ -241,35 +252,47 @@ class TerminalMachine : public Machine {
     }
   }
 
-  // Reads what the terminal sent and queues the keys; true when a key came.
-  bool ReadTerminal() {
+  // Reads what the terminal sent and keeps the keys it completes.
+  void ReadTerminal() {
     char buf[4096];
     const ssize_t n = read(tty_.Fd(), buf, sizeof buf);
     if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
       tty_.Close();
-      return false;
+      return;
     }
-    if (n < 0) return false;
+    if (n < 0) return;
     decoded_.clear();
     decoder_.Feed(std::string_view(buf, static_cast<size_t>(n)), Now(), decoded_);
-    return QueueDecoded();
+    KeepDecoded();
   }
 
-  bool ExpireInput() {
-    if (!decoder_.Deadline()) return false;
+  void ExpireInput() {
+    if (!decoder_.Deadline()) return;
     decoded_.clear();
     decoder_.Expire(Now(), decoded_);
-    return QueueDecoded();
+    KeepDecoded();
   }
 
-  bool QueueDecoded() {
+  void KeepDecoded() {
+    for (const DecodedKey& k : decoded_) typed_.push_back(k.event);
+  }
+
+  // Hands the keys typed ahead to the PC while its keyboard buffer has room for them, in the
+  // order typed; true when something was handed over.
+  bool HandOverKeys() {
+    bool handed = false;
+    int room = typed_.empty() ? 0 : KeyRoom();
     const uint64_t now = Now();
-    for (const DecodedKey& k : decoded_) {
-      const uint64_t at = lastKey_ ? std::max(now, lastKey_ + kKeySpacing) : now;
-      lastKey_ = at;
-      QueueKey(k.event, at);
+    while (!typed_.empty()) {
+      // A modifier pressed alone stores nothing in the buffer.
+      const bool needsRoom = typed_.front().kind != KeyEvent::Kind::Modifier;
+      if (needsRoom && room == 0) break;
+      QueueKey(typed_.front(), now);
+      typed_.pop_front();
+      if (needsRoom) --room;
+      handed = true;
     }
-    return !decoded_.empty();
+    return handed;
   }
 
   void ReadStdinBlock() {
@@ -340,8 +363,8 @@ class TerminalMachine : public Machine {
   bool presented_ = false;
   bool blinking_ = false;
   bool tooSmall_ = false;
-  bool ending_ = false;   // the final frame: it stays on the terminal after the run
-  uint64_t lastKey_ = 0;  // when the last key was handed over
+  bool ending_ = false;         // the final frame: it stays on the terminal after the run
+  std::deque<KeyEvent> typed_;  // read from the terminal, not yet handed to the PC
 
   std::deque<uint8_t> stdinBuffer_;
   bool stdinEof_ = false;

@@ -3,8 +3,8 @@
 # .asoundrc turns the default device into ALSA's own `file` PCM in front of `null`, behind a `plug`
 # that fixes what lands in the file (S16_LE, mono, 48 kHz) whatever the program asks for. One query
 # (January 14, 1990, then ESC) is run in a terminal and the recording is read by tools/audio_check:
-# silent through the prompts, then the month window's rising sweep, every step of it at its pitch,
-# and nothing more (the windows removed at ESC go silently). The program must print nothing on
+# the device untouched through the prompts, then the month window's rising sweep, every step of it
+# at its pitch, and nothing more (the windows removed at ESC go silently). The program must print nothing on
 # stderr and end with 0.
 #
 # `null` takes samples as fast as they come, so each step lasts as long in the recording as the
@@ -48,11 +48,9 @@ type_line 1
 wait_for 'Enter a day number   \? *║' 30 || fail "no day prompt"
 type_line 14
 wait_for 'Enter Year \(4 digit\) \? *║' 30 || fail "no year prompt"
-# The device was opened at the start: the recording exists, and the prompts made no sound.
-[ -e "$RAW" ] || fail "the program did not open the default ALSA device (no $RAW)"
-cp "$RAW" "$WORK/prompts.raw"
-"$CHECK" "$WORK/prompts.raw" >"$WORK/report" || fail "audio_check could not read the recording"
-[ "$(value peak)" = 0 ] || fail "sound before the month window (peak $(value peak))"
+# Nothing has sounded yet, so the device is not open: opening it reads ALSA's configuration, which
+# has no place on the way to the first frame.
+[ -e "$RAW" ] && fail "the default ALSA device was opened before the first sound"
 
 type_line 1990
 wait_for 'Press ENTER> to replay or ESC to exit' 30 || fail "no month window"

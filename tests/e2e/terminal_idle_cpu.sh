@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Waiting at a prompt costs no measurable CPU: the program sleeps in poll() between timer ticks.
+# Waiting at a prompt costs no measurable CPU: the program sleeps in poll() until the next key.
 # Measured from the scheduler's own account of the process (Linux), over 10 seconds.
 SOCKET=tivrolan_e2e_idle_$$
 source "$(dirname "$0")/terminal_lib.bash"

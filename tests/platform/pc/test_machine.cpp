@@ -12,7 +12,7 @@ using platform::Event;
 using platform::HeadlessMachine;
 using platform::kTickClocks;
 
-uint32_t Ticks(const HeadlessMachine& m) {
+uint32_t Ticks(const platform::Machine& m) {
   return static_cast<uint32_t>(m.PeekWord(0x46C)) | (static_cast<uint32_t>(m.PeekWord(0x46E)) << 16);
 }
 
@@ -39,6 +39,98 @@ TEST(Machine, TimerTicksAtTheProgrammedRate) {
   m.SetVector(platform::kTimerInterrupt, bios);
   ASSERT_FALSE(m.Events(Event::Kind::TimerRate).empty());
   EXPECT_EQ(m.Events(Event::Kind::TimerRate).back().value, 2048u);
+}
+
+// Ticks nobody needs on time: a wait for a key is one wake, however long, and every tick of it
+// still reaches the BIOS count and the user-tick hook, in order, each at its own clock, before the
+// key. A handler of the program on INT 08h is served tick by tick; the BIOS's put back is not.
+TEST(Machine, IdleSleepsToTheNextMomentThatMattersAndDeliversTheTicksInOrder) {
+  HeadlessMachine m;
+  platform::MachineScope s(m);
+  std::vector<uint64_t> userTicks;
+  m.SetVector(platform::kUserTickInterrupt, [&] { userTicks.push_back(m.Clock()); });
+  uint64_t keyAt = 0;
+  uint32_t ticksAtKey = 0;
+  auto bios = m.GetVector(platform::kKeyboardInterrupt);
+  m.SetVector(platform::kKeyboardInterrupt, [&] {
+    keyAt = m.Clock();
+    ticksAtKey = Ticks(m);
+    bios();
+  });
+  const uint64_t key = 10 * platform::kPitHz;  // 182.06 ticks
+  m.TypeKey(0x1E61, key);
+  EXPECT_FALSE(m.TicksNeededOnTime());
+  const uint64_t frames = m.Frames();
+  while (!m.KeyWaiting()) m.Idle();
+  EXPECT_EQ(m.Frames() - frames, 1u);
+  EXPECT_EQ(keyAt, key);
+  EXPECT_EQ(ticksAtKey, 182u);  // every tick before the key was counted before it
+  ASSERT_EQ(userTicks.size(), 182u);
+  for (size_t i = 0; i < userTicks.size(); ++i) ASSERT_EQ(userTicks[i], (i + 1) * kTickClocks);
+
+  // A deadline is kept to the clock.
+  m.Idle(m.TickDue(3));
+  EXPECT_EQ(m.Clock(), 185 * kTickClocks);
+  EXPECT_EQ(Ticks(m), 185u);
+
+  auto timer = m.GetVector(platform::kTimerInterrupt);
+  int own = 0;
+  m.SetVector(platform::kTimerInterrupt, [&] {
+    ++own;
+    timer();
+  });
+  EXPECT_TRUE(m.TicksNeededOnTime());
+  m.TypeKey(0x1E61, m.Clock() + 5 * kTickClocks + 1);
+  const uint64_t before = m.Frames();
+  while (m.KeyWaiting()) m.TakeKey();
+  while (!m.KeyWaiting()) m.Idle();
+  EXPECT_EQ(own, 5);
+  EXPECT_EQ(m.Frames() - before, 6u);  // one wake per interrupt
+  m.SetVector(platform::kTimerInterrupt, timer);
+  EXPECT_FALSE(m.TicksNeededOnTime());
+}
+
+// A front end whose clock jumps by an hour whenever it waits: the process was stopped meanwhile.
+struct StoppedWhileWaiting : platform::Machine {
+  uint64_t now = 0;
+  uint64_t Now() const override { return now; }
+  void Present() override {}
+  void WaitUntil(uint64_t until) override { now = (until ? until : now) + 3600 * platform::kPitHz; }
+  bool PollStdin(uint8_t&, bool& eof) override { return !(eof = true); }
+  void WriteStdout(uint8_t) override {}
+  void RingBell() override {}
+};
+
+// Woken far past the moment it planned, the machine delivers what fell due up to that moment and
+// then only the latest tick; a wait for input plans no moment, so every tick of it is delivered.
+TEST(Machine, AStopPastThePlannedWakeIsNotReplayedButASleepUntilInputIs) {
+  StoppedWhileWaiting m;
+  platform::MachineScope s(m);
+  m.Idle(m.TickDue(10));
+  EXPECT_EQ(Ticks(m), 11u);
+  m.Idle();
+  EXPECT_EQ(Ticks(m), 11u + 3600 * platform::kPitHz / kTickClocks);
+}
+
+// Key room as a front end that holds input back sees it: keys in the buffer and keys handed over
+// but not yet delivered both take room; a modifier press takes none.
+TEST(Machine, KeyRoomCountsTheBufferAndWhatIsOnItsWay) {
+  struct Probe : HeadlessMachine {
+    using HeadlessMachine::KeyRoom;
+    using HeadlessMachine::Poll;
+  } m;
+  platform::MachineScope s(m);
+  EXPECT_EQ(m.KeyRoom(), 15);
+  for (uint16_t k = 1; k <= 10; ++k) m.StoreKey(k);
+  EXPECT_EQ(m.KeyRoom(), 5);
+  m.TypeKey(0x1E61, 0);
+  m.PressModifier(0);
+  m.Poll();  // handed over, not yet delivered
+  EXPECT_EQ(m.KeyRoom(), 4);
+  for (int k = 0; k < 8; ++k) m.TakeKey();
+  EXPECT_EQ(m.KeyRoom(), 12);
+  for (uint16_t k = 1; k <= 20; ++k) m.StoreKey(k);  // the BIOS itself drops what does not fit
+  EXPECT_EQ(m.KeyRoom(), 0);
 }
 
 TEST(Machine, KeysArriveInTimeOrderThroughTheKeyboardInterrupt) {

@@ -1,0 +1,97 @@
+// first_frame: how long a terminal program takes to show its first frame, on a fresh pty.
+//
+//   first_frame PATTERN COMMAND [ARGS...]
+//
+// Opens a new pseudo-terminal of 100 x 30, starts COMMAND on it as the session leader with the
+// terminal as its controlling one (TERM=xterm-256color, no COLORTERM), and reads what it writes
+// until PATTERN appears. Prints the milliseconds from just before the fork to the read that brought
+// the end of PATTERN, then hangs the terminal up and waits for the command to end. Exit code 1 when
+// PATTERN did not come within 10 seconds.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: %s PATTERN COMMAND [ARGS...]\n", argv[0]);
+    return 2;
+  }
+  const std::string pattern = argv[1];
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) < 0 || unlockpt(master) < 0) {
+    std::perror("pty");
+    return 2;
+  }
+  const char* slaveName = ptsname(master);
+  winsize size{};
+  size.ws_row = 30;
+  size.ws_col = 100;
+
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t child = fork();
+  if (child < 0) {
+    std::perror("fork");
+    return 2;
+  }
+  if (child == 0) {
+    setsid();
+    const int slave = open(slaveName, O_RDWR);  // the first terminal a session leader opens is its own
+    if (slave < 0) _exit(127);
+    ioctl(slave, TIOCSWINSZ, &size);
+    dup2(slave, 0);
+    dup2(slave, 1);
+    dup2(slave, 2);
+    if (slave > 2) close(slave);
+    close(master);
+    setenv("TERM", "xterm-256color", 1);
+    unsetenv("COLORTERM");
+    execvp(argv[2], argv + 2);
+    _exit(127);
+  }
+
+  std::string seen;
+  double ms = -1;
+  char buf[65536];
+  for (;;) {
+    const auto now = std::chrono::steady_clock::now();
+    const auto left = std::chrono::milliseconds(10000) - (now - start);
+    if (left.count() <= 0) break;
+    pollfd p{master, POLLIN, 0};
+    const int timeout =
+        static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(left).count()) + 1;
+    if (poll(&p, 1, timeout) <= 0) break;
+    const ssize_t n = read(master, buf, sizeof buf);
+    if (n <= 0) break;
+    seen.append(buf, static_cast<size_t>(n));
+    if (seen.find(pattern) != std::string::npos) {
+      ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+      break;
+    }
+  }
+  // Hang up: the command goes the way a closed terminal window sends it. Keep reading until it has
+  // gone so that its last writes do not block.
+  kill(child, SIGHUP);
+  for (;;) {
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, 200) <= 0) break;
+    if (read(master, buf, sizeof buf) <= 0) break;
+  }
+  close(master);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (ms < 0) {
+    std::fprintf(stderr, "first_frame: no '%s' from %s\n", pattern.c_str(), argv[2]);
+    return 1;
+  }
+  std::printf("%.3f\n", ms);
+  return 0;
+}
