@@ -427,9 +427,9 @@ TEST(WholeRun, AFatalMessageOfTheWindowManagerEndsWithOne) {
   platform::MachineScope scope(m);
   m.TypeText("1\r14\r1990\r", kFirstAnswers);
   m.TypeKey(key::kEnter, 40 * kSecond);
-  // Some other program switched the adapter to a 40-column mode meanwhile.
+  // Some other program switched the adapter to a 40-column mode while the month window was up.
   m.OnPresent([&m] {
-    if (m.Clock() > 30 * kSecond) m.Poke(platform::kBiosData + platform::bda::kVideoMode, 1);
+    if (windows::WindowCount == 15) m.Poke(platform::kBiosData + platform::bda::kVideoMode, 1);
   });
 
   EXPECT_EQ(console::RunProgram(calendar::MainProgram), 1);
