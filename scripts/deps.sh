@@ -20,5 +20,5 @@ ensure_packages() {
   fi
 }
 
-BUILD_PACKAGES=(g++ cmake ninja-build libasound2-dev)
+BUILD_PACKAGES=(g++ cmake ninja-build libasound2-dev libfreetype-dev fonts-pc)
 TEST_PACKAGES=(libgtest-dev tmux)
