@@ -22,3 +22,13 @@ ensure_packages() {
 
 BUILD_PACKAGES=(g++ cmake ninja-build libasound2-dev libfreetype-dev fonts-pc)
 TEST_PACKAGES=(libgtest-dev tmux)
+# The web page: emscripten builds it, Debian's Chromium runs its tests.
+WEB_PACKAGES=(emscripten chromium python3)
+
+# Node.js and npm for the web tests. Debian's nodejs conflicts with a Node.js installed another
+# way, so it is installed only when there is no `node` or `npm` at all.
+ensure_node() {
+  if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+    ensure_packages nodejs npm
+  fi
+}

@@ -23,25 +23,26 @@ struct Place {
 
 // Scan codes of the typing keys, by their place on the keyboard.
 constexpr std::array<Place, 61> kTypingKeys{{
-    {"Backquote", 0x29},   {"Digit1", 0x02},       {"Digit2", 0x03},      {"Digit3", 0x04},
-    {"Digit4", 0x05},      {"Digit5", 0x06},       {"Digit6", 0x07},      {"Digit7", 0x08},
-    {"Digit8", 0x09},      {"Digit9", 0x0A},       {"Digit0", 0x0B},      {"Minus", 0x0C},
-    {"Equal", 0x0D},       {"KeyQ", 0x10},         {"KeyW", 0x11},        {"KeyE", 0x12},
-    {"KeyR", 0x13},        {"KeyT", 0x14},         {"KeyY", 0x15},        {"KeyU", 0x16},
-    {"KeyI", 0x17},        {"KeyO", 0x18},         {"KeyP", 0x19},        {"BracketLeft", 0x1A},
-    {"BracketRight", 0x1B}, {"KeyA", 0x1E},        {"KeyS", 0x1F},        {"KeyD", 0x20},
-    {"KeyF", 0x21},        {"KeyG", 0x22},         {"KeyH", 0x23},        {"KeyJ", 0x24},
-    {"KeyK", 0x25},        {"KeyL", 0x26},         {"Semicolon", 0x27},   {"Quote", 0x28},
-    {"Backslash", 0x2B},   {"IntlBackslash", 0x56}, {"KeyZ", 0x2C},       {"KeyX", 0x2D},
-    {"KeyC", 0x2E},        {"KeyV", 0x2F},         {"KeyB", 0x30},        {"KeyN", 0x31},
-    {"KeyM", 0x32},        {"Comma", 0x33},        {"Period", 0x34},      {"Slash", 0x35},
-    {"Space", 0x39},       {"NumpadMultiply", 0x37}, {"Numpad7", 0x47},   {"Numpad8", 0x48},
-    {"Numpad9", 0x49},     {"NumpadSubtract", 0x4A}, {"Numpad4", 0x4B},   {"Numpad5", 0x4C},
-    {"Numpad6", 0x4D},     {"NumpadAdd", 0x4E},    {"Numpad1", 0x4F},     {"Numpad2", 0x50},
+    {"Backquote", 0x29},    {"Digit1", 0x02},         {"Digit2", 0x03},    {"Digit3", 0x04},
+    {"Digit4", 0x05},       {"Digit5", 0x06},         {"Digit6", 0x07},    {"Digit7", 0x08},
+    {"Digit8", 0x09},       {"Digit9", 0x0A},         {"Digit0", 0x0B},    {"Minus", 0x0C},
+    {"Equal", 0x0D},        {"KeyQ", 0x10},           {"KeyW", 0x11},      {"KeyE", 0x12},
+    {"KeyR", 0x13},         {"KeyT", 0x14},           {"KeyY", 0x15},      {"KeyU", 0x16},
+    {"KeyI", 0x17},         {"KeyO", 0x18},           {"KeyP", 0x19},      {"BracketLeft", 0x1A},
+    {"BracketRight", 0x1B}, {"KeyA", 0x1E},           {"KeyS", 0x1F},      {"KeyD", 0x20},
+    {"KeyF", 0x21},         {"KeyG", 0x22},           {"KeyH", 0x23},      {"KeyJ", 0x24},
+    {"KeyK", 0x25},         {"KeyL", 0x26},           {"Semicolon", 0x27}, {"Quote", 0x28},
+    {"Backslash", 0x2B},    {"IntlBackslash", 0x56},  {"KeyZ", 0x2C},      {"KeyX", 0x2D},
+    {"KeyC", 0x2E},         {"KeyV", 0x2F},           {"KeyB", 0x30},      {"KeyN", 0x31},
+    {"KeyM", 0x32},         {"Comma", 0x33},          {"Period", 0x34},    {"Slash", 0x35},
+    {"Space", 0x39},        {"NumpadMultiply", 0x37}, {"Numpad7", 0x47},   {"Numpad8", 0x48},
+    {"Numpad9", 0x49},      {"NumpadSubtract", 0x4A}, {"Numpad4", 0x4B},   {"Numpad5", 0x4C},
+    {"Numpad6", 0x4D},      {"NumpadAdd", 0x4E},      {"Numpad1", 0x4F},   {"Numpad2", 0x50},
     {"Numpad3", 0x51},
 }};
 // The rest of the keypad (the grey / and the decimal key, and 0 beside them).
-constexpr std::array<Place, 3> kMoreKeypad{{{"Numpad0", 0x52}, {"NumpadDecimal", 0x53}, {"NumpadDivide", 0x35}}};
+constexpr std::array<Place, 3> kMoreKeypad{
+    {{"Numpad0", 0x52}, {"NumpadDecimal", 0x53}, {"NumpadDivide", 0x35}}};
 
 uint8_t TypingScan(std::string_view code) {
   for (const Place& p : kTypingKeys)
@@ -96,7 +97,11 @@ int FunctionNumber(std::string_view code) {
 std::optional<char32_t> SingleCharacter(std::string_view key) {
   if (key.empty()) return std::nullopt;
   const auto b0 = static_cast<unsigned char>(key[0]);
-  size_t len = b0 < 0x80 ? 1 : (b0 & 0xE0) == 0xC0 ? 2 : (b0 & 0xF0) == 0xE0 ? 3 : (b0 & 0xF8) == 0xF0 ? 4 : 0;
+  size_t len = b0 < 0x80             ? 1
+               : (b0 & 0xE0) == 0xC0 ? 2
+               : (b0 & 0xF0) == 0xE0 ? 3
+               : (b0 & 0xF8) == 0xF0 ? 4
+                                     : 0;
   if (len == 0 || key.size() != len) return std::nullopt;
   char32_t cp = len == 1 ? b0 : len == 2 ? (b0 & 0x1Fu) : len == 3 ? (b0 & 0x0Fu) : (b0 & 0x07u);
   for (size_t i = 1; i < len; ++i) {
@@ -108,8 +113,9 @@ std::optional<char32_t> SingleCharacter(std::string_view key) {
 }
 
 bool IsModifierKey(std::string_view code) {
-  constexpr std::string_view kModifiers[] = {"ShiftLeft", "ShiftRight", "ControlLeft", "ControlRight", "AltLeft",
-                                             "AltRight",  "CapsLock",   "NumLock",     "ScrollLock"};
+  constexpr std::string_view kModifiers[] = {"ShiftLeft",    "ShiftRight", "ControlLeft",
+                                             "ControlRight", "AltLeft",    "AltRight",
+                                             "CapsLock",     "NumLock",    "ScrollLock"};
   for (std::string_view m : kModifiers)
     if (m == code) return true;
   return false;
@@ -118,7 +124,7 @@ bool IsModifierKey(std::string_view code) {
 // Alt with a typing key: the scan code alone; the digits and - = have codes of their own.
 std::optional<KeyEvent> AltKey(uint8_t scan) {
   if (scan >= 0x02 && scan <= 0x0D) return Scan(0x78 + scan - 0x02);  // 1..9, 0, -, =
-  if (scan == 0x39 || scan >= 0x47) return std::nullopt;  // Alt+Space and Alt+keypad: no key word
+  if (scan == 0x39 || scan >= 0x47) return std::nullopt;              // Alt+Space and Alt+keypad: no key word
   return Scan(scan);
 }
 
@@ -164,7 +170,8 @@ std::optional<KeyEvent> PcKeyFromBrowser(std::string_view code, std::string_view
   if (mods & mod::kMeta) return std::nullopt;
   if (IsModifierKey(code)) return KeyEvent{KeyEvent::Kind::Modifier, 0};
   // Ctrl+Pause is Ctrl+Break; browsers name that key "Cancel" where the system folds the two.
-  if ((code == "Pause" && (mods & mod::kCtrl)) || key == "Cancel") return KeyEvent{KeyEvent::Kind::CtrlBreak, 0};
+  if ((code == "Pause" && (mods & mod::kCtrl)) || key == "Cancel")
+    return KeyEvent{KeyEvent::Kind::CtrlBreak, 0};
   if (code == "Pause") return std::nullopt;  // the PC's Pause holds the machine; not here
 
   const bool ctrl = (mods & mod::kCtrl) && !(mods & mod::kAltGraph);
@@ -193,7 +200,8 @@ std::optional<KeyEvent> PcKeyFromBrowser(std::string_view code, std::string_view
   if (ctrl) {
     // A layout without Latin letters still has them on its letter keys for Ctrl.
     const bool latin = ch && ((*ch >= 'a' && *ch <= 'z') || (*ch >= 'A' && *ch <= 'Z'));
-    if (!latin && code.size() == 4 && code.substr(0, 3) == "Key") return CtrlKey(scan, static_cast<char32_t>(code[3]));
+    if (!latin && code.size() == 4 && code.substr(0, 3) == "Key")
+      return CtrlKey(scan, static_cast<char32_t>(code[3]));
     return ch ? CtrlKey(scan, *ch) : std::nullopt;
   }
   if (!ch) return std::nullopt;  // a named key the PC keyboard does not have

@@ -58,16 +58,21 @@ DosDate BrowserDate() {
 
 class WebMachine : public Machine {
  public:
-  WebMachine() : start_(emscripten_get_now()), speaker_(tivrolan_page_audio_wake), rgba_(vga::kWidth * vga::kHeight) {
+  WebMachine()
+      : start_(emscripten_get_now()), speaker_(tivrolan_page_audio_wake), rgba_(vga::kWidth * vga::kHeight) {
     KeepLog(false);
     SetDate(BrowserDate());
     running = this;
   }
 
   ~WebMachine() override {
-    // The last picture stays on the canvas with whatever blinks in its shown phase: nothing turns
-    // the phase any more.
-    Show(vga::ClockOfFrame((vga::FrameOfClock(Now()) / 32 + 1) * 32));
+    // The last picture stays on the canvas as it stands, with whatever blinks in its shown phase
+    // and no cursor: nothing turns the phases any more. That is the first frame after now in which
+    // blinking text is shown (the first half of its period) and the cursor is not (the second
+    // half of its own).
+    constexpr uint64_t period = 2 * vga::kTextBlinkFrames, from = vga::kCursorBlinkFrames;
+    const uint64_t frame = vga::FrameOfClock(Now());
+    Show(vga::ClockOfFrame(frame / period * period + from + (frame % period >= from ? period : 0)));
     running = nullptr;
   }
 

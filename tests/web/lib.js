@@ -18,7 +18,8 @@ const PALETTE = [0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xA
 const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm' };
 
 // Serves the files of `dir` on 127.0.0.1 (a free port); records every request and its size.
-function serve(dir) {
+function serve(where) {
+  const dir = path.resolve(where);
   const served = [];
   const server = http.createServer((req, res) => {
     const name = decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/^\/+/, '') || 'index.html';
@@ -82,8 +83,12 @@ function readFont(file) {
 // The canvas as 0xRRGGBB values, row-major.
 async function grabCanvas(page) {
   const b64 = await page.evaluate(() => {
+    // Read through a copy made for reading, so that the page's own canvas is not slowed (and
+    // Chromium does not warn about it).
     const c = document.getElementById('screen');
-    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    const copy = new OffscreenCanvas(c.width, c.height).getContext('2d', { willReadFrequently: true });
+    copy.drawImage(c, 0, 0);
+    const d = copy.getImageData(0, 0, c.width, c.height).data;
     let s = '';
     for (let i = 0; i < d.length; i += 4) s += String.fromCharCode(d[i], d[i + 1], d[i + 2]);
     return btoa(s);

@@ -106,7 +106,7 @@ var Module = (() => {
         for (let i = 0; i < n; ++i) stats.audioPeak = Math.max(stats.audioPeak, Math.abs(samples[i]));
         node.port.postMessage({ type: 'samples', samples, idle }, [samples.buffer]);
         // Nothing but silence queued: the audio is suspended until the next sound.
-        if (idle) ac.suspend().then(() => { stats.audioState = ac.state; });
+        if (idle && ac.state === 'running') ac.suspend().then(() => { stats.audioState = ac.state; }, () => {});
       };
       audio = { ac, node };
       Module._tivrolan_audio_start();
@@ -137,16 +137,16 @@ var Module = (() => {
     },
 
     audioWake() {
-      if (!audio) return;
-      audio.ac.resume().then(() => { stats.audioState = audio.ac.state; });
+      if (!audio || audio.ac.state === 'closed') return;
+      audio.ac.resume().then(() => { stats.audioState = audio.ac.state; }, () => {});
       audio.node.port.postMessage({ type: 'wake' });
     },
 
     bell() {
-      if (!audio) return;
+      if (!audio || audio.ac.state === 'closed') return;
       // The console bell: a short beep of its own beside the speaker.
       const ac = audio.ac;
-      ac.resume();
+      ac.resume().catch(() => {});
       const osc = ac.createOscillator();
       const gain = ac.createGain();
       osc.type = 'square';
@@ -160,7 +160,10 @@ var Module = (() => {
     ended(code) {
       ended = true;
       stats.ended = code;
-      if (audio) audio.ac.close();
+      if (audio) {
+        audio.node.port.onmessage = null;
+        audio.ac.close().catch(() => {});
+      }
       status.textContent = 'The program has ended' + (code ? ' (exit code ' + code + ')' : '') +
                            '. Press any key or reload the page to start it again.';
     },
