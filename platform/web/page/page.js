@@ -126,9 +126,10 @@ var Module = (() => {
       });
     },
 
-    present(at) {
+    present(at, x, y, w, h) {
+      // A view of the program's picture (no copy); only the rectangle that changed goes to the canvas.
       const pixels = new Uint8ClampedArray(Module.HEAPU8.buffer, at, WIDTH * HEIGHT * 4);
-      context.putImageData(new ImageData(pixels, WIDTH, HEIGHT), 0, 0);
+      context.putImageData(new ImageData(pixels, WIDTH, HEIGHT), 0, 0, x, y, w, h);
       ++stats.frames;
       if (!stats.firstFrame) {
         stats.firstFrame = performance.now();
