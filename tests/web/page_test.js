@@ -113,6 +113,7 @@ async function queryRun(browser, url) {
   if (!response.ok()) throw new Error(`${url}: ${response.status()}`);
 
   check(await waitForScreen(page, MONTH_PROMPT, 'month prompt'), 'the month prompt comes up');
+  check((await page.evaluate(() => Module.stats.audioState)) === 'off', 'no sound is started before a key press');
   const before = await lib.grabCanvas(page);
 
   // At the prompt only the cursor blinks: nothing may wake the page more often than it turns.
@@ -122,7 +123,10 @@ async function queryRun(browser, url) {
   check(withinBlink(atPrompt, 3000, CURSOR_PHASE_MS), 'no timer faster than the cursor blink while the prompt waits');
 
   await typeLine(page, '1');
-  await typeLine(page, '14');
+  // The day is typed with a slip and mended with Backspace, which must reach the line editor.
+  await page.keyboard.type('15', { delay: 30 });
+  await page.keyboard.press('Backspace');
+  await typeLine(page, '4');
   await typeLine(page, '1990');
   check(await waitForScreen(page, MONTH, 'month window', 15000),
         'January 1990 shows pixel for pixel in the font and the palette');
@@ -213,12 +217,61 @@ async function breakRun(browser, url) {
   await page.close();
 }
 
+// The keys the program reads are kept from the browser; keys the PC does not have are left to it.
+// The canvas takes whole multiples of 720 x 400 where they fit.
+async function pageRun(browser, url) {
+  const page = await browser.newPage();
+  await page.evaluateOnNewDocument(() => {
+    // The browser's clock says 4 July 2031: the cascade must show that year's months.
+    const RealDate = Date;
+    window.Date = class extends RealDate {
+      constructor(...a) {
+        if (a.length) super(...a);
+        else super(2031, 6, 4, 12, 0, 0);
+      }
+    };
+    window.__prevented = {};
+    // Registered after the page's own listener, so it sees what that one decided.
+    addEventListener('DOMContentLoaded', () => addEventListener('keydown', (e) => {
+      window.__prevented[e.code] = e.defaultPrevented;
+    }));
+  });
+  await page.goto(url);
+  await waitForScreen(page, MONTH_PROMPT, 'month prompt');
+  // January's window is the first of the cascade: its title on row 2 from column 13, in whatever
+  // colours the cascade gives it (those of the cell that holds the '[').
+  const pixels = await lib.grabCanvas(page);
+  const attr = [...Array(128).keys()].find((a) => !lib.cellDiffers(pixels, font, 2, 13, 0x5B, a, true));
+  check(attr !== undefined && !screenDiffers(pixels, [[2, 13, '[ January 2031 ]', attr]]),
+        'the months are those of the browser\'s local date');
+  for (const k of ['Backspace', 'Tab', 'F1', 'F5', 'F12', 'Alt', 'AudioVolumeUp']) await page.keyboard.press(k);
+  await page.keyboard.down('Meta');
+  await page.keyboard.press('KeyC');
+  await page.keyboard.up('Meta');
+  const prevented = await page.evaluate(() => window.__prevented);
+  const taken = ['Backspace', 'Tab', 'F1', 'F5', 'F12', 'AltLeft'].filter((c) => prevented[c] !== true);
+  const left = ['AudioVolumeUp', 'KeyC'].filter((c) => prevented[c] !== false);
+  check(taken.length === 0 && left.length === 0,
+        `the browser does not act on the program's keys and keeps its own (${JSON.stringify(prevented)})`);
+
+  const widthAt = async (width, height) => {
+    await page.setViewport({ width, height });
+    await sleep(100);
+    return page.$eval('#screen', (c) => c.getBoundingClientRect().width);
+  };
+  const wide = await widthAt(1600, 1000);
+  const narrow = await widthAt(600, 700);
+  check(wide === 1440 && narrow < 720, `the canvas scales by whole pixels where it fits (${wide}, ${narrow} px wide)`);
+  await page.close();
+}
+
 (async () => {
   const { server, url } = await lib.serve(webDir);
   const { browser, close } = await lib.launch();
   try {
     await queryRun(browser, url);
     await breakRun(browser, url);
+    await pageRun(browser, url);
   } finally {
     await close();
     server.close();
