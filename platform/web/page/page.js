@@ -65,8 +65,11 @@ var Module = (() => {
 
   function onKeyDown(e) {
     if (ended) {
-      // The program is over: the next key starts it again.
-      if (!MODIFIER_CODES.has(e.code)) location.reload();
+      // The program is over: the next key starts it again (not a modifier, a function key or a
+      // browser shortcut, which keep their usual meaning now).
+      if (!MODIFIER_CODES.has(e.code) && !/^F\d+$/.test(e.code) && !e.ctrlKey && !e.altKey && !e.metaKey) {
+        location.reload();
+      }
       return;
     }
     if (!Module.calledRun || e.isComposing) return;
