@@ -32,3 +32,13 @@ ensure_node() {
     ensure_packages nodejs npm
   fi
 }
+
+# emscripten keeps the libraries it builds in its cache, by default beside the toolchain; a user
+# who cannot write there gets a cache of their own (filled on the first build, which is slower).
+use_emscripten_cache() {
+  local system=/usr/share/emscripten/cache
+  if [ -z "${EM_CACHE:-}" ] && [ -d "$system" ] && [ ! -w "$system" ]; then
+    export EM_CACHE="${XDG_CACHE_HOME:-$HOME/.cache}/emscripten"
+  fi
+}
+

@@ -6,6 +6,7 @@ cd "$(dirname "$0")/.."
 . scripts/deps.sh
 ensure_packages "${BUILD_PACKAGES[@]}" "${WEB_PACKAGES[@]}"
 port=${1:-8080}
+use_emscripten_cache
 cmake --preset web >/dev/null
 cmake --build --preset web >/dev/null
 echo "Tivrolan in the browser: http://127.0.0.1:$port/  (Ctrl+C stops the server)"

@@ -7,6 +7,7 @@ cd "$(dirname "$0")/../.."
 . scripts/deps.sh
 ensure_packages "${BUILD_PACKAGES[@]}" "${WEB_PACKAGES[@]}"
 ensure_node
+use_emscripten_cache
 cmake --preset web >/dev/null
 cmake --build --preset web
 cd tests/web
