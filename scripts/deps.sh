@@ -20,7 +20,7 @@ ensure_packages() {
   fi
 }
 
-BUILD_PACKAGES=(g++ cmake ninja-build libasound2-dev libfreetype-dev fonts-pc)
+BUILD_PACKAGES=(g++ cmake ninja-build libasound2-dev libfreetype-dev fonts-pc libsdl2-dev libpng-dev)
 TEST_PACKAGES=(libgtest-dev tmux)
 # The web page: emscripten builds it, Debian's Chromium runs its tests.
 WEB_PACKAGES=(emscripten chromium python3)

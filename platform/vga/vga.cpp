@@ -105,10 +105,26 @@ bool Renderer::Draw(const Machine& machine, uint64_t clock) {
   const int cursorAt = cursorPresent ? cursorRow * kCols + cursorCol : -1;
   const bool cursorOn = cursorPresent && CursorPhaseOn(frame);
 
-  bool changed = false;
+  changes_.clear();
+  // Most calls find the same cells in the same phases: that is settled before anything else.
+  std::array<uint16_t, kCols * kRows> cells;
+  for (int i = 0; i < kCols * kRows; ++i) cells[static_cast<size_t>(i)] = machine.Cell(i);
+  const uint32_t phase = (textOn ? 1u : 0u) | (cursorOn ? 2u : 0u);
+  const uint32_t cursorKey = cursorPresent ? static_cast<uint32_t>(cursorAt) << 10 |
+                                                 static_cast<uint32_t>(lines.first) << 5 |
+                                                 static_cast<uint32_t>(lines.last)
+                                           : 0xFFFFFFFFu;
+  if (cells == cells_ && cursorKey == cursorKey_ && (phase == phase_ || (!anyBlink_ && !cursorPresent)) &&
+      shown_[0] != kNothingShown)
+    return false;
+  cells_ = cells;
+  cursorKey_ = cursorKey;
+  phase_ = phase;
+
+  int left = kCols, right = -1;  // the changed cells of the row being looked at
   anyBlink_ = false;
   for (int i = 0; i < kCols * kRows; ++i) {
-    const uint16_t cell = machine.Cell(i);
+    const uint16_t cell = cells[static_cast<size_t>(i)];
     const bool blinks = (cell & 0x8000) != 0;
     anyBlink_ |= blinks;
     const bool textShown = !blinks || textOn;
@@ -116,13 +132,19 @@ bool Renderer::Draw(const Machine& machine, uint64_t clock) {
     uint32_t key = cell | (textShown ? kTextShownBit : 0);
     if (cursorHere)
       key |= kCursorBit | static_cast<uint32_t>(lines.first) << 17 | static_cast<uint32_t>(lines.last) << 22;
-    if (key == shown_[static_cast<size_t>(i)]) continue;
-    shown_[static_cast<size_t>(i)] = key;
-    DrawCell(i, cell, textShown, cursorHere ? lines : CursorLines{});
-    changed = true;
+    if (key != shown_[static_cast<size_t>(i)]) {
+      shown_[static_cast<size_t>(i)] = key;
+      DrawCell(i, cell, textShown, cursorHere ? lines : CursorLines{});
+      left = std::min(left, i % kCols), right = std::max(right, i % kCols);
+    }
+    if (i % kCols == kCols - 1 && right >= 0) {
+      changes_.push_back(
+          Box{left * kCellWidth, i / kCols * kCellHeight, (right - left + 1) * kCellWidth, kCellHeight});
+      left = kCols, right = -1;
+    }
   }
   cursorShown_ = cursorPresent;
-  return changed;
+  return !changes_.empty();
 }
 
 void Renderer::DrawCell(int index, uint16_t cell, bool textShown, const CursorLines& cursor) {

@@ -61,14 +61,27 @@ class Renderer {
   // The cells to draw afresh at the next `Draw`, whatever they hold (after the pixels were lost).
   void Invalidate();
 
+  // Where the last `Draw` changed pixels, so that a front end can pass on just those: a box for
+  // each text row that changed, from its first to its last changed cell, top to bottom.
+  struct Box {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool operator==(const Box&) const = default;
+  };
+  const std::vector<Box>& Changes() const { return changes_; }
+
  private:
   void DrawCell(int index, uint16_t cell, bool textShown, const CursorLines& cursor);
 
   std::vector<uint32_t> pixels_;
   // What each cell shows now, as a key of everything that decides its pixels.
   std::array<uint32_t, kCols * kRows> shown_;
+  // What the last full look found: the cells, the cursor's place and lines, the blink phases.
+  std::array<uint16_t, kCols * kRows> cells_{};
+  uint32_t cursorKey_ = 0;
+  uint32_t phase_ = 0;
   bool anyBlink_ = false;  // some cell of the last picture has bit 7 set
   bool cursorShown_ = false;
+  std::vector<Box> changes_;
 };
 
 }  // namespace platform::vga

@@ -144,9 +144,20 @@ TEST(VgaRenderer, DrawSaysWhetherAnythingChanged) {
   EXPECT_FALSE(r.Draw(m, At(kTextOff)));  // nothing blinks: the phase turning changes nothing
   EXPECT_EQ(r.NextChange(At(kTextOff)), 0u);
 
+  EXPECT_TRUE(r.Changes().empty());
+
   PutCell(m, 5, 5, 'x', 0x87);
+  PutCell(m, 7, 3, 'y', 0x07);
   const std::vector<uint32_t> before(r.Pixels(), r.Pixels() + vga::kWidth * vga::kHeight);
-  EXPECT_TRUE(r.Draw(m, At(kTextOff)));  // drawn in its hidden phase: the cell stays blank
+  EXPECT_TRUE(r.Draw(m, At(kTextOff)));  // (5, 5) drawn in its hidden phase: it stays blank
+  using Boxes = std::vector<vga::Renderer::Box>;
+  EXPECT_EQ(r.Changes(), (Boxes{{4 * 9, 4 * 16, 9, 16}, {2 * 9, 6 * 16, 9, 16}}));
+  PutCell(m, 7, 3, ' ', 0x07);
+  PutCell(m, 7, 80, '!', 0x07);
+  EXPECT_TRUE(r.Draw(m, At(kTextOff)));
+  EXPECT_EQ(r.Changes(), (Boxes{{2 * 9, 6 * 16, 78 * 9, 16}}));
+  PutCell(m, 7, 80, ' ', 0x07);
+  r.Draw(m, At(kTextOff));
   EXPECT_EQ(std::vector<uint32_t>(r.Pixels(), r.Pixels() + vga::kWidth * vga::kHeight), before);
   EXPECT_EQ(r.NextChange(At(kTextOff)), At(2 * kTextOff));
   EXPECT_FALSE(r.Draw(m, At(2 * kTextOff) - 1));
