@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -23,9 +22,9 @@
 
 // Sleeps until `ms` milliseconds have passed (< 0: no limit) or a key arrives, whichever is first.
 EM_ASYNC_JS(void, tivrolan_page_wait, (double ms), { await Module.page.wait(ms); });
-// Shows 720 x 400 RGBA pixels, of which the rectangle given changed.
-EM_JS(void, tivrolan_page_present, (const uint8_t* rgba, int x, int y, int w, int h),
-      { Module.page.present(rgba, x, y, w, h); });
+// Shows 720 x 400 RGBA pixels, of which `count` boxes (x, y, width, height each) changed.
+EM_JS(void, tivrolan_page_present, (const uint8_t* rgba, const int32_t* boxes, int count),
+      { Module.page.present(rgba, boxes, count); });
 // The browser's local date as ((year * 16 + month) * 32 + day) * 8 + weekday.
 EM_JS(double, tivrolan_page_date, (), {
   const d = new Date();
@@ -61,10 +60,7 @@ DosDate BrowserDate() {
 class WebMachine : public Machine {
  public:
   WebMachine()
-      : start_(emscripten_get_now()),
-        speaker_(tivrolan_page_audio_wake),
-        shown_(vga::kWidth * vga::kHeight),
-        rgba_(vga::kWidth * vga::kHeight) {
+      : start_(emscripten_get_now()), speaker_(tivrolan_page_audio_wake), rgba_(vga::kWidth * vga::kHeight) {
     KeepLog(false);
     SetDate(BrowserDate());
     running = this;
@@ -133,44 +129,32 @@ class WebMachine : public Machine {
 
  private:
   void Show(uint64_t clock) {
-    if (!renderer_.Draw(*this, clock) && presented_) return;
-    // The rows that changed since the last picture are converted to the bytes R, G, B, A that
-    // ImageData holds (a little-endian word ABGR), and only the rectangle that changed goes to the
-    // canvas: a blinking cursor is one cell, not the whole screen.
+    if (!renderer_.Draw(*this, clock)) return;
+    // Only the boxes that changed are converted to the bytes R, G, B, A that ImageData holds (a
+    // little-endian word ABGR) and passed on: a blinking cursor is one cell, not the whole screen.
     const uint32_t* pixels = renderer_.Pixels();
-    constexpr size_t kRow = vga::kWidth;
-    int top = vga::kHeight, bottom = -1, left = vga::kWidth, right = -1;
-    for (int y = 0; y < vga::kHeight; ++y) {
-      const uint32_t* in = pixels + static_cast<size_t>(y) * kRow;
-      uint32_t* seen = shown_.data() + static_cast<size_t>(y) * kRow;
-      if (presented_ && std::memcmp(in, seen, kRow * sizeof(uint32_t)) == 0) continue;
-      uint32_t* out = rgba_.data() + static_cast<size_t>(y) * kRow;
-      int first = -1, last = -1;
-      for (size_t x = 0; x < kRow; ++x) {
-        const uint32_t p = in[x];
-        if (p == seen[x] && presented_) continue;
-        seen[x] = p;
-        out[x] = 0xFF000000u | (p & 0xFFu) << 16 | (p & 0xFF00u) | (p >> 16 & 0xFFu);
-        if (first < 0) first = static_cast<int>(x);
-        last = static_cast<int>(x);
+    boxes_.clear();
+    for (const vga::Renderer::Box& box : renderer_.Changes()) {
+      for (int y = box.y; y < box.y + box.h; ++y) {
+        const size_t row = static_cast<size_t>(y) * vga::kWidth;
+        for (int x = box.x; x < box.x + box.w; ++x) {
+          const uint32_t p = pixels[row + static_cast<size_t>(x)];
+          rgba_[row + static_cast<size_t>(x)] =
+              0xFF000000u | (p & 0xFFu) << 16 | (p & 0xFF00u) | (p >> 16 & 0xFFu);
+        }
       }
-      top = std::min(top, y);
-      bottom = y;
-      left = std::min(left, first);
-      right = std::max(right, last);
+      boxes_.insert(boxes_.end(), {box.x, box.y, box.w, box.h});
     }
-    presented_ = true;
-    if (bottom < 0) return;
-    tivrolan_page_present(reinterpret_cast<const uint8_t*>(rgba_.data()), left, top, right - left + 1,
-                          bottom - top + 1);
+    if (boxes_.empty()) return;
+    tivrolan_page_present(reinterpret_cast<const uint8_t*>(rgba_.data()), boxes_.data(),
+                          static_cast<int>(boxes_.size() / 4));
   }
 
   const double start_;
   vga::Renderer renderer_;
   WebSpeaker speaker_;
-  std::vector<uint32_t> shown_;  // the renderer's pixels as last sent
-  std::vector<uint32_t> rgba_;   // the same as the canvas takes them
-  bool presented_ = false;
+  std::vector<uint32_t> rgba_;  // the picture as the canvas takes it
+  std::vector<int32_t> boxes_;  // x, y, width, height of each box that changed
   uint64_t lastKey_ = 0;
   size_t keysQueued_ = 0;  // keys handed over so far, so that a wait knows one came
 };

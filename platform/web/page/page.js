@@ -129,10 +129,11 @@ var Module = (() => {
       });
     },
 
-    present(at, x, y, w, h) {
-      // A view of the program's picture (no copy); only the rectangle that changed goes to the canvas.
-      const pixels = new Uint8ClampedArray(Module.HEAPU8.buffer, at, WIDTH * HEIGHT * 4);
-      context.putImageData(new ImageData(pixels, WIDTH, HEIGHT), 0, 0, x, y, w, h);
+    present(at, boxes, count) {
+      // A view of the program's picture (no copy); only the boxes that changed go to the canvas.
+      const picture = new ImageData(new Uint8ClampedArray(Module.HEAPU8.buffer, at, WIDTH * HEIGHT * 4), WIDTH, HEIGHT);
+      const box = Module.HEAP32.subarray(boxes >> 2, (boxes >> 2) + count * 4);
+      for (let i = 0; i < count * 4; i += 4) context.putImageData(picture, 0, 0, box[i], box[i + 1], box[i + 2], box[i + 3]);
       ++stats.frames;
       if (!stats.firstFrame) {
         stats.firstFrame = performance.now();
