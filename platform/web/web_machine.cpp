@@ -10,6 +10,7 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -110,8 +111,9 @@ class WebMachine : public Machine {
       const uint64_t turn = renderer_.NextChange(now);
       if (turn && (!wake || turn < wake)) wake = turn;
       const size_t keysBefore = keysQueued_;
-      // Rounded up, so that the wake-up is never early.
-      const double ms = wake ? static_cast<double>((wake - now) * 1000 + kPitHz - 1) / kPitHz : -1.0;
+      // Whole milliseconds (what a browser's timer counts in), rounded up so that the wake-up is
+      // never early.
+      const double ms = wake ? std::ceil(static_cast<double>(wake - now) * 1000.0 / kPitHz) : -1.0;
       tivrolan_page_wait(ms);
       if (keysQueued_ != keysBefore) return;
       if (turn && Now() >= turn) Present();
