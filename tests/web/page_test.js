@@ -149,7 +149,8 @@ async function queryRun(browser, url) {
   check(withinBlink(inLoop, 3000, TEXT_PHASE_MS), 'no timer faster than the text blink while the key loop waits');
 
   const stats = await page.evaluate(() => Module.stats);
-  check(stats.audioPeak > 0.05, `the tone sweep reached the audio output (peak ${stats.audioPeak.toFixed(3)})`);
+  check(stats.audioOutput === 'worklet' && stats.audioPeak > 0.05,
+        `the tone sweep reached the audio worklet (peak ${stats.audioPeak.toFixed(3)})`);
 
   // ENTER: the two windows go and the cascade under them is back as it was, pixel for pixel.
   await page.keyboard.press('Enter');
@@ -265,6 +266,24 @@ async function pageRun(browser, url) {
   await page.close();
 }
 
+// Where the browser has no AudioWorklet (a page from another machine over plain HTTP), the speaker
+// plays through the older ScriptProcessor.
+async function fallbackAudioRun(browser, url) {
+  const page = await browser.newPage();
+  await page.evaluateOnNewDocument(() => { delete window.AudioWorkletNode; });
+  await page.goto(url);
+  await waitForScreen(page, MONTH_PROMPT, 'month prompt');
+  await typeLine(page, '1');
+  await typeLine(page, '14');
+  await typeLine(page, '1990');
+  await waitForScreen(page, [[23, 40, ' Press ENTER> to replay or ESC to exit', 0x1E]], 'key prompt', 15000);
+  await sleep(300);
+  const stats = await page.evaluate(() => Module.stats);
+  check(stats.audioOutput === 'script-processor' && stats.audioPeak > 0.05,
+        `without an AudioWorklet the sweep plays through a ScriptProcessor (${stats.audioOutput}, peak ${stats.audioPeak.toFixed(3)})`);
+  await page.close();
+}
+
 (async () => {
   const { server, url } = await lib.serve(webDir);
   const { browser, close } = await lib.launch();
@@ -272,6 +291,7 @@ async function pageRun(browser, url) {
     await queryRun(browser, url);
     await breakRun(browser, url);
     await pageRun(browser, url);
+    await fallbackAudioRun(browser, url);
   } finally {
     await close();
     server.close();

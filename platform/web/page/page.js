@@ -22,7 +22,8 @@ var Module = (() => {
   const encoder = new TextEncoder();
 
   // What the tests and the benchmark read.
-  const stats = { frames: 0, firstFrame: 0, keys: 0, audioChunks: 0, audioPeak: 0, audioState: 'off', ended: null };
+  const stats = { frames: 0, firstFrame: 0, keys: 0, audioChunks: 0, audioPeak: 0, audioState: 'off', audioOutput: null,
+                  ended: null };
 
   function wakeProgram() {
     if (timer) {
@@ -91,27 +92,63 @@ var Module = (() => {
     if (!ended && Module.calledRun) Module._tivrolan_key_up(modifiers(e));
   }
 
+  // The next `n` samples of the speaker, and whether the output may stop asking; when it may, the
+  // audio is suspended until the next sound.
+  function renderSpeaker(ac, n) {
+    const at = Module._tivrolan_audio_render(n);
+    const samples = Module.HEAPF32.slice(at >> 2, (at >> 2) + n);
+    const idle = Module._tivrolan_audio_idle() !== 0;
+    ++stats.audioChunks;
+    for (let i = 0; i < n; ++i) stats.audioPeak = Math.max(stats.audioPeak, Math.abs(samples[i]));
+    if (idle) suspendAudio(ac);
+    return { samples, idle };
+  }
+
+  function suspendAudio(ac) {
+    if (ac.state === 'running') ac.suspend().then(() => { stats.audioState = ac.state; }, () => {});
+  }
+
+  // The speaker through an AudioWorklet, which plays from a queue it keeps filled from here.
+  async function workletOutput(ac) {
+    await ac.audioWorklet.addModule('speaker_worklet.js');
+    const node = new AudioWorkletNode(ac, 'pc-speaker', { numberOfInputs: 0, outputChannelCount: [1] });
+    node.port.onmessage = (e) => {
+      const { samples, idle } = renderSpeaker(ac, e.data.need);
+      node.port.postMessage({ type: 'samples', samples, idle }, [samples.buffer]);
+    };
+    return { node, wake: () => node.port.postMessage({ type: 'wake' }), stop: () => { node.port.onmessage = null; } };
+  }
+
+  // Outside a secure context (the page served over plain HTTP from another machine) there is no
+  // AudioWorklet: the older ScriptProcessor pulls the samples on this thread instead.
+  function scriptProcessorOutput(ac) {
+    const node = ac.createScriptProcessor(2048, 0, 1);
+    let asking = false;
+    node.onaudioprocess = (e) => {
+      const out = e.outputBuffer.getChannelData(0);
+      if (!asking) {
+        out.fill(0);
+        suspendAudio(ac);
+        return;
+      }
+      const { samples, idle } = renderSpeaker(ac, out.length);
+      out.set(samples);
+      asking = !idle;
+    };
+    return { node, wake: () => { asking = true; }, stop: () => { node.onaudioprocess = null; } };
+  }
+
   // Browsers start sound only after a user gesture: the first key press starts it.
   async function startAudio() {
     if (audioStarting || typeof AudioContext === 'undefined') return;
     audioStarting = true;
     try {
       const ac = new AudioContext({ sampleRate: 48000, latencyHint: 'interactive' });
-      await ac.audioWorklet.addModule('speaker_worklet.js');
-      const node = new AudioWorkletNode(ac, 'pc-speaker', { numberOfInputs: 0, outputChannelCount: [1] });
-      node.connect(ac.destination);
-      node.port.onmessage = (e) => {
-        const n = e.data.need;
-        const at = Module._tivrolan_audio_render(n);
-        const samples = Module.HEAPF32.slice(at >> 2, (at >> 2) + n);
-        const idle = Module._tivrolan_audio_idle() !== 0;
-        ++stats.audioChunks;
-        for (let i = 0; i < n; ++i) stats.audioPeak = Math.max(stats.audioPeak, Math.abs(samples[i]));
-        node.port.postMessage({ type: 'samples', samples, idle }, [samples.buffer]);
-        // Nothing but silence queued: the audio is suspended until the next sound.
-        if (idle && ac.state === 'running') ac.suspend().then(() => { stats.audioState = ac.state; }, () => {});
-      };
-      audio = { ac, node };
+      const worklet = ac.audioWorklet && typeof AudioWorkletNode !== 'undefined';
+      const output = worklet ? await workletOutput(ac) : scriptProcessorOutput(ac);
+      output.node.connect(ac.destination);
+      audio = { ac, ...output };
+      stats.audioOutput = worklet ? 'worklet' : 'script-processor';
       Module._tivrolan_audio_start();
       stats.audioState = ac.state;
     } catch (err) {
@@ -144,7 +181,7 @@ var Module = (() => {
     audioWake() {
       if (!audio || audio.ac.state === 'closed') return;
       audio.ac.resume().then(() => { stats.audioState = audio.ac.state; }, () => {});
-      audio.node.port.postMessage({ type: 'wake' });
+      audio.wake();
     },
 
     bell() {
@@ -166,7 +203,7 @@ var Module = (() => {
       ended = true;
       stats.ended = code;
       if (audio) {
-        audio.node.port.onmessage = null;
+        audio.stop();
         audio.ac.close().catch(() => {});
       }
       status.textContent = 'The program has ended' + (code ? ' (exit code ' + code + ')' : '') +
