@@ -77,6 +77,11 @@ const MONTH_PROMPT = [[7, 50, ' Enter a month number ? ', 0x1E]];
 
 // Records, in the page, every animation frame and every timer callback that runs.
 function instrument() {
+  // Tasks of 50 ms or more: the page would not answer meanwhile.
+  window.__longTasks = [];
+  new PerformanceObserver((list) => {
+    for (const e of list.getEntries()) window.__longTasks.push({ at: e.startTime, ms: e.duration });
+  }).observe({ entryTypes: ['longtask'] });
   window.__wakes = [];
   const note = (kind) => window.__wakes.push({ kind, at: performance.now() });
   const raf = window.requestAnimationFrame.bind(window);
@@ -114,6 +119,7 @@ async function queryRun(browser, url) {
 
   check(await waitForScreen(page, MONTH_PROMPT, 'month prompt'), 'the month prompt comes up');
   check((await page.evaluate(() => Module.stats.audioState)) === 'off', 'no sound is started before a key press');
+  await page.evaluate(() => { window.__promptAt = performance.now(); });
   const before = await lib.grabCanvas(page);
 
   // At the prompt only the cursor blinks: nothing may wake the page more often than it turns.
@@ -196,6 +202,14 @@ async function queryRun(browser, url) {
         (changed < 0 ? '' : ` (pixel ${changed % lib.WIDTH},${Math.floor(changed / lib.WIDTH)} changed)`));
   const statusText = await page.$eval('#status', (e) => e.textContent);
   check(/start it again/.test(statusText), `the page says how to start again ("${statusText}")`);
+  // Making the audio context at the first key is the browser's own stall (about 70 ms in headless
+  // Chromium); anything else that long is the program keeping the browser from its turn.
+  const longTasks = await page.evaluate(() => {
+    const made = Module.stats.audioContextMade;
+    const browsers = (t) => made && t.at <= made.at + 1 && t.at + t.ms >= made.at + made.ms - 1;
+    return window.__longTasks.filter((t) => t.at > window.__promptAt && !browsers(t));
+  });
+  check(longTasks.length === 0, `the page never froze once the program ran (${JSON.stringify(longTasks)})`);
   check(errors.length === 0, `the page logged no error${errors.length ? ': ' + errors.join(' | ') : ''}`);
   await page.close();
 }

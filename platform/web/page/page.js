@@ -23,7 +23,7 @@ var Module = (() => {
 
   // What the tests and the benchmark read.
   const stats = { frames: 0, firstFrame: 0, keys: 0, audioChunks: 0, audioPeak: 0, audioState: 'off', audioOutput: null,
-                  ended: null };
+                  audioContextMade: null, ended: null };
 
   function wakeProgram() {
     if (timer) {
@@ -74,7 +74,9 @@ var Module = (() => {
       return;
     }
     if (!Module.calledRun || e.isComposing) return;
-    startAudio();
+    // Sound can start now that the user has pressed a key; making the audio context takes the
+    // browser a while, so that comes after this key has reached the program.
+    if (!audioStarting) setTimeout(startAudio, 0);
     // A held modifier repeats in the browser; the program only wants the press.
     if (e.repeat && MODIFIER_CODES.has(e.code)) {
       e.preventDefault();
@@ -143,7 +145,9 @@ var Module = (() => {
     if (audioStarting || typeof AudioContext === 'undefined') return;
     audioStarting = true;
     try {
+      const made = performance.now();
       const ac = new AudioContext({ sampleRate: 48000, latencyHint: 'interactive' });
+      stats.audioContextMade = { at: made, ms: performance.now() - made };
       const worklet = ac.audioWorklet && typeof AudioWorkletNode !== 'undefined';
       const output = worklet ? await workletOutput(ac) : scriptProcessorOutput(ac);
       output.node.connect(ac.destination);
