@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the bench preset and prints every figure of the README's Benchmarks section: the
-# in-process benchmarks, then the whole-process figures of the program in tmux.
+# in-process benchmarks, the whole-process figures of the program in tmux, then the web page's
+# figures in headless Chromium.
 #   bench/run.sh [extra Google Benchmark options, e.g. --benchmark_repetitions=5]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,3 +15,5 @@ echo "== in-process"
 build-bench/bench/tivrolan_bench "$@"
 echo "== whole process, in tmux"
 bench/terminal_figures.sh build-bench/tivrolan
+echo "== the web page, in headless Chromium"
+bench/web_figures.sh

@@ -20,5 +20,25 @@ ensure_packages() {
   fi
 }
 
-BUILD_PACKAGES=(g++ cmake ninja-build libasound2-dev)
+BUILD_PACKAGES=(g++ cmake ninja-build libasound2-dev libfreetype-dev fonts-pc libsdl2-dev libpng-dev)
 TEST_PACKAGES=(libgtest-dev tmux)
+# The web page: emscripten builds it, Debian's Chromium runs its tests.
+WEB_PACKAGES=(emscripten chromium python3)
+
+# Node.js and npm for the web tests. Debian's nodejs conflicts with a Node.js installed another
+# way, so it is installed only when there is no `node` or `npm` at all.
+ensure_node() {
+  if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+    ensure_packages nodejs npm
+  fi
+}
+
+# emscripten keeps the libraries it builds in its cache, by default beside the toolchain; a user
+# who cannot write there gets a cache of their own (filled on the first build, which is slower).
+use_emscripten_cache() {
+  local system=/usr/share/emscripten/cache
+  if [ -z "${EM_CACHE:-}" ] && [ -d "$system" ] && [ ! -w "$system" ]; then
+    export EM_CACHE="${XDG_CACHE_HOME:-$HOME/.cache}/emscripten"
+  fi
+}
+

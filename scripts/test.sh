@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: unit tests of each layer, whole-program runs on the headless
-# machine, and the end-to-end runs of the built program in tmux.
+# machine, the end-to-end runs of the built program in tmux and, with the release build, the web
+# page in headless Chromium (tests/web/run.sh).
 #   scripts/test.sh            release build
 #   scripts/test.sh sanitize   the same under AddressSanitizer and UndefinedBehaviorSanitizer
 set -euo pipefail
@@ -11,3 +12,6 @@ preset=${1:-release}
 cmake --preset "$preset" -DTIVROLAN_TESTS=ON >/dev/null
 cmake --build --preset "$preset"
 ctest --preset "$preset"
+if [ "$preset" = release ]; then
+  bash tests/web/run.sh
+fi

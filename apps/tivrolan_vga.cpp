@@ -1,0 +1,30 @@
+// tivrolan-vga: the calendar on the emulated PC, shown in a window as its VGA showed it.
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include "calendar/program.h"
+#include "console/error_report.h"
+#include "platform/desktop/desktop.h"
+
+int main(int argc, char** argv) {
+  platform::DesktopOptions options;
+  std::string error;
+  if (!platform::ParseDesktopOptions(argc, argv, options, error)) {
+    std::fprintf(stderr, "tivrolan-vga: %s\n%s\n", error.c_str(), platform::kDesktopUsage);
+    return 2;
+  }
+  int exitCode = 0;
+  try {
+    auto machine = platform::MakeDesktopMachine(options);
+    platform::MachineScope scope(*machine);
+    exitCode = console::RunProgram(calendar::MainProgram);
+  } catch (const platform::NoDisplay& e) {
+    std::fprintf(stderr, "tivrolan-vga: %s\n", e.what());
+    return 1;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "tivrolan-vga: internal error: %s\n", e.what());
+    return 70;
+  }
+  return exitCode;
+}

@@ -1,0 +1,31 @@
+// The desktop machine: the PC in real time in a window of its own (SDL2), the VGA picture exact to
+// the pixel, a PC keyboard, the speaker through the desktop's sound.
+#pragma once
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "platform/pc/machine.h"
+
+namespace platform {
+
+struct DesktopOptions {
+  int scale = 0;          // the window's first scale; 0 = the largest that fits the display
+  bool aspect43 = false;  // rows stretched to a 4:3 picture, as a VGA monitor showed mode 3
+};
+
+// Reads the command line of tivrolan-vga into `options`; false (with the reason in `error`) for
+// anything it does not know.
+bool ParseDesktopOptions(int argc, const char* const* argv, DesktopOptions& options, std::string& error);
+inline constexpr const char* kDesktopUsage = "usage: tivrolan-vga [--scale=N] [--aspect=4:3]";
+
+// There is no display to open a window on (or it refused the window).
+struct NoDisplay : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// The machine for a run in a window. Throws `NoDisplay` when no window can be opened.
+std::unique_ptr<Machine> MakeDesktopMachine(const DesktopOptions& options = {});
+
+}  // namespace platform

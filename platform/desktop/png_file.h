@@ -1,0 +1,17 @@
+// Pictures saved as PNG files (libpng).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace platform::desktop {
+
+// Writes `width` x `height` pixels (row-major, 0x00RRGGBB) to `path` as an 8-bit RGB PNG. On
+// failure returns false with the reason in `error`, and leaves no file behind.
+bool WritePng(const std::string& path, const uint32_t* pixels, int width, int height, std::string& error);
+
+// The file name for a picture taken at `time` (local time) in the current folder:
+// tivrolan-YYYY-MM-DD-HHMMSS.png, with -2, -3 ... added while a file of that name exists.
+std::string PictureFileName(int64_t time);
+
+}  // namespace platform::desktop

@@ -1,0 +1,178 @@
+#include "platform/vga/vga.h"
+
+#include <algorithm>
+
+#include "platform/pc/palette.h"
+
+namespace platform::vga {
+
+namespace {
+
+// The font generator's output: 256 glyphs in code page 437 order, 16 rows of 9 bits each.
+constexpr uint16_t kGlyphs[256][kCellHeight] = {
+#include "vga_font_glyphs.inc"
+};
+
+// Frames per PIT clock = 25,175,000 / (800 x 449) / 1,193,182 = kFrameNum / kFrameDen.
+constexpr uint64_t kFrameNum = 125875;
+constexpr uint64_t kFrameDen = 1193182ull * 1796;
+
+// A cell's key packs what decides its pixels; no real key has the top bits set.
+constexpr uint32_t kNothingShown = 0xFFFFFFFFu;
+constexpr uint32_t kTextShownBit = 1u << 16;
+constexpr uint32_t kCursorBit = 1u << 27;
+
+bool CursorPhaseOn(uint64_t frame) {
+  return (frame / kCursorBlinkFrames) % 2 == 0;
+}
+bool TextPhaseOn(uint64_t frame) {
+  return (frame / kTextBlinkFrames) % 2 == 0;
+}
+
+// The first clock of the next frame after `clock`'s that is a multiple of `frames`.
+uint64_t NextTurn(uint64_t clock, uint64_t frames) {
+  return ClockOfFrame((FrameOfClock(clock) / frames + 1) * frames);
+}
+
+}  // namespace
+
+uint64_t FrameOfClock(uint64_t clock) {
+  // Split so that the product cannot overflow.
+  return clock / kFrameDen * kFrameNum + clock % kFrameDen * kFrameNum / kFrameDen;
+}
+
+uint64_t ClockOfFrame(uint64_t frame) {
+  // The smallest clock whose frame is `frame`: frame x kFrameDen / kFrameNum, rounded up.
+  const uint64_t whole = frame / kFrameNum, part = frame % kFrameNum;
+  return whole * kFrameDen + (part * kFrameDen + kFrameNum - 1) / kFrameNum;
+}
+
+uint16_t GlyphRow(uint8_t code, int row) {
+  return row >= 0 && row < kCellHeight ? kGlyphs[code][row] : 0;
+}
+
+uint32_t PaletteColor(int index) {
+  const uint8_t* c = kVgaPalette[index & 15];
+  return static_cast<uint32_t>(c[0]) << 16 | static_cast<uint32_t>(c[1]) << 8 | c[2];
+}
+
+// The VGA BIOS keeps the shape in the BIOS data area as the program gave it, in the 8-line terms
+// of the CGA, and sets the CRT controller to the matching lines of the 16-line cell (cursor
+// emulation, on by default):
+//   - start bit 5 set: no cursor;
+//   - start below end: the CRT controller shows none either;
+//   - ending on line 3 or above: a cursor in the top of the cell, taken as it is;
+//   - more than three lines (end > start + 2): down to the bottom line 15, from the middle line 8
+//     when it started below line 2 (04-07 becomes 08-15), else from where it started (00-07 becomes
+//     00-15);
+//   - up to three lines: as many lines, ending on line 14 (06-07 becomes 13-14, the VGA's own
+//     underline; 07-07 becomes 14-14).
+// Lines past the cell's 16 are not drawn.
+CursorLines CursorLinesOfShape(uint8_t start, uint8_t end) {
+  if (start & 0x20) return {};
+  int first = start & 0x1F, last = end & 0x1F;
+  if (first > last) return {};
+  constexpr int kBottom = kCellHeight - 1;
+  if (last > 3) {
+    if (first + 2 < last) {
+      if (first > 2) first = kCellHeight / 2;
+      last = kBottom;
+    } else {
+      first = kBottom - 1 - (last - first);
+      last = kBottom - 1;
+    }
+  }
+  if (first > kBottom) return {};
+  return CursorLines{true, first, std::min(last, kBottom)};
+}
+
+Renderer::Renderer() : pixels_(static_cast<size_t>(kWidth) * kHeight, 0) {
+  shown_.fill(kNothingShown);
+}
+
+void Renderer::Invalidate() {
+  shown_.fill(kNothingShown);
+}
+
+bool Renderer::Draw(const Machine& machine, uint64_t clock) {
+  const uint64_t frame = FrameOfClock(clock);
+  const bool textOn = TextPhaseOn(frame);
+  const int cursorCol = machine.Peek(kBiosData + bda::kCursorPos);
+  const int cursorRow = machine.Peek(kBiosData + bda::kCursorPos + 1);
+  const CursorLines lines = CursorLinesOfShape(machine.Peek(kBiosData + bda::kCursorShape + 1),
+                                               machine.Peek(kBiosData + bda::kCursorShape));
+  const bool cursorPresent = lines.visible && cursorRow < kRows && cursorCol < kCols;
+  const int cursorAt = cursorPresent ? cursorRow * kCols + cursorCol : -1;
+  const bool cursorOn = cursorPresent && CursorPhaseOn(frame);
+
+  changes_.clear();
+  // Most calls find the same cells in the same phases: that is settled before anything else.
+  std::array<uint16_t, kCols * kRows> cells;
+  for (int i = 0; i < kCols * kRows; ++i) cells[static_cast<size_t>(i)] = machine.Cell(i);
+  const uint32_t phase = (textOn ? 1u : 0u) | (cursorOn ? 2u : 0u);
+  const uint32_t cursorKey = cursorPresent ? static_cast<uint32_t>(cursorAt) << 10 |
+                                                 static_cast<uint32_t>(lines.first) << 5 |
+                                                 static_cast<uint32_t>(lines.last)
+                                           : 0xFFFFFFFFu;
+  if (cells == cells_ && cursorKey == cursorKey_ && (phase == phase_ || (!anyBlink_ && !cursorPresent)) &&
+      shown_[0] != kNothingShown)
+    return false;
+  cells_ = cells;
+  cursorKey_ = cursorKey;
+  phase_ = phase;
+
+  int left = kCols, right = -1;  // the changed cells of the row being looked at
+  anyBlink_ = false;
+  for (int i = 0; i < kCols * kRows; ++i) {
+    const uint16_t cell = cells[static_cast<size_t>(i)];
+    const bool blinks = (cell & 0x8000) != 0;
+    anyBlink_ |= blinks;
+    const bool textShown = !blinks || textOn;
+    const bool cursorHere = cursorOn && i == cursorAt;
+    uint32_t key = cell | (textShown ? kTextShownBit : 0);
+    if (cursorHere)
+      key |= kCursorBit | static_cast<uint32_t>(lines.first) << 17 | static_cast<uint32_t>(lines.last) << 22;
+    if (key != shown_[static_cast<size_t>(i)]) {
+      shown_[static_cast<size_t>(i)] = key;
+      DrawCell(i, cell, textShown, cursorHere ? lines : CursorLines{});
+      left = std::min(left, i % kCols), right = std::max(right, i % kCols);
+    }
+    if (i % kCols == kCols - 1 && right >= 0) {
+      changes_.push_back(
+          Box{left * kCellWidth, i / kCols * kCellHeight, (right - left + 1) * kCellWidth, kCellHeight});
+      left = kCols, right = -1;
+    }
+  }
+  cursorShown_ = cursorPresent;
+  return !changes_.empty();
+}
+
+void Renderer::DrawCell(int index, uint16_t cell, bool textShown, const CursorLines& cursor) {
+  const auto code = static_cast<uint8_t>(cell);
+  const auto attr = static_cast<uint8_t>(cell >> 8);
+  const uint32_t fg = PaletteColor(attr & 0x0F);
+  const uint32_t bg = PaletteColor((attr >> 4) & 0x07);
+  const int x0 = index % kCols * kCellWidth, y0 = index / kCols * kCellHeight;
+  for (int row = 0; row < kCellHeight; ++row) {
+    uint32_t* out = &pixels_[static_cast<size_t>(y0 + row) * kWidth + static_cast<size_t>(x0)];
+    // The cursor lines show in the foreground colour across the whole cell, blinking text or not.
+    if (cursor.visible && row >= cursor.first && row <= cursor.last) {
+      std::fill(out, out + kCellWidth, fg);
+      continue;
+    }
+    const uint16_t bits = textShown ? kGlyphs[code][row] : 0;
+    for (int col = 0; col < kCellWidth; ++col) out[col] = (bits >> (kCellWidth - 1 - col)) & 1 ? fg : bg;
+  }
+}
+
+uint64_t Renderer::NextPhaseChange(uint64_t clock) {
+  return NextTurn(clock, kCursorBlinkFrames);
+}
+
+uint64_t Renderer::NextChange(uint64_t clock) const {
+  if (cursorShown_) return NextTurn(clock, kCursorBlinkFrames);
+  if (anyBlink_) return NextTurn(clock, kTextBlinkFrames);
+  return 0;
+}
+
+}  // namespace platform::vga

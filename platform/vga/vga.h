@@ -1,0 +1,87 @@
+// Cells to pixels as a VGA draws text mode 3: 720 x 400 pixels, 80 x 25 cells of 9 x 16 with the
+// IBM VGA font, the 16-colour text palette, attribute bit 7 blinking and the hardware cursor on the
+// scan lines the BIOS cursor shape selects. No I/O: a front end copies the pixels where it shows them.
+//
+// Time is the machine's PIT clock. The VGA's frame counter drives both blinks: the cursor turns on
+// and off every 8 frames (1/16 of the frame rate), blinking text every 16 frames (1/32).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "platform/pc/machine.h"
+
+namespace platform::vga {
+
+inline constexpr int kWidth = 720, kHeight = 400;  // mode 3 at 9x16 cells
+inline constexpr int kCellWidth = 9, kCellHeight = 16;
+inline constexpr int kCols = kWidth / kCellWidth, kRows = kHeight / kCellHeight;  // 80 x 25
+
+// The VGA's vertical refresh in PIT clocks per frame (25.175 MHz / (800 x 449) = 70.086 Hz).
+uint64_t FrameOfClock(uint64_t clock);  // frames since clock 0
+uint64_t ClockOfFrame(uint64_t frame);  // first clock of that frame
+
+// Frames per half period of the two blinks.
+inline constexpr uint64_t kCursorBlinkFrames = 8;  // cursor: 8 frames shown, 8 hidden
+inline constexpr uint64_t kTextBlinkFrames = 16;   // bit-7 text: 16 frames shown, 16 hidden
+
+// One glyph row of the generated font: bit 8 = leftmost of the 9 columns ... bit 0 = 9th column,
+// the 9th column already as a VGA shows it (C0h-DFh repeat the 8th column, others blank).
+uint16_t GlyphRow(uint8_t code, int row);
+
+// Colour `index` (0-15) of the text palette as 0x00RRGGBB.
+uint32_t PaletteColor(int index);
+
+// The scan lines of the hardware cursor in a 16-line cell, from the shape in the BIOS data area
+// (start line byte, end line byte, in the CGA's terms the program gave them).
+struct CursorLines {
+  bool visible = false;
+  int first = 0, last = 0;  // inclusive, 0..15, when visible
+  bool operator==(const CursorLines&) const = default;
+};
+CursorLines CursorLinesOfShape(uint8_t start, uint8_t end);
+
+class Renderer {
+ public:
+  Renderer();
+
+  // Draws the machine's text page, cursor position and cursor shape (BIOS data area) as the VGA
+  // shows them at `clock`; redraws only cells that changed (incl. blink/cursor phase). True when any
+  // pixel changed.
+  bool Draw(const Machine& machine, uint64_t clock);
+  // 720 x 400 pixels, row-major, each 0x00RRGGBB.
+  const uint32_t* Pixels() const { return pixels_.data(); }
+  // The next clock after `clock` at which the blink or cursor phase turns (so a front end can sleep).
+  static uint64_t NextPhaseChange(uint64_t clock);
+
+  // The next clock after `clock` at which the picture last drawn changes by itself (a blinking cell
+  // or a shown cursor turns), or 0 when nothing on it blinks.
+  uint64_t NextChange(uint64_t clock) const;
+  // The cells to draw afresh at the next `Draw`, whatever they hold (after the pixels were lost).
+  void Invalidate();
+
+  // Where the last `Draw` changed pixels, so that a front end can pass on just those: a box for
+  // each text row that changed, from its first to its last changed cell, top to bottom.
+  struct Box {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool operator==(const Box&) const = default;
+  };
+  const std::vector<Box>& Changes() const { return changes_; }
+
+ private:
+  void DrawCell(int index, uint16_t cell, bool textShown, const CursorLines& cursor);
+
+  std::vector<uint32_t> pixels_;
+  // What each cell shows now, as a key of everything that decides its pixels.
+  std::array<uint32_t, kCols * kRows> shown_;
+  // What the last full look found: the cells, the cursor's place and lines, the blink phases.
+  std::array<uint16_t, kCols * kRows> cells_{};
+  uint32_t cursorKey_ = 0;
+  uint32_t phase_ = 0;
+  bool anyBlink_ = false;  // some cell of the last picture has bit 7 set
+  bool cursorShown_ = false;
+  std::vector<Box> changes_;
+};
+
+}  // namespace platform::vga

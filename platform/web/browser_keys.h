@@ -1,0 +1,37 @@
+// A browser's key events as the PC keyboard's keystrokes.
+//
+// The page hands over each keydown as the browser describes it: `KeyboardEvent.code` (the key's
+// place on the keyboard, named after a US layout), `KeyboardEvent.key` (what the user's layout
+// types there, or the name of a special key) and the modifiers held. The answer is what the PC
+// keyboard would raise: a BIOS key word (scan code from the key's place, character from the
+// layout), a lone modifier, Ctrl+Break (Ctrl+Pause), or nothing for keys the PC does not have.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "platform/pc/machine.h"
+
+namespace platform::web {
+
+// Modifier bits as the page passes them (KeyboardEvent properties and getModifierState()).
+namespace mod {
+inline constexpr int kShift = 1;
+inline constexpr int kCtrl = 2;
+inline constexpr int kAlt = 4;
+inline constexpr int kAltGraph = 8;  // AltGr: the layout's third level, not Ctrl+Alt
+inline constexpr int kMeta = 16;     // the system's own key (Windows, Command)
+inline constexpr int kCapsLock = 32;
+inline constexpr int kNumLock = 64;
+inline constexpr int kScrollLock = 128;
+}  // namespace mod
+
+// The PC keystroke of a keydown; nullopt for keys the program never sees (those the page leaves
+// to the browser).
+std::optional<KeyEvent> PcKeyFromBrowser(std::string_view code, std::string_view key, int mods);
+
+// The BIOS shift-state byte (0040:0017h) for the modifiers held and the lock states.
+uint8_t ShiftStateFromBrowser(int mods);
+
+}  // namespace platform::web

@@ -1,0 +1,221 @@
+// The web machine: the PC in real time in a browser page.
+//
+// The program runs on the page's main thread and gives the browser its turn whenever it waits:
+// `WaitUntil` suspends the program (Asyncify) in a promise that the page settles at the deadline or
+// at the next key press, whichever comes first. There is no frame loop: the canvas is drawn when the
+// screen changed, and a timer is set only for the next moment that matters (a due interrupt, a
+// deadline, or the next turn of a blink phase while something on the screen blinks).
+#include "platform/web/web_machine.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "platform/vga/vga.h"
+#include "platform/web/browser_keys.h"
+#include "platform/web/web_audio.h"
+
+// ---- what the page provides (page.js, as Module.page) ---------------------------------------------
+
+// Sleeps until `ms` milliseconds have passed (< 0: no limit) or a key arrives, whichever is first.
+EM_ASYNC_JS(void, tivrolan_page_wait, (double ms), { await Module.page.wait(ms); });
+// Shows 720 x 400 RGBA pixels, of which `count` boxes (x, y, width, height each) changed.
+EM_JS(void, tivrolan_page_present, (const uint8_t* rgba, const int32_t* boxes, int count),
+      { Module.page.present(rgba, boxes, count); });
+// The browser's local date as ((year * 16 + month) * 32 + day) * 8 + weekday.
+EM_JS(double, tivrolan_page_date, (), {
+  const d = new Date();
+  return ((d.getFullYear() * 16 + d.getMonth() + 1) * 32 + d.getDate()) * 8 + d.getDay();
+});
+EM_JS(void, tivrolan_page_bell, (), { Module.page.bell(); });
+EM_JS(void, tivrolan_page_audio_wake, (), { Module.page.audioWake(); });
+EM_JS(void, tivrolan_page_ended, (int code), { Module.page.ended(code); });
+
+namespace platform::web {
+
+namespace {
+
+// Keys that arrive together (a burst from key repeat while the program was busy) are handed over
+// one after another at this spacing, so that the 15-key BIOS buffer takes them in turn.
+constexpr uint64_t kKeySpacing = ClocksFromMs(4);
+
+class WebMachine;
+WebMachine* running = nullptr;
+
+DosDate BrowserDate() {
+  auto packed = static_cast<uint64_t>(tivrolan_page_date());
+  DosDate date;
+  date.weekday = static_cast<uint8_t>(packed % 8);
+  packed /= 8;
+  date.day = static_cast<uint8_t>(packed % 32);
+  packed /= 32;
+  date.month = static_cast<uint8_t>(packed % 16);
+  date.year = static_cast<uint16_t>(packed / 16);
+  return date;
+}
+
+class WebMachine : public Machine {
+ public:
+  WebMachine()
+      : start_(emscripten_get_now()), speaker_(tivrolan_page_audio_wake), rgba_(vga::kWidth * vga::kHeight) {
+    KeepLog(false);
+    SetDate(BrowserDate());
+    running = this;
+  }
+
+  ~WebMachine() override {
+    // The last picture stays on the canvas as it stands, with whatever blinks in its shown phase
+    // and no cursor: nothing turns the phases any more. That is the first frame after now in which
+    // blinking text is shown (the first half of its period) and the cursor is not (the second
+    // half of its own).
+    constexpr uint64_t period = 2 * vga::kTextBlinkFrames, from = vga::kCursorBlinkFrames;
+    const uint64_t frame = vga::FrameOfClock(Now());
+    Show(vga::ClockOfFrame(frame / period * period + from + (frame % period >= from ? period : 0)));
+    running = nullptr;
+  }
+
+  // A keydown from the page; false when the program has no use for the key.
+  bool BrowserKey(std::string_view code, std::string_view key, int mods) {
+    Poke(kBiosData + bda::kKbdFlags, ShiftStateFromBrowser(mods));
+    const std::optional<KeyEvent> event = PcKeyFromBrowser(code, key, mods);
+    if (!event) return false;
+    const uint64_t now = Now();
+    const uint64_t at = lastKey_ ? std::max(now, lastKey_ + kKeySpacing) : now;
+    lastKey_ = at;
+    QueueKey(*event, at);
+    ++keysQueued_;
+    return true;
+  }
+  // A keyup: only the shift state changes (releases raise no interrupt here).
+  void BrowserKeyUp(int mods) { Poke(kBiosData + bda::kKbdFlags, ShiftStateFromBrowser(mods)); }
+
+  WebSpeaker& Speaker() { return speaker_; }
+
+ protected:
+  uint64_t Now() const override {
+    const double ms = std::max(0.0, emscripten_get_now() - start_);
+    return static_cast<uint64_t>(ms * (static_cast<double>(kPitHz) / 1000.0));
+  }
+
+  void Present() override { Show(Now()); }
+
+  void WaitUntil(uint64_t until) override {
+    for (;;) {
+      const uint64_t now = Now();
+      if (until && now >= until) return;
+      uint64_t wake = until;
+      const uint64_t turn = renderer_.NextChange(now);
+      if (turn && (!wake || turn < wake)) wake = turn;
+      const size_t keysBefore = keysQueued_;
+      // Whole milliseconds (what a browser's timer counts in), rounded up so that the wake-up is
+      // never early.
+      const double ms = wake ? std::ceil(static_cast<double>(wake - now) * 1000.0 / kPitHz) : -1.0;
+      tivrolan_page_wait(ms);
+      if (keysQueued_ != keysBefore) return;
+      if (turn && Now() >= turn) Present();
+    }
+  }
+
+  // Standard input and output are never redirected in a page.
+  bool PollStdin(uint8_t&, bool& eof) override {
+    eof = true;
+    return false;
+  }
+  void WriteStdout(uint8_t) override {}
+  void RingBell() override { tivrolan_page_bell(); }
+  void OnEvent(const Event& e) override { speaker_.OnEvent(e); }
+
+ private:
+  void Show(uint64_t clock) {
+    if (!renderer_.Draw(*this, clock)) return;
+    // Only the boxes that changed are converted to the bytes R, G, B, A that ImageData holds (a
+    // little-endian word ABGR) and passed on: a blinking cursor is one cell, not the whole screen.
+    const uint32_t* pixels = renderer_.Pixels();
+    boxes_.clear();
+    for (const vga::Renderer::Box& box : renderer_.Changes()) {
+      for (int y = box.y; y < box.y + box.h; ++y) {
+        const size_t row = static_cast<size_t>(y) * vga::kWidth;
+        for (int x = box.x; x < box.x + box.w; ++x) {
+          const uint32_t p = pixels[row + static_cast<size_t>(x)];
+          rgba_[row + static_cast<size_t>(x)] =
+              0xFF000000u | (p & 0xFFu) << 16 | (p & 0xFF00u) | (p >> 16 & 0xFFu);
+        }
+      }
+      boxes_.insert(boxes_.end(), {box.x, box.y, box.w, box.h});
+    }
+    if (boxes_.empty()) return;
+    tivrolan_page_present(reinterpret_cast<const uint8_t*>(rgba_.data()), boxes_.data(),
+                          static_cast<int>(boxes_.size() / 4));
+  }
+
+  const double start_;
+  vga::Renderer renderer_;
+  WebSpeaker speaker_;
+  std::vector<uint32_t> rgba_;  // the picture as the canvas takes it
+  std::vector<int32_t> boxes_;  // x, y, width, height of each box that changed
+  uint64_t lastKey_ = 0;
+  size_t keysQueued_ = 0;  // keys handed over so far, so that a wait knows one came
+};
+
+}  // namespace
+
+std::unique_ptr<Machine> MakeWebMachine() {
+  return std::make_unique<WebMachine>();
+}
+
+void ProgramEnded(int exitCode) {
+  tivrolan_page_ended(exitCode);
+}
+
+}  // namespace platform::web
+
+// ---- what the page calls ------------------------------------------------------------------------
+
+namespace {
+bool audioIdle = true;
+char keyText[256];
+}  // namespace
+
+extern "C" {
+
+// A keydown: 1 when the program takes the key (the page then keeps the browser from acting on it).
+EMSCRIPTEN_KEEPALIVE int tivrolan_key(const char* code, const char* key, int mods) {
+  using platform::web::running;
+  return running && running->BrowserKey(code, key, mods) ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE void tivrolan_key_up(int mods) {
+  if (platform::web::running) platform::web::running->BrowserKeyUp(mods);
+}
+
+// The page's audio runs (after the first key press).
+EMSCRIPTEN_KEEPALIVE void tivrolan_audio_start() {
+  if (platform::web::running) platform::web::running->Speaker().Start();
+}
+
+// The worklet asks for `count` samples: their address (valid until the next call).
+EMSCRIPTEN_KEEPALIVE const float* tivrolan_audio_render(int count) {
+  static std::vector<float> silence;
+  audioIdle = true;
+  if (!platform::web::running || count <= 0) {
+    silence.assign(static_cast<size_t>(std::max(count, 0)), 0.0f);
+    return silence.data();
+  }
+  return platform::web::running->Speaker().Render(static_cast<size_t>(count), audioIdle);
+}
+
+// 1 when the samples last rendered ended a stretch of silence: the worklet may stop asking.
+EMSCRIPTEN_KEEPALIVE int tivrolan_audio_idle() {
+  return audioIdle ? 1 : 0;
+}
+
+// Where the page writes the two strings of a key event (code and key, each NUL-terminated).
+EMSCRIPTEN_KEEPALIVE char* tivrolan_key_text() {
+  return keyText;
+}
+
+}  // extern "C"

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds the web page and serves it on this machine only: open the address it prints.
+#   scripts/serve.sh [port]      (default 8080)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/deps.sh
+ensure_packages "${BUILD_PACKAGES[@]}" "${WEB_PACKAGES[@]}"
+port=${1:-8080}
+use_emscripten_cache
+cmake --preset web >/dev/null
+cmake --build --preset web >/dev/null
+echo "Tivrolan in the browser: http://127.0.0.1:$port/  (Ctrl+C stops the server)"
+cd build-web/web
+exec python3 -m http.server "$port" --bind 127.0.0.1

@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "platform/pc/headless.h"
+#include "platform/pc/palette.h"
+#include "platform/vga/vga.h"
+
+namespace {
+
+using platform::HeadlessMachine;
+using platform::kPitHz;
+namespace vga = platform::vga;
+
+// Frame numbers of the two blink phases. Frame 0 starts with text and cursor shown.
+constexpr uint64_t kTextOff = vga::kTextBlinkFrames;      // text hidden, cursor shown again
+constexpr uint64_t kCursorOff = vga::kCursorBlinkFrames;  // cursor hidden, text shown
+
+uint64_t At(uint64_t frame) {
+  return vga::ClockOfFrame(frame);
+}
+
+void PutCell(HeadlessMachine& m, int row, int col, uint8_t ch, uint8_t attr) {
+  const uint32_t at = platform::kColorVideo + static_cast<uint32_t>(((row - 1) * 80 + col - 1) * 2);
+  m.Poke(at, ch);
+  m.Poke(at + 1, attr);
+}
+
+uint32_t Rgb(int index) {
+  const uint8_t* c = platform::kVgaPalette[index];
+  return static_cast<uint32_t>(c[0] << 16 | c[1] << 8 | c[2]);
+}
+
+// The cell at (row, col), 1-based, as 16 lines of 9 characters: 'F' a pixel in `fg`, '.' one in
+// `bg`, '?' any other colour.
+std::string CellPicture(const vga::Renderer& r, int row, int col, uint32_t fg, uint32_t bg) {
+  std::string s;
+  for (int y = 0; y < vga::kCellHeight; ++y) {
+    for (int x = 0; x < vga::kCellWidth; ++x) {
+      const int px = (col - 1) * vga::kCellWidth + x, py = (row - 1) * vga::kCellHeight + y;
+      const uint32_t p = r.Pixels()[py * vga::kWidth + px];
+      s += p == fg ? 'F' : p == bg ? '.' : '?';
+    }
+    s += '\n';
+  }
+  return s;
+}
+
+// The same picture made from the generated font, optionally with cursor lines first..last.
+std::string GlyphPicture(uint8_t code, bool shown = true, int first = -1, int last = -1) {
+  std::string s;
+  for (int y = 0; y < vga::kCellHeight; ++y) {
+    const bool cursor = y >= first && y <= last;
+    for (int x = 0; x < vga::kCellWidth; ++x)
+      s += cursor || (shown && (vga::GlyphRow(code, y) >> (8 - x) & 1)) ? 'F' : '.';
+    s += '\n';
+  }
+  return s;
+}
+
+TEST(VgaTiming, FramesRunAtTheVgaRate) {
+  // 25.175 MHz / (800 x 449) = 70.0863 frames per second.
+  EXPECT_EQ(vga::FrameOfClock(0), 0u);
+  EXPECT_EQ(vga::FrameOfClock(kPitHz), 70u);
+  EXPECT_EQ(vga::FrameOfClock(kPitHz * 1000), 70086u);
+  EXPECT_EQ(vga::FrameOfClock(kPitHz * 3600 * 24 * 365), 2210241648u);  // a year on, no overflow
+  for (uint64_t f : {1ull, 2ull, 7ull, 125875ull, 125876ull, 987654321ull}) {
+    const uint64_t c = vga::ClockOfFrame(f);
+    EXPECT_EQ(vga::FrameOfClock(c), f) << f;
+    EXPECT_EQ(vga::FrameOfClock(c - 1), f - 1) << f;
+  }
+}
+
+TEST(VgaTiming, NextPhaseChangeIsTheNextEighthFrame) {
+  for (uint64_t clock : std::initializer_list<uint64_t>{0, 1, At(7), At(8) - 1, At(8), At(100) + 5}) {
+    const uint64_t next = vga::Renderer::NextPhaseChange(clock);
+    EXPECT_GT(next, clock);
+    EXPECT_EQ(vga::FrameOfClock(next) % 8, 0u);
+    EXPECT_EQ(vga::FrameOfClock(next), (vga::FrameOfClock(clock) / 8 + 1) * 8);
+    EXPECT_EQ(next, At(vga::FrameOfClock(next)));
+  }
+}
+
+TEST(VgaFont, GlyphsSitInTheCellAsInTheVgaRom) {
+  // The VGA ROM's 8x16 'A' and the underscore, so that the baseline lies where the VGA has it.
+  const uint8_t a[16] = {0, 0, 0x10, 0x38, 0x6C, 0xC6, 0xC6, 0xFE, 0xC6, 0xC6, 0xC6, 0xC6, 0, 0, 0, 0};
+  for (int y = 0; y < 16; ++y) EXPECT_EQ(vga::GlyphRow('A', y), a[y] << 1) << "row " << y;
+  for (int y = 0; y < 16; ++y) EXPECT_EQ(vga::GlyphRow('_', y), y == 13 ? 0x1FE : 0) << "row " << y;
+  for (int y = 0; y < 16; ++y) EXPECT_EQ(vga::GlyphRow(0xDB, y), 0x1FF) << "full block, row " << y;
+}
+
+TEST(VgaRenderer, CellsShowTheGlyphInTheirColours) {
+  HeadlessMachine m;
+  m.SetCursorShape(0x20, 0);
+  PutCell(m, 2, 3, 0xC9, 0x1E);   // a corner: C0h-DFh, the 9th column repeats the 8th
+  PutCell(m, 2, 4, 0xB2, 0x4F);   // dark shade: the 8th column is lit, the 9th stays background
+  PutCell(m, 25, 80, 'A', 0x7F);  // the last cell, bright white on grey (background 7)
+  vga::Renderer r;
+  ASSERT_TRUE(r.Draw(m, 0));
+  EXPECT_EQ(CellPicture(r, 2, 3, Rgb(14), Rgb(1)), GlyphPicture(0xC9));
+  EXPECT_EQ(CellPicture(r, 2, 4, Rgb(15), Rgb(4)), GlyphPicture(0xB2));
+  EXPECT_EQ(CellPicture(r, 25, 80, Rgb(15), Rgb(7)), GlyphPicture('A'));
+  EXPECT_EQ(CellPicture(r, 1, 1, Rgb(7), Rgb(0)), GlyphPicture(' '));
+
+  // The 9th column on its own: the corner's horizontal line runs through it, the shade's never.
+  const std::string corner = CellPicture(r, 2, 3, Rgb(14), Rgb(1));
+  const std::string shade = CellPicture(r, 2, 4, Rgb(15), Rgb(4));
+  int cornerNinth = 0, shadeEighth = 0;
+  for (int y = 0; y < 16; ++y) {
+    cornerNinth += corner[static_cast<size_t>(y * 10 + 8)] == 'F';
+    EXPECT_EQ(corner[static_cast<size_t>(y * 10 + 8)], corner[static_cast<size_t>(y * 10 + 7)]) << y;
+    shadeEighth += shade[static_cast<size_t>(y * 10 + 7)] == 'F';
+    EXPECT_EQ(shade[static_cast<size_t>(y * 10 + 8)], '.') << y;
+  }
+  EXPECT_EQ(cornerNinth, 2);  // the double line's two strokes
+  EXPECT_GT(shadeEighth, 0);
+}
+
+TEST(VgaRenderer, BlinkingCellsHideTheirForegroundTogether) {
+  HeadlessMachine m;
+  m.SetCursorShape(0x20, 0);
+  PutCell(m, 14, 10, '1', 0x9E);  // blinking yellow on blue
+  PutCell(m, 14, 11, '4', 0xCF);  // blinking white on red: background stays red, not light red
+  PutCell(m, 14, 12, '5', 0x1E);  // the same without blinking
+  vga::Renderer r;
+  for (uint64_t frame :
+       std::initializer_list<uint64_t>{0, kTextOff - 1, kTextOff, 2 * kTextOff - 1, 2 * kTextOff}) {
+    r.Draw(m, At(frame));
+    const bool shown = frame / kTextOff % 2 == 0;
+    EXPECT_EQ(CellPicture(r, 14, 10, Rgb(14), Rgb(1)), GlyphPicture('1', shown)) << frame;
+    EXPECT_EQ(CellPicture(r, 14, 11, Rgb(15), Rgb(4)), GlyphPicture('4', shown)) << frame;
+    EXPECT_EQ(CellPicture(r, 14, 12, Rgb(14), Rgb(1)), GlyphPicture('5')) << frame;
+  }
+}
+
+TEST(VgaRenderer, DrawSaysWhetherAnythingChanged) {
+  HeadlessMachine m;
+  m.SetCursorShape(0x20, 0);
+  vga::Renderer r;
+  EXPECT_TRUE(r.Draw(m, 0));
+  EXPECT_FALSE(r.Draw(m, At(kTextOff)));  // nothing blinks: the phase turning changes nothing
+  EXPECT_EQ(r.NextChange(At(kTextOff)), 0u);
+
+  EXPECT_TRUE(r.Changes().empty());
+
+  PutCell(m, 5, 5, 'x', 0x87);
+  PutCell(m, 7, 3, 'y', 0x07);
+  const std::vector<uint32_t> before(r.Pixels(), r.Pixels() + vga::kWidth * vga::kHeight);
+  EXPECT_TRUE(r.Draw(m, At(kTextOff)));  // (5, 5) drawn in its hidden phase: it stays blank
+  using Boxes = std::vector<vga::Renderer::Box>;
+  EXPECT_EQ(r.Changes(), (Boxes{{4 * 9, 4 * 16, 9, 16}, {2 * 9, 6 * 16, 9, 16}}));
+  PutCell(m, 7, 3, ' ', 0x07);
+  PutCell(m, 7, 80, '!', 0x07);
+  EXPECT_TRUE(r.Draw(m, At(kTextOff)));
+  EXPECT_EQ(r.Changes(), (Boxes{{2 * 9, 6 * 16, 78 * 9, 16}}));
+  PutCell(m, 7, 80, ' ', 0x07);
+  r.Draw(m, At(kTextOff));
+  EXPECT_EQ(std::vector<uint32_t>(r.Pixels(), r.Pixels() + vga::kWidth * vga::kHeight), before);
+  EXPECT_EQ(r.NextChange(At(kTextOff)), At(2 * kTextOff));
+  EXPECT_FALSE(r.Draw(m, At(2 * kTextOff) - 1));
+  EXPECT_TRUE(r.Draw(m, At(2 * kTextOff)));
+  EXPECT_NE(CellPicture(r, 5, 5, Rgb(7), Rgb(0)), GlyphPicture(' '));
+
+  // Pixels lost by the front end come back whole.
+  r.Invalidate();
+  EXPECT_TRUE(r.Draw(m, At(2 * kTextOff)));
+  EXPECT_FALSE(r.Draw(m, At(2 * kTextOff)));
+}
+
+TEST(VgaCursor, ShapesMapToTheLinesOfTheSixteenLineCell) {
+  struct Case {
+    uint8_t start, end;
+    bool visible;
+    int first, last;
+  };
+  const Case cases[] = {
+      {6, 7, true, 13, 14},       // the CGA underline: the VGA's own 0Dh-0Eh
+      {7, 7, true, 14, 14},       // the line editor's overtype cursor
+      {4, 7, true, 8, 15},        // its insert cursor: the lower half
+      {0, 7, true, 0, 15},        // a full block
+      {13, 14, true, 13, 14},     // already in VGA terms: unchanged
+      {1, 2, true, 1, 2},         // in the top of the cell: as given
+      {0x27, 7, false, 0, 0},     // 2707h: switched off
+      {0x20, 0x0E, false, 0, 0},  // bit 5 alone switches it off
+      {7, 6, false, 0, 0},        // start below end: none
+  };
+  for (const Case& c : cases) {
+    const vga::CursorLines l = vga::CursorLinesOfShape(c.start, c.end);
+    EXPECT_EQ(l.visible, c.visible) << int(c.start) << "-" << int(c.end);
+    if (c.visible) {
+      EXPECT_EQ(l.first, c.first) << int(c.start) << "-" << int(c.end);
+      EXPECT_EQ(l.last, c.last) << int(c.start) << "-" << int(c.end);
+    }
+  }
+}
+
+TEST(VgaCursor, DrawnInTheForegroundOnItsLinesAndBlinking) {
+  HeadlessMachine m;
+  PutCell(m, 7, 20, 'A', 0x9E);  // blinking text under it: the cursor blinks on its own
+  m.SetCursor(7, 20);
+  m.SetCursorShape(4, 7);
+  vga::Renderer r;
+  r.Draw(m, 0);
+  EXPECT_EQ(CellPicture(r, 7, 20, Rgb(14), Rgb(1)), GlyphPicture('A', true, 8, 15));
+  r.Draw(m, At(kCursorOff));
+  EXPECT_EQ(CellPicture(r, 7, 20, Rgb(14), Rgb(1)), GlyphPicture('A'));
+  r.Draw(m, At(kTextOff));
+  EXPECT_EQ(CellPicture(r, 7, 20, Rgb(14), Rgb(1)), GlyphPicture('A', false, 8, 15));
+  EXPECT_EQ(r.NextChange(At(kTextOff)), At(kTextOff + kCursorOff));
+
+  m.SetCursorShape(6, 7);
+  r.Draw(m, At(kTextOff));
+  EXPECT_EQ(CellPicture(r, 7, 20, Rgb(14), Rgb(1)), GlyphPicture('A', false, 13, 14));
+
+  // Moved away, the old cell is plain again and the new one has it.
+  m.SetCursor(1, 1);
+  r.Draw(m, 0);
+  EXPECT_EQ(CellPicture(r, 7, 20, Rgb(14), Rgb(1)), GlyphPicture('A'));
+  EXPECT_EQ(CellPicture(r, 1, 1, Rgb(7), Rgb(0)), GlyphPicture(' ', true, 13, 14));
+
+  // Switched off (the console's 2707h) it shows nowhere in any phase, and nothing blinks.
+  m.SetCursorShape(0x27, 7);
+  PutCell(m, 7, 20, 'A', 0x1E);
+  r.Draw(m, 0);
+  EXPECT_EQ(CellPicture(r, 1, 1, Rgb(7), Rgb(0)), GlyphPicture(' '));
+  EXPECT_EQ(r.NextChange(0), 0u);
+  EXPECT_FALSE(r.Draw(m, At(kCursorOff)));
+}
+
+TEST(VgaCursor, OffTheScreenItIsNotDrawn) {
+  HeadlessMachine m;
+  vga::Renderer r;
+  m.SetCursorShape(0, 7);
+  m.Poke(platform::kBiosData + platform::bda::kCursorPos, 0);
+  m.Poke(platform::kBiosData + platform::bda::kCursorPos + 1, 25);  // row 26
+  r.Draw(m, 0);
+  for (int col = 1; col <= 80; ++col) ASSERT_EQ(CellPicture(r, 1, col, Rgb(7), Rgb(0)), GlyphPicture(' '));
+  EXPECT_EQ(r.NextChange(0), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,129 @@
+// Shared by the page test and the page benchmark: a static server for build-web/web, the system's
+// Chromium through puppeteer-core, and the canvas read back as cells of the VGA font.
+'use strict';
+
+const fs = require('fs');
+const http = require('http');
+const os = require('os');
+const path = require('path');
+const puppeteer = require('puppeteer-core');
+
+const WIDTH = 720;
+const HEIGHT = 400;
+
+// The VGA's 16 text colours as 0xRRGGBB.
+const PALETTE = [0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+                 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF];
+
+const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm' };
+
+// Serves the files of `dir` on 127.0.0.1 (a free port); records every request and its size.
+function serve(where) {
+  const dir = path.resolve(where);
+  const served = [];
+  const server = http.createServer((req, res) => {
+    const name = decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/^\/+/, '') || 'index.html';
+    const file = path.join(dir, path.normalize(name));
+    if (!file.startsWith(dir) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      served.push({ name, status: 404, bytes: 0 });
+      res.writeHead(404);
+      res.end();
+      return;
+    }
+    const body = fs.readFileSync(file);
+    served.push({ name, status: 200, bytes: body.length });
+    res.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
+                         'Cache-Control': 'no-store' });
+    res.end(body);
+  });
+  return new Promise((resolve) => {
+    server.listen(0, '127.0.0.1', () => resolve({ server, served, url: `http://127.0.0.1:${server.address().port}/` }));
+  });
+}
+
+function findOnPath(name) {
+  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
+    const candidate = path.join(dir, name);
+    try {
+      fs.accessSync(candidate, fs.constants.X_OK);
+      return candidate;
+    } catch (e) {
+      // not here
+    }
+  }
+  throw new Error(`${name} is not on PATH`);
+}
+
+// Debian's Chromium, headless, in a profile of its own that is removed afterwards.
+async function launch() {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'tivrolan-chromium-'));
+  const args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+                '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  const browser = await puppeteer.launch({ executablePath: findOnPath('chromium'), headless: true, args,
+                                           defaultViewport: { width: 1000, height: 800 } });
+  const close = async () => {
+    await browser.close();
+    fs.rmSync(profile, { recursive: true, force: true });
+  };
+  return { browser, close };
+}
+
+// The generated font of the build: 256 glyphs of 16 rows, bit 8 the leftmost of 9 columns.
+function readFont(file) {
+  const glyphs = [];
+  for (const line of fs.readFileSync(file, 'utf8').split('\n')) {
+    const m = line.match(/^\{([^}]*)\}/);
+    if (m) glyphs.push(m[1].split(',').map((v) => parseInt(v, 16)));
+  }
+  if (glyphs.length !== 256 || glyphs.some((g) => g.length !== 16)) throw new Error(`${file}: not a 9x16 font`);
+  return glyphs;
+}
+
+// The canvas as 0xRRGGBB values, row-major.
+async function grabCanvas(page) {
+  const b64 = await page.evaluate(() => {
+    // Read through a copy made for reading, so that the page's own canvas is not slowed (and
+    // Chromium does not warn about it).
+    const c = document.getElementById('screen');
+    const copy = new OffscreenCanvas(c.width, c.height).getContext('2d', { willReadFrequently: true });
+    copy.drawImage(c, 0, 0);
+    const d = copy.getImageData(0, 0, c.width, c.height).data;
+    let s = '';
+    for (let i = 0; i < d.length; i += 4) s += String.fromCharCode(d[i], d[i + 1], d[i + 2]);
+    return btoa(s);
+  });
+  const rgb = Buffer.from(b64, 'base64');
+  const pixels = new Uint32Array(WIDTH * HEIGHT);
+  for (let i = 0; i < pixels.length; ++i) pixels[i] = (rgb[i * 3] << 16) | (rgb[i * 3 + 1] << 8) | rgb[i * 3 + 2];
+  return pixels;
+}
+
+// Whether the cell at (row, col) (1-based) shows `code` in `attr` exactly, pixel for pixel, with the
+// text of a blinking attribute shown (`shown`) or hidden. Returns null when it does, else what differs.
+function cellDiffers(pixels, font, row, col, code, attr, shown) {
+  const fg = PALETTE[attr & 15];
+  const bg = PALETTE[(attr >> 4) & 7];
+  const x0 = (col - 1) * 9;
+  const y0 = (row - 1) * 16;
+  for (let y = 0; y < 16; ++y) {
+    const bits = shown || !(attr & 0x80) ? font[code][y] : 0;
+    for (let x = 0; x < 9; ++x) {
+      const want = bits & (0x100 >> x) ? fg : bg;
+      const got = pixels[(y0 + y) * WIDTH + x0 + x];
+      if (got !== want) {
+        return `cell ${row},${col} (${code.toString(16)}h in ${attr.toString(16)}h) pixel ${x},${y}: ` +
+               `${got.toString(16).padStart(6, '0')} instead of ${want.toString(16).padStart(6, '0')}`;
+      }
+    }
+  }
+  return null;
+}
+
+// Code page 437 codes of the characters the tests write (ASCII and the double frame).
+function cp437(text) {
+  const frame = { '═': 0xCD, '║': 0xBA, '╔': 0xC9, '╗': 0xBB, '╚': 0xC8, '╝': 0xBC };
+  return [...text].map((ch) => (ch in frame ? frame[ch] : ch.charCodeAt(0)));
+}
+
+module.exports = { WIDTH, HEIGHT, PALETTE, serve, launch, readFont, grabCanvas, cellDiffers, cp437 };

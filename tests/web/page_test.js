@@ -1,0 +1,321 @@
+// The web page in headless Chromium, as a person uses it: a query typed at the prompts, the month
+// window checked pixel by pixel against the font and the palette, the 14th blinking, ENTER giving
+// back the cascade, ESC ending with the credit box; no error logged, and no CPU spent while the
+// program waits for a key.
+//   node page_test.js <build-web/web> <generated font .inc>
+'use strict';
+
+const lib = require('./lib');
+
+const [webDir, fontFile] = process.argv.slice(2);
+const font = lib.readFont(fontFile);
+
+// The VGA's blink phases in milliseconds: the cursor turns every 8 frames, blinking text every 16.
+const FRAME_MS = 1000 / 70.086;
+const CURSOR_PHASE_MS = 8 * FRAME_MS;
+const TEXT_PHASE_MS = 16 * FRAME_MS;
+// The emulated PC's timer interrupt, 18.2 a second: the machine still wakes for every tick while
+// the program waits, so a wait may see these besides the blink's turns.
+const PC_TICKS_PER_S = 1193182 / 65536;
+
+// Whether `wakes` in `ms` stay within the turns of a blink phase (plus the PC's ticks), with a
+// little room for the first and last.
+function withinBlink(wakes, ms, phaseMs) {
+  return wakes.count <= ms / phaseMs + (ms / 1000) * PC_TICKS_PER_S + 3;
+}
+
+const failures = [];
+function check(ok, what) {
+  if (!ok) failures.push(what);
+  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// Cells as [row, col, text, attr] runs; null when the canvas shows them all, else the first difference.
+function screenDiffers(pixels, runs, shown = true) {
+  for (const [row, col, text, attr] of runs) {
+    const codes = lib.cp437(text);
+    for (let i = 0; i < codes.length; ++i) {
+      const a = typeof attr === 'function' ? attr(col + i) : attr;
+      const d = lib.cellDiffers(pixels, font, row, col + i, codes[i], a, shown);
+      if (d) return d;
+    }
+  }
+  return null;
+}
+
+async function waitForScreen(page, runs, what, timeoutMs = 10000) {
+  const until = Date.now() + timeoutMs;
+  let last = '';
+  while (Date.now() < until) {
+    last = screenDiffers(await lib.grabCanvas(page), runs);
+    if (!last) return true;
+    await sleep(50);
+  }
+  console.log(`  (${what}: ${last})`);
+  return false;
+}
+
+// The month window of January 1990 at rows 13 to 23, columns 40 to 77, yellow on blue, the " 14"
+// (columns 42 to 44 of row 19) blinking, the key prompt over its bottom frame.
+const MONTH = [
+  '╔══════════[ January 1990 ]══════════╗',
+  '║                                    ║',
+  '║ Sun  Mon  Tue  Wed  Thu  Fri  Sat  ║',
+  '║                                    ║',
+  '║        1    2    3    4    5    6  ║',
+  '║   7    8    9   10   11   12   13  ║',
+  '║  14   15   16   17   18   19   20  ║',
+  '║  21   22   23   24   25   26   27  ║',
+  '║  28   29   30   31                 ║',
+  '║                                    ║',
+  ' Press ENTER> to replay or ESC to exit',
+].map((text, i) => [13 + i, 40, text, i === 6 ? (col) => (col >= 42 && col <= 44 ? 0x9E : 0x1E) : 0x1E]);
+
+const MONTH_PROMPT = [[7, 50, ' Enter a month number ? ', 0x1E]];
+
+// Records, in the page, every animation frame and every timer callback that runs.
+function instrument() {
+  // Tasks of 50 ms or more: the page would not answer meanwhile.
+  window.__longTasks = [];
+  new PerformanceObserver((list) => {
+    for (const e of list.getEntries()) window.__longTasks.push({ at: e.startTime, ms: e.duration });
+  }).observe({ entryTypes: ['longtask'] });
+  window.__wakes = [];
+  const note = (kind) => window.__wakes.push({ kind, at: performance.now() });
+  const raf = window.requestAnimationFrame.bind(window);
+  window.requestAnimationFrame = (f) => raf((t) => { note('frame'); f(t); });
+  const st = window.setTimeout.bind(window);
+  window.setTimeout = (f, ms, ...a) => st((...b) => { note('timeout'); f(...b); }, ms, ...a);
+  const si = window.setInterval.bind(window);
+  window.setInterval = (f, ms, ...a) => si((...b) => { note('interval'); f(...b); }, ms, ...a);
+}
+
+// Watches the page for `ms` while the program waits; what woke it, and the shortest gap.
+async function watchIdle(page, ms) {
+  await page.evaluate(() => { window.__wakes = []; });
+  await sleep(ms);
+  const wakes = await page.evaluate(() => window.__wakes);
+  let gap = Infinity;
+  for (let i = 1; i < wakes.length; ++i) gap = Math.min(gap, wakes[i].at - wakes[i - 1].at);
+  return { frames: wakes.filter((w) => w.kind === 'frame').length, count: wakes.length, gap };
+}
+
+async function typeLine(page, text) {
+  await page.keyboard.type(text, { delay: 30 });
+  await page.keyboard.press('Enter');
+}
+
+async function queryRun(browser, url) {
+  const page = await browser.newPage();
+  const errors = [];
+  page.on('console', (m) => { if (m.type() === 'error' || m.type() === 'warn') errors.push(m.text()); });
+  page.on('pageerror', (e) => errors.push(e.message));
+  page.on('requestfailed', (r) => errors.push(`${r.url()}: ${r.failure().errorText}`));
+  await page.evaluateOnNewDocument(instrument);
+  const response = await page.goto(url);
+  if (!response.ok()) throw new Error(`${url}: ${response.status()}`);
+
+  check(await waitForScreen(page, MONTH_PROMPT, 'month prompt'), 'the month prompt comes up');
+  check((await page.evaluate(() => Module.stats.audioState)) === 'off', 'no sound is started before a key press');
+  await page.evaluate(() => { window.__promptAt = performance.now(); });
+  const before = await lib.grabCanvas(page);
+
+  // At the prompt only the cursor blinks: nothing may wake the page more often than it turns.
+  const atPrompt = await watchIdle(page, 3000);
+  console.log(`  at the prompt: ${atPrompt.count} wake-ups in 3 s, shortest gap ${atPrompt.gap.toFixed(1)} ms`);
+  check(atPrompt.frames === 0, 'no animation frames while the prompt waits');
+  check(withinBlink(atPrompt, 3000, CURSOR_PHASE_MS), 'no timer faster than the cursor blink while the prompt waits');
+
+  await typeLine(page, '1');
+  // The day is typed with a slip and mended with Backspace, which must reach the line editor.
+  await page.keyboard.type('15', { delay: 30 });
+  await page.keyboard.press('Backspace');
+  await typeLine(page, '4');
+  await typeLine(page, '1990');
+  check(await waitForScreen(page, MONTH, 'month window', 15000),
+        'January 1990 shows pixel for pixel in the font and the palette');
+
+  // Both phases of the 14th, every other cell of the window unchanged meanwhile.
+  const seen = new Set();
+  let steady = true;
+  for (const until = Date.now() + 3000; Date.now() < until && seen.size < 2;) {
+    const pixels = await lib.grabCanvas(page);
+    if (!screenDiffers(pixels, MONTH, true)) seen.add('shown');
+    else if (!screenDiffers(pixels, MONTH, false)) seen.add('hidden');
+    else steady = false;
+    await sleep(40);
+  }
+  check(seen.size === 2 && steady, 'the 14th blinks and the rest of the window stays');
+
+  const inLoop = await watchIdle(page, 3000);
+  console.log(`  in the key loop: ${inLoop.count} wake-ups in 3 s, shortest gap ${inLoop.gap.toFixed(1)} ms`);
+  check(inLoop.frames === 0, 'no animation frames while the key loop waits');
+  check(withinBlink(inLoop, 3000, TEXT_PHASE_MS), 'no timer faster than the text blink while the key loop waits');
+
+  const stats = await page.evaluate(() => Module.stats);
+  check(stats.audioOutput === 'worklet' && stats.audioPeak > 0.05,
+        `the tone sweep reached the audio worklet (peak ${stats.audioPeak.toFixed(3)})`);
+
+  // ENTER: the two windows go and the cascade under them is back as it was, pixel for pixel.
+  await page.keyboard.press('Enter');
+  check(await waitForScreen(page, MONTH_PROMPT, 'month prompt again'), 'ENTER asks again');
+  const after = await lib.grabCanvas(page);
+  let same = true;
+  for (let y = 12 * 16; y < 24 * 16 && same; ++y) {
+    for (let x = 39 * 9; x < 78 * 9; ++x) if (after[y * lib.WIDTH + x] !== before[y * lib.WIDTH + x]) same = false;
+  }
+  check(same, 'ENTER gives back the cascade under the month window');
+
+  // A second query and ESC: every window goes, the credit box shows on blue, a lone Shift cuts
+  // its pause short, and the program ends with its last screen left standing.
+  await typeLine(page, '2');
+  await typeLine(page, '29');
+  await typeLine(page, '0');
+  await waitForScreen(page, [[23, 40, ' Press ENTER> to replay or ESC to exit', 0x1E]], 'key prompt', 15000);
+  await page.keyboard.press('Escape');
+  const blankRows = [];
+  for (const row of [1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25]) blankRows.push([row, 1, ' '.repeat(80), 0x1E]);
+  check(await waitForScreen(page, blankRows, 'credit screen'), 'ESC clears to blue around the credit box');
+  // The box opens with its growth effect; it stands once two looks a while apart agree.
+  let credit = await lib.grabCanvas(page);
+  for (let i = 0; i < 20; ++i) {
+    await sleep(150);
+    const again = await lib.grabCanvas(page);
+    if (again.every((p, j) => p === credit[j])) break;
+    credit = again;
+  }
+  check(screenDiffers(credit, [[10, 19, ' '.repeat(43), 0x1E]]) !== null, 'the credit box is drawn');
+  const shiftAt = Date.now();
+  await page.keyboard.press('Shift');
+  let ended = null;
+  while (Date.now() - shiftAt < 5000 && ended === null) {
+    ended = await page.evaluate(() => Module.stats.ended);
+    await sleep(20);
+  }
+  const waited = Date.now() - shiftAt;
+  check(ended === 0 && waited < 1500, `a lone Shift ends the credit pause, exit code 0 (after ${waited} ms)`);
+  const last = await lib.grabCanvas(page);
+  const changed = last.findIndex((p, i) => p !== credit[i]);
+  check(changed < 0, 'the final screen stays on the canvas' +
+        (changed < 0 ? '' : ` (pixel ${changed % lib.WIDTH},${Math.floor(changed / lib.WIDTH)} changed)`));
+  const statusText = await page.$eval('#status', (e) => e.textContent);
+  check(/start it again/.test(statusText), `the page says how to start again ("${statusText}")`);
+  // Making the audio context at the first key is the browser's own stall (about 70 ms in headless
+  // Chromium); anything else that long is the program keeping the browser from its turn.
+  const longTasks = await page.evaluate(() => {
+    const made = Module.stats.audioContextMade;
+    const browsers = (t) => made && t.at <= made.at + 1 && t.at + t.ms >= made.at + made.ms - 1;
+    return window.__longTasks.filter((t) => t.at > window.__promptAt && !browsers(t));
+  });
+  check(longTasks.length === 0, `the page never froze once the program ran (${JSON.stringify(longTasks)})`);
+  check(errors.length === 0, `the page logged no error${errors.length ? ': ' + errors.join(' | ') : ''}`);
+  await page.close();
+}
+
+// Ctrl+Pause is Ctrl+Break: at a prompt it ends the run with the break report, after a key.
+async function breakRun(browser, url) {
+  const page = await browser.newPage();
+  await page.goto(url);
+  await waitForScreen(page, MONTH_PROMPT, 'month prompt');
+  await page.keyboard.down('Control');
+  await page.keyboard.press('Pause');
+  await page.keyboard.up('Control');
+  check(await waitForScreen(page, [[7, 74, '*Brea', 0x1B]], 'break report'), 'Ctrl+Pause shows *Break*');
+  await page.keyboard.press('KeyX');
+  let ended = null;
+  for (const until = Date.now() + 3000; Date.now() < until && ended === null; await sleep(20)) {
+    ended = await page.evaluate(() => Module.stats.ended);
+  }
+  check(ended === 0, 'a key after the break report ends the run');
+  await page.close();
+}
+
+// The keys the program reads are kept from the browser; keys the PC does not have are left to it.
+// The canvas takes whole multiples of 720 x 400 where they fit.
+async function pageRun(browser, url) {
+  const page = await browser.newPage();
+  await page.evaluateOnNewDocument(() => {
+    // The browser's clock says 4 July 2031: the cascade must show that year's months.
+    const RealDate = Date;
+    window.Date = class extends RealDate {
+      constructor(...a) {
+        if (a.length) super(...a);
+        else super(2031, 6, 4, 12, 0, 0);
+      }
+    };
+    window.__prevented = {};
+    // Registered after the page's own listener, so it sees what that one decided.
+    addEventListener('DOMContentLoaded', () => addEventListener('keydown', (e) => {
+      window.__prevented[e.code] = e.defaultPrevented;
+    }));
+  });
+  await page.goto(url);
+  await waitForScreen(page, MONTH_PROMPT, 'month prompt');
+  // January's window is the first of the cascade: its title on row 2 from column 13, in whatever
+  // colours the cascade gives it (those of the cell that holds the '[').
+  const pixels = await lib.grabCanvas(page);
+  const attr = [...Array(128).keys()].find((a) => !lib.cellDiffers(pixels, font, 2, 13, 0x5B, a, true));
+  check(attr !== undefined && !screenDiffers(pixels, [[2, 13, '[ January 2031 ]', attr]]),
+        'the months are those of the browser\'s local date');
+  for (const k of ['Backspace', 'Tab', 'F1', 'F5', 'F12', 'Alt', 'AudioVolumeUp']) await page.keyboard.press(k);
+  await page.keyboard.down('Meta');
+  await page.keyboard.press('KeyC');
+  await page.keyboard.up('Meta');
+  const prevented = await page.evaluate(() => window.__prevented);
+  const taken = ['Backspace', 'Tab', 'F1', 'F5', 'F12', 'AltLeft'].filter((c) => prevented[c] !== true);
+  const left = ['AudioVolumeUp', 'KeyC'].filter((c) => prevented[c] !== false);
+  check(taken.length === 0 && left.length === 0,
+        `the browser does not act on the program's keys and keeps its own (${JSON.stringify(prevented)})`);
+
+  const widthAt = async (width, height) => {
+    await page.setViewport({ width, height });
+    await sleep(100);
+    return page.$eval('#screen', (c) => c.getBoundingClientRect().width);
+  };
+  const wide = await widthAt(1600, 1000);
+  const narrow = await widthAt(600, 700);
+  check(wide === 1440 && narrow < 720, `the canvas scales by whole pixels where it fits (${wide}, ${narrow} px wide)`);
+  await page.close();
+}
+
+// Where the browser has no AudioWorklet (a page from another machine over plain HTTP), the speaker
+// plays through the older ScriptProcessor.
+async function fallbackAudioRun(browser, url) {
+  const page = await browser.newPage();
+  await page.evaluateOnNewDocument(() => { delete window.AudioWorkletNode; });
+  await page.goto(url);
+  await waitForScreen(page, MONTH_PROMPT, 'month prompt');
+  await typeLine(page, '1');
+  await typeLine(page, '14');
+  await typeLine(page, '1990');
+  await waitForScreen(page, [[23, 40, ' Press ENTER> to replay or ESC to exit', 0x1E]], 'key prompt', 15000);
+  await sleep(300);
+  const stats = await page.evaluate(() => Module.stats);
+  check(stats.audioOutput === 'script-processor' && stats.audioPeak > 0.05,
+        `without an AudioWorklet the sweep plays through a ScriptProcessor (${stats.audioOutput}, peak ${stats.audioPeak.toFixed(3)})`);
+  await page.close();
+}
+
+(async () => {
+  const { server, url } = await lib.serve(webDir);
+  const { browser, close } = await lib.launch();
+  try {
+    await queryRun(browser, url);
+    await breakRun(browser, url);
+    await pageRun(browser, url);
+    await fallbackAudioRun(browser, url);
+  } finally {
+    await close();
+    server.close();
+  }
+  if (failures.length) {
+    console.log(`${failures.length} check(s) failed`);
+    process.exit(1);
+  }
+  console.log('web page: all checks passed');
+})().catch((e) => {
+  console.error(e);
+  process.exit(1);
+});
