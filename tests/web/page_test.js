@@ -14,14 +14,10 @@ const font = lib.readFont(fontFile);
 const FRAME_MS = 1000 / 70.086;
 const CURSOR_PHASE_MS = 8 * FRAME_MS;
 const TEXT_PHASE_MS = 16 * FRAME_MS;
-// The emulated PC's timer interrupt, 18.2 a second: the machine still wakes for every tick while
-// the program waits, so a wait may see these besides the blink's turns.
-const PC_TICKS_PER_S = 1193182 / 65536;
-
-// Whether `wakes` in `ms` stay within the turns of a blink phase (plus the PC's ticks), with a
-// little room for the first and last.
+// Whether `wakes` in `ms` stay within the turns of a blink phase, with a little room for the first
+// and last. The PC's timer ticks wake nobody while the program waits for a key.
 function withinBlink(wakes, ms, phaseMs) {
-  return wakes.count <= ms / phaseMs + (ms / 1000) * PC_TICKS_PER_S + 3;
+  return wakes.count <= ms / phaseMs + 3;
 }
 
 const failures = [];
