@@ -6,24 +6,26 @@
 
 namespace platform {
 
+namespace detail {
+Machine* installedMachine = nullptr;
+
+void NoMachineInstalled() {
+  throw std::logic_error("no machine installed");
+}
+}  // namespace detail
+
 namespace {
-Machine* installed = nullptr;
 uint64_t machinesMade = 0;
 
 constexpr uint32_t kBdaSize = 0x100;
 constexpr uint32_t kVideoWindow = 0x4000;  // 16 KiB of text memory behind each base
 }  // namespace
 
-Machine& Current() {
-  if (!installed) throw std::logic_error("no machine installed");
-  return *installed;
-}
-
-MachineScope::MachineScope(Machine& machine) : previous_(installed) {
-  installed = &machine;
+MachineScope::MachineScope(Machine& machine) : previous_(detail::installedMachine) {
+  detail::installedMachine = &machine;
 }
 MachineScope::~MachineScope() {
-  installed = previous_;
+  detail::installedMachine = previous_;
 }
 
 Machine::Machine() : serial_(++machinesMade), bda_(kBdaSize, 0), video_(kVideoPageBytes, 0) {
@@ -49,16 +51,11 @@ Machine::~Machine() = default;
 
 // ---- memory -----------------------------------------------------------------------------------
 
-uint32_t Machine::VideoBase() const {
-  return (PeekWord(kBiosData + bda::kEquipment) & 0x30) == 0x30 ? kMonoVideo : kColorVideo;
-}
-
 uint8_t Machine::Peek(uint32_t linear) const {
   linear &= 0xFFFFF;
-  if (linear >= kBiosData && linear < kBiosData + kBdaSize) return bda_[linear - kBiosData];
-  const uint32_t base = VideoBase();
-  if (linear >= base && linear < base + kVideoWindow) {
-    const uint32_t off = linear - base;
+  if (linear - kBiosData < kBdaSize) return bda_[linear - kBiosData];
+  const uint32_t off = linear - videoBase_;
+  if (off < kVideoWindow) {
     if (off < kVideoPageBytes) return video_[off];
     return (off & 1) ? 0x07 : ' ';
   }
@@ -67,21 +64,17 @@ uint8_t Machine::Peek(uint32_t linear) const {
 
 void Machine::Poke(uint32_t linear, uint8_t value) {
   linear &= 0xFFFFF;
-  if (linear >= kBiosData && linear < kBiosData + kBdaSize) {
+  if (linear - kBiosData < kBdaSize) {
     bda_[linear - kBiosData] = value;
+    if (linear - (kBiosData + bda::kEquipment) < 2) {
+      const uint16_t equipment =
+          static_cast<uint16_t>(bda_[bda::kEquipment] | bda_[bda::kEquipment + 1] << 8);
+      videoBase_ = (equipment & 0x30) == 0x30 ? kMonoVideo : kColorVideo;
+    }
     return;
   }
-  const uint32_t base = VideoBase();
-  if (linear >= base && linear < base + kVideoPageBytes) video_[linear - base] = value;
-}
-
-uint16_t Machine::PeekWord(uint32_t linear) const {
-  return static_cast<uint16_t>(Peek(linear) | (Peek(linear + 1) << 8));
-}
-
-void Machine::PokeWord(uint32_t linear, uint16_t value) {
-  Poke(linear, static_cast<uint8_t>(value));
-  Poke(linear + 1, static_cast<uint8_t>(value >> 8));
+  const uint32_t off = linear - videoBase_;
+  if (off < kVideoPageBytes) video_[off] = value;
 }
 
 uint16_t Machine::Cell(int index) const {
