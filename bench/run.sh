@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
-ensure_packages "${BUILD_PACKAGES[@]}" libbenchmark-dev tmux
+ensure_packages "${BUILD_PACKAGES[@]}" libbenchmark-dev libncurses-dev tmux
 cmake --preset bench -DTIVROLAN_TESTS=OFF >/dev/null
 cmake --build --preset bench --target tivrolan tivrolan_bench
 echo "== $(nproc) CPUs"
