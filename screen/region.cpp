@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <memory>
 
 #include "platform/pc/run_error.h"
 #include "screen/video_access.h"
@@ -27,6 +28,12 @@ constexpr Stream kCharStream{0, kCharMarker};
 // in every byte that matches; its mask has one bit per byte, so bit 2k is the character of cell k
 // and bit 2k + 1 its attribute.
 using Bytes16 = uint8_t __attribute__((vector_size(16)));
+
+Bytes16 LoadSixteen(const uint8_t* bytes) {
+  Bytes16 v;
+  std::memcpy(&v, bytes, sizeof v);
+  return v;
+}
 
 Bytes16 LoadEight(const uint16_t* cells) {
   Bytes16 v;
@@ -141,88 +148,54 @@ size_t EncodeStream(const uint16_t* cells, size_t n, Stream stream, uint8_t* out
   return written;
 }
 
-// One stream as the unpacker walks it: a sequence of pieces, each either a run (one value for
-// `count` cells) or a stretch of literal bytes (one per cell).
-class StreamReader {
- public:
-  StreamReader(const uint8_t* bytes, size_t at, size_t length, uint8_t marker)
-      : bytes_(bytes), at_(at), end_(at + length), marker_(marker) {}
-
-  bool More() const { return at_ < end_; }
-  size_t At() const { return at_; }
-
-  struct Piece {
-    const uint8_t* values;  // the run's value, or the first literal
-    size_t count;           // cells
-    bool run;
-  };
-  // The next piece; the caller has made sure (`Measure`) that every byte it needs is there.
-  Piece Next() {
-    if (bytes_[at_] == marker_) {
-      const uint8_t* record = bytes_ + at_;
-      at_ += 4;
-      return {record + 1, static_cast<size_t>(record[2] | record[3] << 8), true};
+// Unpacks one stream, from byte `at` of the area on, into one byte per cell in `out`, which has room
+// for `capacity` cells and sixteen bytes more (whole vectors are stored; what lies past the last
+// cell is left over). False, with nothing but `out` touched, when the stream needs a byte past the
+// `available` bytes of the area or describes more than `capacity` cells. A record that starts inside
+// the stream takes its three bytes even past the stream's length, as it always has; `at` ends behind
+// it, where the next stream starts.
+bool UnpackStream(const uint8_t* area, size_t& at, size_t length, size_t available, uint8_t marker,
+                  uint8_t* out, size_t capacity, size_t& cells) {
+  const size_t end = at + length;
+  size_t w = 0;
+  const Bytes16 markers = Bytes16{} + marker;
+  while (at < end) {
+    if (at >= available) return false;
+    if (area[at] == marker) {
+      if (at + 4 > available) return false;
+      const size_t run = static_cast<size_t>(area[at + 2] | area[at + 3] << 8);
+      if (run > capacity - w) return false;
+      const Bytes16 value = Bytes16{} + area[at + 1];
+      for (size_t k = 0; k < run; k += 16) std::memcpy(out + w + k, &value, sizeof value);
+      w += run;
+      at += 4;
+      continue;
     }
-    const uint8_t* start = bytes_ + at_;
-    const void* marker = std::memchr(start, marker_, end_ - at_);
-    const size_t count =
-        marker ? static_cast<size_t>(static_cast<const uint8_t*>(marker) - start) : end_ - at_;
-    at_ += count;
-    return {start, count, false};
-  }
-
-  // Walks the whole stream without writing, against the `available` bytes of the area: the cells it
-  // describes, or false when a byte it needs lies past the area. A record that starts inside the
-  // stream takes its three bytes even past the stream's length, as the unpacker reads it; the next
-  // stream starts behind it.
-  bool Measure(size_t available, size_t& cells) {
-    cells = 0;
-    while (at_ < end_) {
-      if (at_ >= available) return false;
-      const size_t stop = std::min(end_, available);
-      const uint8_t* start = bytes_ + at_;
-      const void* marker = std::memchr(start, marker_, stop - at_);
-      if (!marker) {
-        cells += stop - at_;
-        at_ = stop;
-        continue;
-      }
-      const size_t literals = static_cast<size_t>(static_cast<const uint8_t*>(marker) - start);
-      cells += literals;
-      at_ += literals;
-      if (at_ + 4 > available) return false;
-      cells += static_cast<size_t>(bytes_[at_ + 2] | bytes_[at_ + 3] << 8);
-      at_ += 4;
+    // Literals up to the next marker, or to the end of the stream or of the area: first found,
+    // sixteen bytes a step, then copied.
+    const size_t stop = std::min(end, available);
+    size_t next = at;
+    for (; next + 16 <= stop; next += 16) {
+      const uint32_t found = Mask(LoadSixteen(area + next) == markers);
+      if (found) break;
     }
-    return true;
+    if (next + 16 <= stop)
+      next += static_cast<size_t>(std::countr_zero(Mask(LoadSixteen(area + next) == markers)));
+    else
+      while (next < stop && area[next] != marker) ++next;
+    const size_t n = next - at;
+    if (n > capacity - w) return false;
+    if (next + 16 <= available) {
+      for (size_t k = 0; k < n; k += 16) std::memcpy(out + w + k, area + at + k, 16);
+    } else {
+      std::memcpy(out + w, area + at, n);
+    }
+    w += n;
+    at = next;
   }
-
- private:
-  const uint8_t* bytes_;
-  size_t at_, end_;
-  uint8_t marker_;
-};
-
-// A stream's pieces as the cells use them up.
-class PieceCursor {
- public:
-  explicit PieceCursor(const StreamReader& reader) : reader_(reader) {}
-
-  // The rest of the current piece; only asked for while the stream still describes cells, so a
-  // piece with cells in it always follows (records of length 0 are passed over).
-  const StreamReader::Piece& Current() {
-    while (piece_.count == 0) piece_ = reader_.Next();
-    return piece_;
-  }
-  void Advance(size_t n) {
-    piece_.count -= n;
-    if (!piece_.run) piece_.values += n;
-  }
-
- private:
-  StreamReader reader_;
-  StreamReader::Piece piece_{nullptr, 0, true};
-};
+  cells = w;
+  return true;
+}
 
 // Visits the cells of a rectangle row by row, each with its place in the buffer; a rectangle the
 // buffer cannot hold is refused before any cell moves.
@@ -287,60 +260,38 @@ void PackCells(const int16_t* source, size_t sourceCells, int16_t byteCount, int
 
 void UnpackCells(const int16_t* source, size_t sourceCells, int16_t* destination, size_t destinationCells,
                  int16_t attrBytes, int16_t charBytes, std::source_location where) {
-  const auto* bytes = reinterpret_cast<const uint8_t*>(source);
+  const auto* area = reinterpret_cast<const uint8_t*>(source);
   const size_t available = sourceCells * 2;
 
-  // Both streams are walked first: what they describe must lie inside the area and fit the buffer
-  // before a single cell is written.
-  size_t attrCells = 0, charCells = 0;
-  StreamReader attrCheck(bytes, 0, static_cast<uint16_t>(attrBytes), kAttrMarker);
-  const bool attrFits = attrCheck.Measure(available, attrCells);
-  StreamReader charCheck(bytes, attrCheck.At(), static_cast<uint16_t>(charBytes), kCharMarker);
-  if (!attrFits || !charCheck.Measure(available, charCells) || attrCells > destinationCells ||
-      charCells > destinationCells) {
+  // Each stream goes into a byte per cell of its own first; only when both fit the buffer and lie
+  // inside the area is a single cell of the buffer written.
+  constexpr size_t kLocalCells = 4096;
+  uint8_t localAttrs[kLocalCells + 16], localChars[kLocalCells + 16];
+  std::unique_ptr<uint8_t[]> large;
+  uint8_t* attrs = localAttrs;
+  uint8_t* chars = localChars;
+  if (destinationCells > kLocalCells) {
+    large = std::make_unique<uint8_t[]>(2 * (destinationCells + 16));
+    attrs = large.get();
+    chars = attrs + destinationCells + 16;
+  }
+  size_t at = 0, attrCells = 0, charCells = 0;
+  if (!UnpackStream(area, at, static_cast<uint16_t>(attrBytes), available, kAttrMarker, attrs,
+                    destinationCells, attrCells) ||
+      !UnpackStream(area, at, static_cast<uint16_t>(charBytes), available, kCharMarker, chars,
+                    destinationCells, charCells)) {
     platform::RaiseError(platform::error::kSubscriptOutOfRange, where);
   }
 
-  // Then both streams at once, piece against piece, each stretch of cells written as whole words.
-  PieceCursor attrs(StreamReader(bytes, 0, static_cast<uint16_t>(attrBytes), kAttrMarker));
-  PieceCursor chars(StreamReader(bytes, attrCheck.At(), static_cast<uint16_t>(charBytes), kCharMarker));
+  // The cells both streams describe, as whole words.
   auto* out = reinterpret_cast<uint16_t*>(destination);
   const size_t both = std::min(attrCells, charCells);
-  size_t cell = 0;
-  while (cell < both) {
-    const StreamReader::Piece& a = attrs.Current();
-    const StreamReader::Piece& c = chars.Current();
-    const size_t n = std::min({a.count, c.count, both - cell});
-    uint16_t* at = out + cell;
-    if (a.run && c.run) {
-      std::fill_n(at, n, static_cast<uint16_t>(c.values[0] | a.values[0] << 8));
-    } else if (a.run) {
-      const auto high = static_cast<uint16_t>(a.values[0] << 8);
-      for (size_t k = 0; k < n; ++k) at[k] = static_cast<uint16_t>(c.values[k] | high);
-    } else if (c.run) {
-      const uint16_t low = c.values[0];
-      for (size_t k = 0; k < n; ++k) at[k] = static_cast<uint16_t>(low | a.values[k] << 8);
-    } else {
-      for (size_t k = 0; k < n; ++k) at[k] = static_cast<uint16_t>(c.values[k] | a.values[k] << 8);
-    }
-    attrs.Advance(n);
-    chars.Advance(n);
-    cell += n;
-  }
-
+  for (size_t k = 0; k < both; ++k) out[k] = static_cast<uint16_t>(chars[k] | attrs[k] << 8);
   // Streams of different lengths do not come from PackCells; the longer one still writes its own
   // byte of the cells it goes on to describe, and nothing else.
-  PieceCursor& longer = attrCells > charCells ? attrs : chars;
-  const unsigned byteInCell = attrCells > charCells ? 1 : 0;
-  auto* outBytes = reinterpret_cast<uint8_t*>(destination);
-  for (const size_t last = std::max(attrCells, charCells); cell < last;) {
-    const StreamReader::Piece& p = longer.Current();
-    const size_t n = std::min(p.count, last - cell);
-    uint8_t* at = outBytes + cell * 2 + byteInCell;
-    for (size_t k = 0; k < n; ++k) at[2 * k] = p.run ? p.values[0] : p.values[k];
-    longer.Advance(n);
-    cell += n;
-  }
+  auto* bytes = reinterpret_cast<uint8_t*>(destination);
+  for (size_t k = both; k < attrCells; ++k) bytes[2 * k + 1] = attrs[k];
+  for (size_t k = both; k < charCells; ++k) bytes[2 * k] = chars[k];
 }
 
 }  // namespace screen
