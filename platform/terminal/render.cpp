@@ -220,10 +220,12 @@ size_t ScreenRenderer::PlainCost(const Looks& looks, int from, int to) const {
 void ScreenRenderer::DrawCells(const Looks& looks, int clearWith, std::string& out) {
   Looks& shadow = shown_.shadow;
   if (clearWith >= 0) {
-    // The whole screen in one blank look: the cursor stays where it is.
+    // The whole screen in one blank look, erased from the top left: some terminals keep what an
+    // erase of the whole display (CSI 2 J) takes away in their scrollback.
     const Look blank = static_cast<Look>(clearWith);
+    MoveTo(0, out);
     SetColors(kAnyFg, LookBg(blank), out);
-    out += "\x1b[2J";
+    out += "\x1b[J";
     shadow.fill(blank);
     shown_.valid = true;
   }

@@ -263,7 +263,7 @@ TEST(TerminalRender, ErasesAndRepeatsWhereTheyAreShorter) {
   };
   const Case cases[] = {
       {"the rest of a row blank", "xterm", windows, frame, "\x1b[5H\x1b[40mHello\x1b[K"},
-      {"the screen blank from the first change", "linux", windows, Filled(0, 0x40), "\x1b[41m\x1b[2J"},
+      {"the screen blank from the first change", "linux", windows, Filled(0, 0x40), "\x1b[H\x1b[41m\x1b[J"},
       {"blank to the end", "xterm", windows,
        [&] {
          Cells c = windows;
