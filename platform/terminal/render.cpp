@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <vector>
 
 #include "platform/pc/cp437.h"
 #include "platform/pc/palette.h"
@@ -217,7 +218,7 @@ size_t ScreenRenderer::PlainCost(const Looks& looks, int from, int to) const {
   return cost;
 }
 
-void ScreenRenderer::DrawCells(const Looks& looks, int clearWith, std::string& out) {
+void ScreenRenderer::DrawCells(const Looks& looks, int clearWith, DrawOrder order, std::string& out) {
   Looks& shadow = shown_.shadow;
   if (clearWith >= 0) {
     // The whole screen in one blank look, erased from the top left: some terminals keep what an
@@ -252,10 +253,11 @@ void ScreenRenderer::DrawCells(const Looks& looks, int clearWith, std::string& o
   // it stands for would cost at least one each.
   constexpr int kEraseCells = 3;
 
-  for (int i = 0; i < kCells; ++i) {
+  // Draws cell i, and with it whatever an erase or a repeat takes along; gives the last cell done, or
+  // kCells when everything from i on is done.
+  auto draw = [&](int i) {
     const auto at = static_cast<size_t>(i);
     const Look l = looks[at];
-    if (shown_.valid && l == shadow[at]) continue;
     const int rowEnd = (i / kCols + 1) * kCols;
 
     if (features_.erase && IsBlankLook(l)) {
@@ -266,15 +268,14 @@ void ScreenRenderer::DrawCells(const Looks& looks, int clearWith, std::string& o
         SetColors(kAnyFg, LookBg(l), out);
         out += "\x1b[J";
         std::fill(shadow.begin() + i, shadow.end(), l);
-        break;
+        return kCells;
       }
       if (to >= rowEnd && changedIn(i, rowEnd) >= kEraseCells) {
         MoveTo(i, out);
         SetColors(kAnyFg, LookBg(l), out);
         out += "\x1b[K";
         std::fill(shadow.begin() + i, shadow.begin() + rowEnd, l);
-        i = rowEnd - 1;
-        continue;
+        return rowEnd - 1;
       }
     }
 
@@ -302,12 +303,37 @@ void ScreenRenderer::DrawCells(const Looks& looks, int clearWith, std::string& o
           out += repeat;
           std::fill(shadow.begin() + i + 1, shadow.begin() + upTo + 1, l);
           last = upTo;
-          i = upTo;
         }
       }
     }
     // After the last column the terminal may or may not have moved on; ask nothing of it.
     shown_.pos = (last % kCols == kCols - 1) ? -1 : last + 1;
+    return last;
+  };
+
+  if (order == DrawOrder::Screen) {
+    for (int i = 0; i < kCells; ++i) {
+      if (shown_.valid && looks[static_cast<size_t>(i)] == shadow[static_cast<size_t>(i)]) continue;
+      i = draw(i);
+    }
+  } else {
+    // All the cells of one colour pair, then those of the next: a colour is set once, not at every
+    // change of colour along the rows, for the price of the longer moves. Blanks come after the
+    // glyphs on the same background, whose colours they can take as they are.
+    std::vector<int16_t> cellsInOrder;
+    for (int i = 0; i < kCells; ++i)
+      if (!shown_.valid || looks[static_cast<size_t>(i)] != shadow[static_cast<size_t>(i)])
+        cellsInOrder.push_back(static_cast<int16_t>(i));
+    // By background alone the cells of one background go in screen order, their foregrounds as
+    // they come.
+    const unsigned shift = order == DrawOrder::ByBackground ? 13 : 8;
+    std::stable_sort(cellsInOrder.begin(), cellsInOrder.end(), [&](int16_t x, int16_t y) {
+      return looks[static_cast<size_t>(x)] >> shift < looks[static_cast<size_t>(y)] >> shift;
+    });
+    for (const int16_t i : cellsInOrder) {
+      if (shown_.valid && looks[static_cast<size_t>(i)] == shadow[static_cast<size_t>(i)]) continue;
+      draw(i);  // an erase to the end leaves the cells before it to their own colours' turn
+    }
   }
   shown_.valid = true;
 }
@@ -342,23 +368,26 @@ void ScreenRenderer::Render(const uint16_t* cells, const CursorView& cursor, boo
     const auto most = std::max_element(blanks.begin(), blanks.end());
     if (*most > kCells / 4) clearWith = static_cast<int>(' ' | kAnyFg << 8 | (most - blanks.begin()) << 13);
   }
-  if (clearWith >= 0) {
-    const Shown before = shown_;
-    std::string plain = body;
-    DrawCells(looks, -1, plain);
-    const Shown afterPlain = shown_;
-    shown_ = before;
-    std::string cleared = body;
-    DrawCells(looks, clearWith, cleared);
-    if (plain.size() <= cleared.size()) {
-      shown_ = afterPlain;
-      body = std::move(plain);
-    } else {
-      body = std::move(cleared);
+  // Drawn in screen order and, for larger frames, colour by colour and background by background,
+  // each with and without the clear: the shortest goes out.
+  const Shown before = shown_;
+  std::string best;
+  Shown afterBest;
+  for (const int clear : {-1, clearWith}) {
+    if (clear < 0 && best.size()) break;
+    for (const DrawOrder order : {DrawOrder::Screen, DrawOrder::ByColour, DrawOrder::ByBackground}) {
+      if (order != DrawOrder::Screen && changed <= kHideCursorCells) continue;
+      shown_ = before;
+      std::string candidate = body;
+      DrawCells(looks, clear, order, candidate);
+      if (best.empty() || candidate.size() < best.size()) {
+        best = std::move(candidate);
+        afterBest = shown_;
+      }
     }
-  } else {
-    DrawCells(looks, -1, body);
   }
+  shown_ = afterBest;
+  body = std::move(best);
 
   if (cursor.visible) {
     MoveTo(cursor.row * kCols + cursor.col, body);

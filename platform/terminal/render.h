@@ -89,9 +89,14 @@ class ScreenRenderer {
   void MoveTo(int target, std::string& out);
   void SetColors(int fg, int bg, std::string& out);
   bool ColorsMatch(Look l) const;
-  // Sends the cells of `looks` that differ from the shadow; `clearWith` >= 0 first erases the whole
-  // screen in that blank look's background.
-  void DrawCells(const Looks& looks, int clearWith, std::string& out);
+  enum class DrawOrder : uint8_t {
+    Screen,        // row by row
+    ByColour,      // the cells of one colour pair, in screen order, then those of the next
+    ByBackground,  // the same for each background
+  };
+  // Sends the cells of `looks` that differ from the shadow in `order`; `clearWith` >= 0 first
+  // erases the whole screen in that blank look's background.
+  void DrawCells(const Looks& looks, int clearWith, DrawOrder order, std::string& out);
   // Bytes the changed cells of looks[from, to) would cost written one by one, roughly: their glyphs
   // and a move over each gap of unchanged cells.
   size_t PlainCost(const Looks& looks, int from, int to) const;
