@@ -28,7 +28,7 @@ MachineScope::~MachineScope() {
   detail::installedMachine = previous_;
 }
 
-Machine::Machine() : serial_(++machinesMade), bda_(kBdaSize, 0), video_(kVideoPageBytes, 0) {
+Machine::Machine() : serial_(++machinesMade), bda_(kBdaSize, 0) {
   // The power-on state the program finds: colour adapter in mode 3, 80 columns, cursor at the top
   // left with the usual two-line underline shape, an empty keyboard buffer.
   PokeWord(kBiosData + bda::kEquipment, 0x0020);  // 80x25 colour initial video mode
@@ -37,10 +37,7 @@ Machine::Machine() : serial_(++machinesMade), bda_(kBdaSize, 0), video_(kVideoPa
   PokeWord(kBiosData + bda::kKbdHead, bda::kKbdBuffer);
   PokeWord(kBiosData + bda::kKbdTail, bda::kKbdBuffer);
   SetCursorShape(6, 7);
-  for (uint32_t i = 0; i < kVideoPageBytes; i += 2) {
-    video_[i] = ' ';
-    video_[i + 1] = 0x07;
-  }
+  video_.fill(0x0720);
   vectors_[kTimerInterrupt] = [this] { BiosTimer(); };
   vectors_[kKeyboardInterrupt] = [this] { BiosKeyboard(); };
   vectors_[kUserTickInterrupt] = [] {};
@@ -56,7 +53,7 @@ uint8_t Machine::Peek(uint32_t linear) const {
   if (linear - kBiosData < kBdaSize) return bda_[linear - kBiosData];
   const uint32_t off = linear - videoBase_;
   if (off < kVideoWindow) {
-    if (off < kVideoPageBytes) return video_[off];
+    if (off < kVideoPageBytes) return static_cast<uint8_t>(video_[off / 2] >> (off % 2 * 8));
     return (off & 1) ? 0x07 : ' ';
   }
   return 0;
@@ -74,12 +71,16 @@ void Machine::Poke(uint32_t linear, uint8_t value) {
     return;
   }
   const uint32_t off = linear - videoBase_;
-  if (off < kVideoPageBytes) video_[off] = value;
+  if (off < kVideoPageBytes) {
+    const unsigned shift = off % 2 * 8;
+    uint16_t& cell = video_[off / 2];
+    cell = static_cast<uint16_t>((cell & ~(0xFFu << shift)) | static_cast<unsigned>(value) << shift);
+  }
 }
 
 uint16_t Machine::Cell(int index) const {
   if (index < 0 || index >= 2000) return 0x0720;
-  return static_cast<uint16_t>(video_[index * 2] | (video_[index * 2 + 1] << 8));
+  return video_[static_cast<size_t>(index)];
 }
 
 void Machine::SetMonochrome(bool mono) {
@@ -269,12 +270,11 @@ void Machine::ScrollUp(int top, int bottom, uint8_t fillAttr) {
   bottom = std::clamp(bottom, 1, 25);
   if (bottom < top) return;
   if (bottom > top) {
-    std::memmove(&video_[static_cast<size_t>(top - 1) * 160], &video_[static_cast<size_t>(top) * 160],
+    std::memmove(&video_[static_cast<size_t>(top - 1) * 80], &video_[static_cast<size_t>(top) * 80],
                  static_cast<size_t>(bottom - top) * 160);
   }
   for (int c = 0; c < 80; ++c) {
-    video_[static_cast<size_t>((bottom - 1) * 160 + c * 2)] = ' ';
-    video_[static_cast<size_t>((bottom - 1) * 160 + c * 2 + 1)] = fillAttr;
+    video_[static_cast<size_t>((bottom - 1) * 80 + c)] = static_cast<uint16_t>(' ' | fillAttr << 8);
   }
 }
 
@@ -283,7 +283,7 @@ void Machine::Teletype(uint8_t ch) {
   auto newLine = [&] {
     if (row >= 25) {
       // Teletype scrolls with the attribute of the cell at the cursor, as the BIOS does.
-      ScrollUp(1, 25, video_[static_cast<size_t>(24 * 160 + 1)]);
+      ScrollUp(1, 25, static_cast<uint8_t>(video_[static_cast<size_t>(24 * 80)] >> 8));
       row = 25;
     } else {
       ++row;
@@ -303,8 +303,8 @@ void Machine::Teletype(uint8_t ch) {
       col = 1;
       break;
     default: {
-      const size_t off = static_cast<size_t>((row - 1) * 160 + (col - 1) * 2);
-      video_[off] = ch;
+      uint16_t& cell = video_[static_cast<size_t>((row - 1) * 80 + (col - 1))];
+      cell = static_cast<uint16_t>((cell & 0xFF00) | ch);
       if (++col > 80) {
         col = 1;
         newLine();

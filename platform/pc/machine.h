@@ -9,6 +9,7 @@
 // interrupt, the next input or a deadline, and delivers the interrupts that fell due in time order.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -122,14 +123,13 @@ class Machine {
   // Words inside the text page, nearly every access the screen code makes, go straight to the store.
   uint16_t PeekWord(uint32_t linear) const {
     const uint32_t off = linear - videoBase_;
-    if (off < kVideoPageBytes - 1) return static_cast<uint16_t>(video_[off] | video_[off + 1] << 8);
+    if (off < kVideoPageBytes && off % 2 == 0) return video_[off / 2];
     return static_cast<uint16_t>(Peek(linear) | (Peek(linear + 1) << 8));
   }
   void PokeWord(uint32_t linear, uint16_t value) {
     const uint32_t off = linear - videoBase_;
-    if (off < kVideoPageBytes - 1) {
-      video_[off] = static_cast<uint8_t>(value);
-      video_[off + 1] = static_cast<uint8_t>(value >> 8);
+    if (off < kVideoPageBytes && off % 2 == 0) {
+      video_[off / 2] = value;
       return;
     }
     Poke(linear, static_cast<uint8_t>(value));
@@ -243,8 +243,11 @@ class Machine {
   uint64_t NextTimerDue() const { return timerBase_ + TimerPeriod(); }
 
   uint64_t serial_;
-  std::vector<uint8_t> bda_;    // 0x400..0x4FF
-  std::vector<uint8_t> video_;  // the 4000-byte text page
+  std::vector<uint8_t> bda_;  // 0x400..0x4FF
+  // The 4000-byte text page as its 2000 cells (character | attribute << 8). Kept as words, not
+  // bytes: a store of a word cannot change the machine's own fields, so loops of cell moves keep
+  // them in registers.
+  std::array<uint16_t, kVideoPageBytes / 2> video_{};
   // Where the equipment word puts the text page. Every write that reaches either byte of the word
   // sets it again, so it is always what reading the word would give.
   uint32_t videoBase_ = kColorVideo;
