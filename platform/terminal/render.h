@@ -3,8 +3,10 @@
 // The renderer keeps a shadow copy of what the terminal shows and, for each frame, sends only the
 // cells that differ from it: the cursor is moved by the shortest sequence that gets it there, only
 // the colour parameters that change are sent, and the hardware cursor is shown, shaped and placed
-// only when it changed. It produces bytes and never touches a terminal itself, so that every frame
-// can be checked byte for byte.
+// only when it changed. Where the terminal has them, blank stretches to the end of a row or of the
+// screen are erased and runs of one glyph repeated, whenever that is shorter than the cells. It
+// produces bytes and never touches a terminal itself, so that every frame can be checked byte for
+// byte.
 #pragma once
 
 #include <array>
