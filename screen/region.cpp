@@ -41,15 +41,6 @@ Bytes16 LoadEight(const uint16_t* cells) {
   return v;
 }
 
-Bytes16 Broadcast(uint16_t cell) {
-  Bytes16 v;
-  for (size_t k = 0; k < sizeof v; k += 2) {
-    v[k] = static_cast<uint8_t>(cell);
-    v[k + 1] = static_cast<uint8_t>(cell >> 8);
-  }
-  return v;
-}
-
 uint32_t Mask(Bytes16 v) {
 #if defined(__SSE2__)
   return static_cast<uint32_t>(
@@ -64,83 +55,113 @@ uint32_t Mask(Bytes16 v) {
 #endif
 }
 
-// One stream of the cell buffer being packed.
-class StreamCells {
+// What the packer needs to know of every cell, for both streams at once, found eight cells a step
+// before any is written: whether a run written as a record begins there (a marker value, or four
+// equal values from there on) and whether the next cell has the same value. Bit 2k of a mark is the
+// character of cell k, bit 2k + 1 its attribute; a 64-bit word covers 32 cells.
+class RunMarks {
  public:
-  StreamCells(const uint16_t* cells, size_t n, Stream stream)
-      : cells_(cells),
-        n_(n),
-        stream_(stream),
-        lanes_(stream.shift ? 0xAAAAAAAAu : 0x55555555u),
-        markers_(Broadcast(static_cast<uint16_t>(stream.marker << stream.shift))) {}
-
-  uint8_t At(size_t i) const { return static_cast<uint8_t>(cells_[i] >> stream_.shift); }
-
-  // The first cell from `i` on that starts a run written as a record: a marker value, or four equal
-  // values; n if there is none. Runs are maximal and `i` starts one, so the first such cell is where
-  // that run begins and everything before it is literals.
-  size_t NextRecord(size_t i) const {
-    // Sixteen cells a step, each compared with the three after it.
-    for (; i + 19 <= n_; i += 16) {
-      const uint32_t found = (Hits(i) | Hits(i + 8) << 16) & lanes_;
-      if (found) return i + static_cast<size_t>(std::countr_zero(found)) / 2;
+  RunMarks(const uint16_t* cells, size_t n) : n_(n), words_((n + 31) / 32) {
+    const size_t entries = 4 * (words_ + 1);  // one word more: a scan may look at it
+    if (entries > kLocalEntries) {
+      large_ = std::make_unique<uint16_t[]>(2 * entries);
+      starts_ = large_.get();
+      same_ = starts_ + entries;
     }
-    for (; i < n_; ++i) {
-      const uint8_t v = At(i);
-      if (v == stream_.marker || (i + 3 < n_ && At(i + 1) == v && At(i + 2) == v && At(i + 3) == v)) return i;
+    Bytes16 markers;
+    for (size_t k = 0; k < sizeof markers; k += 2) {
+      markers[k] = kCharMarker;
+      markers[k + 1] = kAttrMarker;
+    }
+    size_t i = 0;
+    // Eight cells a step while eleven can be read: each cell is compared with the three after it.
+    for (; i + 11 <= n; i += 8) {
+      const Bytes16 w0 = LoadEight(cells + i), w1 = LoadEight(cells + i + 1);
+      const Bytes16 w2 = LoadEight(cells + i + 2), w3 = LoadEight(cells + i + 3);
+      const Bytes16 same = w0 == w1;
+      starts_[i / 8] = static_cast<uint16_t>(Mask((same & (w1 == w2) & (w2 == w3)) | (w0 == markers)));
+      same_[i / 8] = static_cast<uint16_t>(Mask(same));
+    }
+    for (size_t k = i / 8; k < entries; ++k) starts_[k] = same_[k] = 0;
+    for (; i < n; ++i) {
+      for (const Stream stream : {kCharStream, kAttrStream}) {
+        auto at = [&](size_t k) { return static_cast<uint8_t>(cells[k] >> stream.shift); };
+        const uint8_t v = at(i);
+        const auto bit = static_cast<uint16_t>(1u << ((i % 8) * 2 + stream.shift / 8));
+        if (v == stream.marker || (i + 3 < n && at(i + 1) == v && at(i + 2) == v && at(i + 3) == v))
+          starts_[i / 8] = static_cast<uint16_t>(starts_[i / 8] | bit);
+        if (i + 1 < n && at(i + 1) == v) same_[i / 8] = static_cast<uint16_t>(same_[i / 8] | bit);
+      }
+    }
+  }
+
+  // The first cell from `i` on that starts a run written as a record, or n. Runs are maximal and `i`
+  // starts one, so the first such cell is where that run begins and everything before it is
+  // literals.
+  size_t NextRecord(size_t i, Stream stream) const {
+    const uint64_t lane = kLanes << (stream.shift / 8);
+    size_t w = i / 32;
+    if (w >= words_) return n_;
+    uint64_t bits = (Word(starts_, w) & lane) >> (2 * (i % 32));
+    if (bits) return i + static_cast<size_t>(std::countr_zero(bits)) / 2;
+    while (++w < words_) {
+      bits = Word(starts_, w) & lane;
+      if (bits) return w * 32 + static_cast<size_t>(std::countr_zero(bits)) / 2;
     }
     return n_;
   }
 
   // The first cell after `i` whose value differs from that of `i`, or n.
-  size_t RunEnd(size_t i) const {
-    const Bytes16 value = Broadcast(cells_[i]);
-    const uint8_t v = At(i);
-    for (++i; i + 16 <= n_; i += 16) {
-      const uint32_t same = Mask(LoadEight(cells_ + i) == value) | Mask(LoadEight(cells_ + i + 8) == value)
-                                                                       << 16;
-      const uint32_t differ = ~same & lanes_;
-      if (differ) return i + static_cast<size_t>(std::countr_zero(differ)) / 2;
+  size_t RunEnd(size_t i, Stream stream) const {
+    const uint64_t lane = kLanes << (stream.shift / 8);
+    size_t w = i / 32;
+    uint64_t bits = (~Word(same_, w) & lane) >> (2 * (i % 32));
+    if (!bits) {
+      // The word after the last is all differing, so this ends.
+      do bits = ~Word(same_, ++w) & lane;
+      while (!bits);
+      i = w * 32;
     }
-    while (i < n_ && At(i) == v) ++i;
-    return i;
+    return std::min(n_, i + static_cast<size_t>(std::countr_zero(bits)) / 2 + 1);
   }
 
  private:
-  uint32_t Hits(size_t i) const {
-    const Bytes16 w0 = LoadEight(cells_ + i), w1 = LoadEight(cells_ + i + 1);
-    const Bytes16 w2 = LoadEight(cells_ + i + 2), w3 = LoadEight(cells_ + i + 3);
-    return Mask(((w0 == w1) & (w1 == w2) & (w2 == w3)) | (w0 == markers_));
+  static constexpr uint64_t kLanes = 0x5555555555555555ull;
+  static constexpr size_t kLocalEntries = 4 * (4096 / 32 + 1);
+
+  static uint64_t Word(const uint16_t* marks, size_t w) {
+    uint64_t word;
+    std::memcpy(&word, marks + 4 * w, sizeof word);
+    return word;
   }
 
-  const uint16_t* cells_;
-  size_t n_;
-  Stream stream_;
-  uint32_t lanes_;
-  Bytes16 markers_;
+  size_t n_, words_;
+  uint16_t localStarts_[kLocalEntries], localSame_[kLocalEntries];
+  std::unique_ptr<uint16_t[]> large_;
+  uint16_t* starts_ = localStarts_;
+  uint16_t* same_ = localSame_;
 };
 
 // Writes one stream of cells[0..n) to `out` and returns the bytes that made; with `out` null it only
 // counts them. n is at most 32767 (a 16-bit byte count), so every run fits one record.
 template <bool kWrite>
-size_t EncodeStream(const uint16_t* cells, size_t n, Stream stream, uint8_t* out) {
-  const StreamCells source(cells, n, stream);
+size_t EncodeStream(const uint16_t* cells, size_t n, const RunMarks& marks, Stream stream, uint8_t* out) {
   size_t written = 0;
   size_t i = 0;
   while (i < n) {
-    const size_t record = source.NextRecord(i);
+    const size_t record = marks.NextRecord(i, stream);
     if constexpr (kWrite) {
-      for (size_t k = i; k < record; ++k) out[written + k - i] = source.At(k);
+      uint8_t* to = out + written - i;
+      for (size_t k = i; k < record; ++k) to[k] = static_cast<uint8_t>(cells[k] >> stream.shift);
     }
     written += record - i;
     if (record == n) break;
-    const size_t end = source.RunEnd(record);
+    const size_t end = marks.RunEnd(record, stream);
     const size_t run = end - record;
     if constexpr (kWrite) {
-      out[written] = stream.marker;
-      out[written + 1] = source.At(record);
-      out[written + 2] = static_cast<uint8_t>(run);
-      out[written + 3] = static_cast<uint8_t>(run >> 8);
+      const uint8_t item[4] = {stream.marker, static_cast<uint8_t>(cells[record] >> stream.shift),
+                               static_cast<uint8_t>(run), static_cast<uint8_t>(run >> 8)};
+      std::memcpy(out + written, item, sizeof item);
     }
     written += 4;
     i = end;
@@ -241,16 +262,17 @@ void PackCells(const int16_t* source, size_t sourceCells, int16_t byteCount, int
   // cell between them: at most 2.5 n + 1.5 bytes. Where even that fits, the streams are written
   // straight away; otherwise they are measured first, so that an area too small is left untouched.
   // Either way no byte past the packed form is written.
+  const RunMarks marks(from, cells);
   size_t attrLength = 0, charLength = 0;
   if (room >= 5 * cells + 4) {
-    attrLength = EncodeStream<true>(from, cells, kAttrStream, to);
-    charLength = EncodeStream<true>(from, cells, kCharStream, to + attrLength);
+    attrLength = EncodeStream<true>(from, cells, marks, kAttrStream, to);
+    charLength = EncodeStream<true>(from, cells, marks, kCharStream, to + attrLength);
   } else {
-    attrLength = EncodeStream<false>(from, cells, kAttrStream, nullptr);
-    charLength = EncodeStream<false>(from, cells, kCharStream, nullptr);
+    attrLength = EncodeStream<false>(from, cells, marks, kAttrStream, nullptr);
+    charLength = EncodeStream<false>(from, cells, marks, kCharStream, nullptr);
     if (attrLength + charLength > room) platform::RaiseError(platform::error::kSubscriptOutOfRange, where);
-    EncodeStream<true>(from, cells, kAttrStream, to);
-    EncodeStream<true>(from, cells, kCharStream, to + attrLength);
+    EncodeStream<true>(from, cells, marks, kAttrStream, to);
+    EncodeStream<true>(from, cells, marks, kCharStream, to + attrLength);
   }
 
   totalBytes = static_cast<int16_t>(static_cast<uint16_t>(attrLength + charLength));

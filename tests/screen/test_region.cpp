@@ -98,9 +98,11 @@ TEST(PackCells, ReadsNothingPastTheByteCount) {
 
 // Random cell buffers whose values come from a few candidates, markers among them, so that runs of
 // every length from 1 to well past 5 occur in both streams, separately and together.
-std::vector<int16_t> RandomCells(std::mt19937& rng) {
+// Every tenth buffer is longer than any screen, up to the largest a 16-bit byte count allows.
+std::vector<int16_t> RandomCells(std::mt19937& rng, int iteration) {
   static const uint8_t kValues[] = {0x08, 0x1A, 0x20, 0x1E, 0x00, 0xFF};
-  std::uniform_int_distribution<int> count(1, 700), run(1, 9), pick(0, 5), coin(0, 3);
+  std::uniform_int_distribution<int> count(1, iteration % 10 == 0 ? 32767 : 700), run(1, 9), pick(0, 5),
+      coin(0, 3);
   std::vector<int16_t> cells;
   const size_t n = static_cast<size_t>(count(rng));
   uint8_t ch = 0x20, attr = 0x1E;
@@ -119,7 +121,7 @@ TEST(PackCells, RoundTripRestoresEveryBufferAndWritesNoFurther) {
   std::mt19937 rng(5);
   constexpr int16_t kCanary = 0x5A5A;
   for (int iteration = 0; iteration < 2000; ++iteration) {
-    const std::vector<int16_t> cells = RandomCells(rng);
+    const std::vector<int16_t> cells = RandomCells(rng, iteration);
     const size_t n = cells.size();
     std::vector<int16_t> area(n * 2 + 4, kCanary);
     int16_t total, attr, chars;
