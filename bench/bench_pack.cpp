@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -59,15 +60,45 @@ Screen Pick(int which) {
 }
 const char* kNames[] = {"program", "blank", "noise"};
 
+// A plain copy of a whole screen (4000 bytes), in nanoseconds: what the packing figures are set against.
+double CopyNanoseconds() {
+  static const double ns = [] {
+    const Screen source = ProgramScreen();
+    Screen out{};
+    constexpr int kRounds = 2'000'000;
+    const auto begin = std::chrono::steady_clock::now();
+    for (int i = 0; i < kRounds; ++i) {
+      std::memcpy(out.data(), source.data(), 4000);
+      benchmark::DoNotOptimize(out.data());
+      benchmark::ClobberMemory();
+    }
+    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - begin).count() /
+           kRounds;
+  }();
+  return ns;
+}
+
+// Time per call against the copy, measured around the benchmark loop itself.
+void ReportAgainstCopy(benchmark::State& state, std::chrono::steady_clock::time_point begin) {
+  const double ns =
+      std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - begin).count() /
+      static_cast<double>(state.iterations());
+  state.counters["copy_ns"] = CopyNanoseconds();
+  state.counters["x_copy"] = ns / CopyNanoseconds();
+}
+
 void BM_PackCells(benchmark::State& state) {
   const Screen source = Pick(static_cast<int>(state.range(0)));
   std::vector<int16_t> packed(16001);
   int16_t total = 0, attr = 0, chars = 0;
+  CopyNanoseconds();
+  const auto begin = std::chrono::steady_clock::now();
   for (auto _ : state) {
     screen::PackCells(source.data(), source.size(), 4000, packed.data(), packed.size(), total, attr, chars);
     benchmark::DoNotOptimize(packed.data());
     benchmark::ClobberMemory();
   }
+  ReportAgainstCopy(state, begin);
   state.SetLabel(kNames[state.range(0)]);
   state.counters["packed_bytes"] = static_cast<uint16_t>(total);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 4000);
@@ -79,11 +110,14 @@ void BM_UnpackCells(benchmark::State& state) {
   int16_t total = 0, attr = 0, chars = 0;
   screen::PackCells(source.data(), source.size(), 4000, packed.data(), packed.size(), total, attr, chars);
   Screen out{};
+  CopyNanoseconds();
+  const auto begin = std::chrono::steady_clock::now();
   for (auto _ : state) {
     screen::UnpackCells(packed.data(), packed.size(), out.data(), out.size(), attr, chars);
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }
+  ReportAgainstCopy(state, begin);
   if (out != source) state.SkipWithError("round trip lost cells");
   state.SetLabel(kNames[state.range(0)]);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 4000);

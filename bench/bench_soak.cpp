@@ -36,6 +36,7 @@ void BM_HeadlessSoak(benchmark::State& state) {
   }
   if (exitCode != 0) state.SkipWithError("the run did not end normally");
   state.counters["cycles_per_s"] = cycles / seconds;
+  state.counters["goal_cycles_per_s"] = 60000;
   state.counters["virtual_s"] = virtualSeconds;
   state.counters["frames"] = frames;
   state.counters["rss_kib_at_100"] = static_cast<double>(rssStart);

@@ -1,10 +1,12 @@
 // The terminal renderer on any sequence of frames, played into a model terminal.
 //
 // The model knows only what a VT-style terminal does with the bytes the renderer may send: printable
-// UTF-8, CR, LF and BS as moves, and CSI sequences. Any other control byte, a C1 control, broken
-// UTF-8, or a glyph or relative move while the cursor stands past the last column (where terminals
-// differ) stops the run. After every frame each cell must show the glyph and colours of its PC cell,
-// and the hardware cursor must be where and as the BIOS describes it.
+// UTF-8, CR, LF and BS as moves, and CSI sequences, among them the erases (in the background colour
+// in effect, the cursor staying put) and the repeat of the glyph just written where the renderer was
+// told the terminal has them. Any other control byte, a C1 control, broken UTF-8, a repeat that does
+// not directly follow a glyph, or a glyph or relative move while the cursor stands past the last
+// column (where terminals differ) stops the run. After every frame each cell must show the glyph and colours
+// of its PC cell, and the hardware cursor must be where and as the BIOS describes it.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -32,6 +34,8 @@ struct ModelCell {
 
 struct Model {
   bool linuxConsole = false;
+  platform::TerminalFeatures features;
+  std::string lastGlyph;  // the glyph a repeat would repeat; empty after anything else
   std::array<ModelCell, kCells> cells;
   int row = -1, col = -1;  // -1: unknown
   int fg = -1, bg = -1, bold = 0;
@@ -117,9 +121,31 @@ struct Model {
       case 'm':
         Sgr(p);
         break;
+      case 'K':
+      case 'J': {
+        // Erasing the whole screen is the one erase that does not depend on where the cursor is.
+        const bool whole = final == 'J' && p[0] == 2;
+        if (!features.erase || (!whole && !Known()) || (p[0] > 0 && !whole)) std::abort();
+        const int from = whole ? 0 : row * kCols + col;
+        const int to = final == 'K' ? (row + 1) * kCols : kCells;
+        for (int k = from; k < to; ++k) cells[static_cast<size_t>(k)] = ModelCell{" ", -1, bg};
+        break;
+      }
       default:
         std::abort();
     }
+  }
+
+  void Repeat(std::string_view params, const std::string& glyph) {
+    // Only single-byte glyphs: tmux ignores a repeat after any other.
+    if (!features.repeat || glyph.size() != 1) std::abort();
+    int n = 0;
+    for (char c : params) {
+      if (c < '0' || c > '9') std::abort();
+      n = n * 10 + (c - '0');
+      if (n > kCols) std::abort();  // never more than a row
+    }
+    for (n = n == 0 ? 1 : n; n > 0; --n) Glyph(glyph);
   }
 
   void Glyph(std::string_view g) {
@@ -142,17 +168,25 @@ struct Model {
         while (j < out.size() && static_cast<uint8_t>(out[j]) >= 0x20 && static_cast<uint8_t>(out[j]) <= 0x3F)
           ++j;
         if (j >= out.size() || out[j] < 0x40 || out[j] > 0x7E) std::abort();
-        Csi(out.substr(i + 2, j - i - 2), out[j]);
+        const std::string repeated = std::move(lastGlyph);
+        lastGlyph.clear();
+        if (out[j] == 'b')
+          Repeat(out.substr(i + 2, j - i - 2), repeated);
+        else
+          Csi(out.substr(i + 2, j - i - 2), out[j]);
         i = j + 1;
       } else if (b == '\r') {
+        lastGlyph.clear();
         if (row < 0) std::abort();
         col = 0;
         ++i;
       } else if (b == '\n') {
+        lastGlyph.clear();
         if (!Known() || row + 1 >= 25) std::abort();
         ++row;
         ++i;
       } else if (b == '\b') {
+        lastGlyph.clear();
         if (!Known() || col == 0) std::abort();
         --col;
         ++i;
@@ -173,6 +207,7 @@ struct Model {
         }
         if (cp >= 0x80 && cp < 0xA0) std::abort();  // a C1 control
         Glyph(out.substr(i, len));
+        lastGlyph = std::string(out.substr(i, len));
         i += len;
       }
     }
@@ -211,8 +246,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto mode = data[0] % 3 == 0 ? platform::ColorMode::LinuxConsole : platform::ColorMode::Ansi16;
   ScreenRenderer renderer(mode, mode == platform::ColorMode::LinuxConsole);
   renderer.SetSyncOutput(data[0] & 0x10);
+  const platform::TerminalFeatures features{.erase = (data[0] & 0x20) != 0, .repeat = (data[0] & 0x40) != 0};
+  renderer.SetFeatures(features);
   Model model;
   model.linuxConsole = mode == platform::ColorMode::LinuxConsole;
+  model.features = features;
   std::array<uint16_t, kCells> cells;
   cells.fill(0x0720);
 
@@ -227,7 +265,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     i += 5;
     if (control & 0x40) {
       renderer.Invalidate();
-      model = Model{.linuxConsole = model.linuxConsole};
+      model = Model{.linuxConsole = model.linuxConsole, .features = features};
     }
     const int changes = control & 0x0F;
     for (int k = 0; k < changes && i + 5 <= size; ++k, i += 5) {

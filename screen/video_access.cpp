@@ -32,14 +32,4 @@ void AwaitRetrace() {
   }
 }
 
-void WriteCell(uint32_t base, uint16_t offset, uint16_t cell, int16_t retrace) {
-  if (retrace != 0) AwaitRetrace();
-  platform::PokeWord(base + offset, cell);
-}
-
-uint16_t ReadCell(uint32_t base, uint16_t offset, int16_t retrace) {
-  if (retrace != 0) AwaitRetrace();
-  return platform::PeekWord(base + offset);
-}
-
 }  // namespace screen::video

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "platform/pc/machine.h"
+
 namespace screen::video {
 
 // Every further row of a box, and every further character of vertical text, lies 80 cells below.
@@ -20,8 +22,15 @@ uint16_t CellOffset(int16_t row, int16_t column);
 // Waits until the status port leaves retrace, then until a new retrace begins.
 void AwaitRetrace();
 
-void WriteCell(uint32_t base, uint16_t offset, uint16_t cell, int16_t retrace);
-uint16_t ReadCell(uint32_t base, uint16_t offset, int16_t retrace);
+// One cell to or from the page; inline, since the boxes and texts move every cell through here.
+inline void WriteCell(uint32_t base, uint16_t offset, uint16_t cell, int16_t retrace) {
+  if (retrace != 0) AwaitRetrace();
+  platform::PokeWord(base + offset, cell);
+}
+inline uint16_t ReadCell(uint32_t base, uint16_t offset, int16_t retrace) {
+  if (retrace != 0) AwaitRetrace();
+  return platform::PeekWord(base + offset);
+}
 
 inline uint16_t Advance(uint16_t offset, uint16_t bytes) {
   return static_cast<uint16_t>(offset + bytes);

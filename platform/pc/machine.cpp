@@ -6,27 +6,29 @@
 
 namespace platform {
 
+namespace detail {
+Machine* installedMachine = nullptr;
+
+void NoMachineInstalled() {
+  throw std::logic_error("no machine installed");
+}
+}  // namespace detail
+
 namespace {
-Machine* installed = nullptr;
 uint64_t machinesMade = 0;
 
 constexpr uint32_t kBdaSize = 0x100;
 constexpr uint32_t kVideoWindow = 0x4000;  // 16 KiB of text memory behind each base
 }  // namespace
 
-Machine& Current() {
-  if (!installed) throw std::logic_error("no machine installed");
-  return *installed;
-}
-
-MachineScope::MachineScope(Machine& machine) : previous_(installed) {
-  installed = &machine;
+MachineScope::MachineScope(Machine& machine) : previous_(detail::installedMachine) {
+  detail::installedMachine = &machine;
 }
 MachineScope::~MachineScope() {
-  installed = previous_;
+  detail::installedMachine = previous_;
 }
 
-Machine::Machine() : serial_(++machinesMade), bda_(kBdaSize, 0), video_(kVideoPageBytes, 0) {
+Machine::Machine() : serial_(++machinesMade), bda_(kBdaSize, 0) {
   // The power-on state the program finds: colour adapter in mode 3, 80 columns, cursor at the top
   // left with the usual two-line underline shape, an empty keyboard buffer.
   PokeWord(kBiosData + bda::kEquipment, 0x0020);  // 80x25 colour initial video mode
@@ -35,10 +37,7 @@ Machine::Machine() : serial_(++machinesMade), bda_(kBdaSize, 0), video_(kVideoPa
   PokeWord(kBiosData + bda::kKbdHead, bda::kKbdBuffer);
   PokeWord(kBiosData + bda::kKbdTail, bda::kKbdBuffer);
   SetCursorShape(6, 7);
-  for (uint32_t i = 0; i < kVideoPageBytes; i += 2) {
-    video_[i] = ' ';
-    video_[i + 1] = 0x07;
-  }
+  video_.fill(0x0720);
   vectors_[kTimerInterrupt] = BiosTimerHandler{this};
   vectors_[kKeyboardInterrupt] = [this] { BiosKeyboard(); };
   vectors_[kUserTickInterrupt] = [] {};
@@ -49,17 +48,12 @@ Machine::~Machine() = default;
 
 // ---- memory -----------------------------------------------------------------------------------
 
-uint32_t Machine::VideoBase() const {
-  return (PeekWord(kBiosData + bda::kEquipment) & 0x30) == 0x30 ? kMonoVideo : kColorVideo;
-}
-
 uint8_t Machine::Peek(uint32_t linear) const {
   linear &= 0xFFFFF;
-  if (linear >= kBiosData && linear < kBiosData + kBdaSize) return bda_[linear - kBiosData];
-  const uint32_t base = VideoBase();
-  if (linear >= base && linear < base + kVideoWindow) {
-    const uint32_t off = linear - base;
-    if (off < kVideoPageBytes) return video_[off];
+  if (linear - kBiosData < kBdaSize) return bda_[linear - kBiosData];
+  const uint32_t off = linear - videoBase_;
+  if (off < kVideoWindow) {
+    if (off < kVideoPageBytes) return static_cast<uint8_t>(video_[off / 2] >> (off % 2 * 8));
     return (off & 1) ? 0x07 : ' ';
   }
   return 0;
@@ -67,26 +61,26 @@ uint8_t Machine::Peek(uint32_t linear) const {
 
 void Machine::Poke(uint32_t linear, uint8_t value) {
   linear &= 0xFFFFF;
-  if (linear >= kBiosData && linear < kBiosData + kBdaSize) {
+  if (linear - kBiosData < kBdaSize) {
     bda_[linear - kBiosData] = value;
+    if (linear - (kBiosData + bda::kEquipment) < 2) {
+      const uint16_t equipment =
+          static_cast<uint16_t>(bda_[bda::kEquipment] | bda_[bda::kEquipment + 1] << 8);
+      videoBase_ = (equipment & 0x30) == 0x30 ? kMonoVideo : kColorVideo;
+    }
     return;
   }
-  const uint32_t base = VideoBase();
-  if (linear >= base && linear < base + kVideoPageBytes) video_[linear - base] = value;
-}
-
-uint16_t Machine::PeekWord(uint32_t linear) const {
-  return static_cast<uint16_t>(Peek(linear) | (Peek(linear + 1) << 8));
-}
-
-void Machine::PokeWord(uint32_t linear, uint16_t value) {
-  Poke(linear, static_cast<uint8_t>(value));
-  Poke(linear + 1, static_cast<uint8_t>(value >> 8));
+  const uint32_t off = linear - videoBase_;
+  if (off < kVideoPageBytes) {
+    const unsigned shift = off % 2 * 8;
+    uint16_t& cell = video_[off / 2];
+    cell = static_cast<uint16_t>((cell & ~(0xFFu << shift)) | static_cast<unsigned>(value) << shift);
+  }
 }
 
 uint16_t Machine::Cell(int index) const {
   if (index < 0 || index >= 2000) return 0x0720;
-  return static_cast<uint16_t>(video_[index * 2] | (video_[index * 2 + 1] << 8));
+  return video_[static_cast<size_t>(index)];
 }
 
 void Machine::SetMonochrome(bool mono) {
@@ -276,12 +270,11 @@ void Machine::ScrollUp(int top, int bottom, uint8_t fillAttr) {
   bottom = std::clamp(bottom, 1, 25);
   if (bottom < top) return;
   if (bottom > top) {
-    std::memmove(&video_[static_cast<size_t>(top - 1) * 160], &video_[static_cast<size_t>(top) * 160],
+    std::memmove(&video_[static_cast<size_t>(top - 1) * 80], &video_[static_cast<size_t>(top) * 80],
                  static_cast<size_t>(bottom - top) * 160);
   }
   for (int c = 0; c < 80; ++c) {
-    video_[static_cast<size_t>((bottom - 1) * 160 + c * 2)] = ' ';
-    video_[static_cast<size_t>((bottom - 1) * 160 + c * 2 + 1)] = fillAttr;
+    video_[static_cast<size_t>((bottom - 1) * 80 + c)] = static_cast<uint16_t>(' ' | fillAttr << 8);
   }
 }
 
@@ -290,7 +283,7 @@ void Machine::Teletype(uint8_t ch) {
   auto newLine = [&] {
     if (row >= 25) {
       // Teletype scrolls with the attribute of the cell at the cursor, as the BIOS does.
-      ScrollUp(1, 25, video_[static_cast<size_t>(24 * 160 + 1)]);
+      ScrollUp(1, 25, static_cast<uint8_t>(video_[static_cast<size_t>(24 * 80)] >> 8));
       row = 25;
     } else {
       ++row;
@@ -310,8 +303,8 @@ void Machine::Teletype(uint8_t ch) {
       col = 1;
       break;
     default: {
-      const size_t off = static_cast<size_t>((row - 1) * 160 + (col - 1) * 2);
-      video_[off] = ch;
+      uint16_t& cell = video_[static_cast<size_t>((row - 1) * 80 + (col - 1))];
+      cell = static_cast<uint16_t>((cell & 0xFF00) | ch);
       if (++col > 80) {
         col = 1;
         newLine();

@@ -10,6 +10,7 @@
 // interrupts that fell due meanwhile, in time order, each at its own clock.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -120,11 +121,24 @@ class Machine {
   // Video memory past the 4000-byte page reads as blanks in attribute 07h and discards writes.
   uint8_t Peek(uint32_t linear) const;
   void Poke(uint32_t linear, uint8_t value);
-  uint16_t PeekWord(uint32_t linear) const;
-  void PokeWord(uint32_t linear, uint16_t value);
+  // Words inside the text page, nearly every access the screen code makes, go straight to the store.
+  uint16_t PeekWord(uint32_t linear) const {
+    const uint32_t off = linear - videoBase_;
+    if (off < kVideoPageBytes && off % 2 == 0) return video_[off / 2];
+    return static_cast<uint16_t>(Peek(linear) | (Peek(linear + 1) << 8));
+  }
+  void PokeWord(uint32_t linear, uint16_t value) {
+    const uint32_t off = linear - videoBase_;
+    if (off < kVideoPageBytes && off % 2 == 0) {
+      video_[off / 2] = value;
+      return;
+    }
+    Poke(linear, static_cast<uint8_t>(value));
+    Poke(linear + 1, static_cast<uint8_t>(value >> 8));
+  }
   // Linear address of the text page the adapter shows (mono or colour, from the equipment word).
   // The one text store answers there only, so the equipment word alone decides where it lies.
-  uint32_t VideoBase() const;
+  uint32_t VideoBase() const { return videoBase_; }
   // The 2000 cells of the page as words (character | attribute << 8), for front ends and tests.
   uint16_t Cell(int index) const;
   void SetMonochrome(bool mono);
@@ -257,8 +271,14 @@ class Machine {
   uint64_t NextTimerDue() const { return timerBase_ + TimerPeriod(); }
 
   uint64_t serial_;
-  std::vector<uint8_t> bda_;    // 0x400..0x4FF
-  std::vector<uint8_t> video_;  // the 4000-byte text page
+  std::vector<uint8_t> bda_;  // 0x400..0x4FF
+  // The 4000-byte text page as its 2000 cells (character | attribute << 8). Kept as words, not
+  // bytes: a store of a word cannot change the machine's own fields, so loops of cell moves keep
+  // them in registers.
+  std::array<uint16_t, kVideoPageBytes / 2> video_{};
+  // Where the equipment word puts the text page. Every write that reaches either byte of the word
+  // sets it again, so it is always what reading the word would give.
+  uint32_t videoBase_ = kColorVideo;
 
   Vector vectors_[256];
   KeyEvent latch_{};
@@ -291,7 +311,17 @@ class Machine {
 };
 
 // ---- the installed machine --------------------------------------------------------------------
-Machine& Current();
+namespace detail {
+extern Machine* installedMachine;
+[[noreturn]] void NoMachineInstalled();
+}  // namespace detail
+
+// Every memory and port access of the layers above goes through here, so it stays inline.
+inline Machine& Current() {
+  if (!detail::installedMachine) [[unlikely]]
+    detail::NoMachineInstalled();
+  return *detail::installedMachine;
+}
 
 // Installs a machine for its lifetime and puts the previous one back afterwards.
 class MachineScope {

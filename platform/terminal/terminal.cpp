@@ -101,6 +101,7 @@ class TerminalMachine : public Machine {
       const ColorMode mode = ColorModeFromEnvironment();
       const bool linuxConsole = mode == ColorMode::LinuxConsole;
       renderer_ = ScreenRenderer(mode, linuxConsole);
+      renderer_.SetFeatures(FeaturesForTerm(std::getenv("TERM")));
       tty_.SetLinuxConsole(linuxConsole);
       // Ask whether the terminal has synchronized output; the answer comes in with the keys.
       // The Linux console has no such mode and no use for the question.

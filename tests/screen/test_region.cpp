@@ -98,9 +98,11 @@ TEST(PackCells, ReadsNothingPastTheByteCount) {
 
 // Random cell buffers whose values come from a few candidates, markers among them, so that runs of
 // every length from 1 to well past 5 occur in both streams, separately and together.
-std::vector<int16_t> RandomCells(std::mt19937& rng) {
+// Every tenth buffer is longer than any screen, up to the largest a 16-bit byte count allows.
+std::vector<int16_t> RandomCells(std::mt19937& rng, int iteration) {
   static const uint8_t kValues[] = {0x08, 0x1A, 0x20, 0x1E, 0x00, 0xFF};
-  std::uniform_int_distribution<int> count(1, 700), run(1, 9), pick(0, 5), coin(0, 3);
+  std::uniform_int_distribution<int> count(1, iteration % 10 == 0 ? 32767 : 700), run(1, 9), pick(0, 5),
+      coin(0, 3);
   std::vector<int16_t> cells;
   const size_t n = static_cast<size_t>(count(rng));
   uint8_t ch = 0x20, attr = 0x1E;
@@ -119,7 +121,7 @@ TEST(PackCells, RoundTripRestoresEveryBufferAndWritesNoFurther) {
   std::mt19937 rng(5);
   constexpr int16_t kCanary = 0x5A5A;
   for (int iteration = 0; iteration < 2000; ++iteration) {
-    const std::vector<int16_t> cells = RandomCells(rng);
+    const std::vector<int16_t> cells = RandomCells(rng, iteration);
     const size_t n = cells.size();
     std::vector<int16_t> area(n * 2 + 4, kCanary);
     int16_t total, attr, chars;
@@ -163,18 +165,58 @@ TEST(PackCells, SourceShorterThanTheByteCountRaises) {
       platform::RunError);
 }
 
-TEST(UnpackCells, StreamsDescribingMoreCellsThanTheBufferRaiseAtItsEnd) {
-  const std::vector<int16_t> cells(50, Cell('x', 0x1E));
-  const Packed p = Pack(cells);
-  std::vector<int16_t> area(4);
-  for (size_t i = 0; i < p.bytes.size(); ++i)
-    area[i / 2] |= static_cast<int16_t>(p.bytes[i] << ((i % 2) * 8));
-  std::vector<int16_t> out(50, 0x3333);
-  EXPECT_THROW(screen::UnpackCells(area.data(), area.size(), out.data(), 49, p.attr, p.chars),
-               platform::RunError);
-  EXPECT_EQ(out[49], 0x3333);
-  // Lengths that run past the packed area stop at its end as well.
-  EXPECT_THROW(screen::UnpackCells(area.data(), area.size(), out.data(), 50, p.attr, 10), platform::RunError);
+// Packed bytes laid into an area of whole cells, low byte first.
+std::vector<int16_t> Area(const std::vector<uint8_t>& bytes) {
+  std::vector<int16_t> area((bytes.size() + 1) / 2, 0);
+  for (size_t i = 0; i < bytes.size(); ++i)
+    area[i / 2] = static_cast<int16_t>(static_cast<uint16_t>(area[i / 2]) | bytes[i] << ((i % 2) * 8));
+  return area;
+}
+
+TEST(UnpackCells, StreamsThatDoNotFitRaiseBeforeWritingAnything) {
+  constexpr int16_t kCanary = 0x3333;
+  const Packed fifty = Pack(std::vector<int16_t>(50, Cell('x', 0x1E)));
+  // Literals first, then a record whose length lies past the end of the area.
+  const std::vector<uint8_t> cut = {0x1E, 0x1F, 0x08, 0x1E, 0x05, 0x1A, 'a', 3};
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    size_t cells;
+    int16_t attr, chars;
+  };
+  const Case cases[] = {
+      {"buffer one cell short", fifty.bytes, 49, fifty.attr, fifty.chars},
+      {"character stream past the area", fifty.bytes, 50, fifty.attr, 10},
+      {"attribute stream past the area", fifty.bytes, 50, 9, fifty.chars},
+      {"record cut off by the area's end", cut, 50, 2, 6},
+      {"literals past the area", {0x1E, 0x1E, 'a', 'b'}, 50, 2, 3},
+  };
+  for (const Case& c : cases) {
+    const std::vector<int16_t> area = Area(c.bytes);
+    std::vector<int16_t> out(c.cells, kCanary);
+    try {
+      screen::UnpackCells(area.data(), area.size(), out.data(), out.size(), c.attr, c.chars);
+      ADD_FAILURE() << c.name << ": no error";
+    } catch (const platform::RunError& e) {
+      EXPECT_EQ(e.Number, platform::error::kSubscriptOutOfRange) << c.name;
+    }
+    EXPECT_EQ(std::count(out.begin(), out.end(), kCanary), static_cast<long>(c.cells)) << c.name;
+  }
+}
+
+TEST(UnpackCells, EachStreamWritesOnlyItsOwnByteOfTheCellsItDescribes) {
+  // Five attributes, three characters: the last two cells get their attribute and keep their
+  // character; the reverse for the other way round.
+  const std::vector<int16_t> moreAttrs = Area({0x08, 0x1E, 5, 0, 0x1A, 'a', 3, 0});
+  std::vector<int16_t> out(6, Cell('-', 0x77));
+  screen::UnpackCells(moreAttrs.data(), moreAttrs.size(), out.data(), 5, 4, 4);
+  EXPECT_EQ(out, (std::vector<int16_t>{Cell('a', 0x1E), Cell('a', 0x1E), Cell('a', 0x1E), Cell('-', 0x1E),
+                                       Cell('-', 0x1E), Cell('-', 0x77)}));
+  const std::vector<int16_t> moreChars = Area({0x4F, 'h', 'e', 'y', 0x1A, '!', 3, 0});
+  out.assign(6, Cell('-', 0x77));
+  screen::UnpackCells(moreChars.data(), moreChars.size(), out.data(), 6, 1, 7);
+  EXPECT_EQ(out, (std::vector<int16_t>{Cell('h', 0x4F), Cell('e', 0x77), Cell('y', 0x77), Cell('!', 0x77),
+                                       Cell('!', 0x77), Cell('!', 0x77)}));
 }
 
 class RegionTest : public ::testing::Test {

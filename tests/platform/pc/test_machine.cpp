@@ -182,6 +182,16 @@ TEST(Machine, VideoMemoryOutsideThePageIsDiscarded) {
   m.PokeWord(0xB8000, 0x1F43);
   EXPECT_EQ(m.Cell(0), 0x1F43);
   EXPECT_EQ(m.PeekWord(platform::kMonoVideo), 0);
+  // A single byte of the word moves it as well, and a word across the end of the page keeps only
+  // the byte that lands on it.
+  m.Poke(0x410, 0x30);
+  EXPECT_EQ(m.VideoBase(), platform::kMonoVideo);
+  EXPECT_EQ(m.Peek(platform::kMonoVideo), 0x43);
+  EXPECT_EQ(m.PeekWord(0xB8000), 0);
+  m.PokeWord(platform::kMonoVideo + 3999, 0x5A4D);
+  EXPECT_EQ(m.Cell(1999), 0x4D41);
+  EXPECT_EQ(m.PeekWord(platform::kMonoVideo + 3999), 0x204D);
+  EXPECT_EQ(m.PeekWord(platform::kMonoVideo + 0x3FFF), 0x0007);  // the last byte of the window, then nothing
 }
 
 TEST(Machine, StatusPortAlwaysShowsBothRetraceEdges) {

@@ -35,6 +35,7 @@ struct VirtualTerminal {
   int row = 0, col = 0;
   bool cursorShown = true;
   std::string shape;
+  std::string lastGlyph;  // what a repeat repeats: only ever the glyph just written
 
   VirtualTerminal() {
     glyph.fill("#");
@@ -53,26 +54,51 @@ struct VirtualTerminal {
         size_t j = i + 2;
         while (j < bytes.size() && !(bytes[j] >= 0x40 && bytes[j] <= 0x7E)) ++j;
         ASSERT_LT(j, bytes.size()) << "unterminated sequence";
-        Csi(bytes.substr(i + 2, j - i - 2), bytes[j]);
+        const std::string params = bytes.substr(i + 2, j - i - 2);
+        const std::string repeated = bytes[j] == 'b' ? lastGlyph : "";
+        lastGlyph.clear();
+        if (bytes[j] == 'b') {
+          ASSERT_EQ(repeated.size(), 1u)
+              << "a repeat that does not follow a glyph of one byte (all tmux repeats)";
+          for (int n = Num(params, 1); n > 0; --n) Put(repeated);
+        } else {
+          Csi(params, bytes[j]);
+        }
         i = j + 1;
       } else if (b == '\r') {
+        lastGlyph.clear();
         col = 0, ++i;
       } else if (b == '\n') {
+        lastGlyph.clear();
         ASSERT_LT(row, 24) << "a line feed on the last row would scroll";
         ++row, ++i;
       } else if (b == '\b') {
+        lastGlyph.clear();
         if (col > 0) --col;
         ++i;
       } else {
         ASSERT_GE(b, 0x20) << "raw control byte " << int(b);
         ASSERT_NE(b, 0x7F);
         size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-        ASSERT_LT(col, 80) << "write past the last column";
-        glyph[static_cast<size_t>(At(row, col))] = bytes.substr(i, len);
-        sgr[static_cast<size_t>(At(row, col))] = fg + "/" + bg;
-        if (col < 79) ++col;  // no autowrap
+        Put(bytes.substr(i, len));
+        lastGlyph = bytes.substr(i, len);
         i += len;
       }
+    }
+  }
+
+  void Put(const std::string& g) {
+    ASSERT_LT(col, 80) << "write past the last column";
+    glyph[static_cast<size_t>(At(row, col))] = g;
+    sgr[static_cast<size_t>(At(row, col))] = fg + "/" + bg;
+    if (col < 79) ++col;  // no autowrap
+  }
+
+  // Erasing leaves blanks in the background in effect and the cursor where it was.
+  void Erase(int from, int to) {
+    for (int k = from; k < to; ++k) {
+      glyph[static_cast<size_t>(k)] = " ";
+      sgr[static_cast<size_t>(k)] = "erased/" + bg;
     }
   }
 
@@ -129,6 +155,18 @@ struct VirtualTerminal {
       case 'q':
         shape = params;
         break;
+      case 'K':
+        ASSERT_EQ(params, "") << "only erasing to the end of the line is expected";
+        Erase(At(row, col), At(row, 0) + 80);
+        break;
+      case 'J':
+        if (params == "2")
+          Erase(0, kCells);
+        else if (params == "")
+          Erase(At(row, col), kCells);
+        else
+          ADD_FAILURE() << "unexpected erase " << params;
+        break;
       default:
         ADD_FAILURE() << "unexpected CSI final " << final;
     }
@@ -152,16 +190,27 @@ std::string AnsiBg(int pc) {
   return std::to_string(40 + ansi[pc]);
 }
 
-TEST(TerminalRender, RandomFramesLeaveExactlyTheCellsOnScreen) {
+class TerminalRenderFeatures : public testing::TestWithParam<platform::TerminalFeatures> {};
+
+TEST_P(TerminalRenderFeatures, RandomFramesLeaveExactlyTheCellsOnScreen) {
   std::mt19937 rng(1234);
   ScreenRenderer r(ColorMode::Ansi16);
+  r.SetFeatures(GetParam());
   VirtualTerminal vt;
   Cells cells = Filled(' ', 0x07);
-  for (int frame = 0; frame < 300; ++frame) {
+  // A few blank looks and glyphs, so that runs, blank row ends and cleared screens come up often.
+  const uint16_t kRunWords[] = {0x0720, 0x1720, 0x1700, 0x07B1, 0x1EB2, 0x1ECD, 0x0741};
+  for (int frame = 0; frame < 400; ++frame) {
+    if (frame % 25 == 0) cells.fill(kRunWords[rng() % 3]);
     const int changes = frame % 10 == 0 ? 2000 : static_cast<int>(rng() % 40);
     for (int k = 0; k < changes; ++k) {
       const auto i = static_cast<size_t>(rng() % kCells);
-      cells[i] = static_cast<uint16_t>((rng() % 256) | (rng() % 128) << 8);  // no blink here
+      if (rng() % 4 == 0) {
+        const uint16_t word = kRunWords[rng() % std::size(kRunWords)];
+        for (size_t n = rng() % 160; n > 0 && i + n < kCells; --n) cells[i + n] = word;
+      } else {
+        cells[i] = static_cast<uint16_t>((rng() % 256) | (rng() % 128) << 8);  // no blink here
+      }
     }
     CursorView cursor;
     if (frame % 3)
@@ -188,6 +237,70 @@ TEST(TerminalRender, RandomFramesLeaveExactlyTheCellsOnScreen) {
       ASSERT_EQ(vt.shape, cursor.block ? "1 " : "3 ");
     }
   }
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, TerminalRenderFeatures,
+                         testing::Values(platform::TerminalFeatures{}, platform::FeaturesForTerm("linux"),
+                                         platform::FeaturesForTerm("xterm-256color")),
+                         [](const testing::TestParamInfo<platform::TerminalFeatures>& i) {
+                           return std::string(i.param.repeat  ? "EraseAndRepeat"
+                                              : i.param.erase ? "Erase"
+                                                              : "Plain");
+                         });
+
+TEST(TerminalRender, ErasesAndRepeatsWhereTheyAreShorter) {
+  Cells windows = Filled(0xB2, 0x17);
+  for (int i = At(3, 10); i < At(3, 50); ++i) windows[static_cast<size_t>(i)] = 0x1ECD;
+  Cells frame = windows;
+  for (int c = 0; c < 5; ++c)
+    frame[static_cast<size_t>(At(4, c))] = static_cast<uint16_t>("Hello"[c] | 0x0700);
+  for (int c = 5; c < 80; ++c) frame[static_cast<size_t>(At(4, c))] = 0x0F20;  // another foreground
+  struct Case {
+    const char* name;
+    const char* term;
+    Cells from, to;
+    const char* bytes;
+  };
+  const Case cases[] = {
+      {"the rest of a row blank", "xterm", windows, frame, "\x1b[5H\x1b[40mHello\x1b[K"},
+      {"the screen blank from the first change", "linux", windows, Filled(0, 0x40), "\x1b[H\x1b[41m\x1b[J"},
+      {"blank to the end", "xterm", windows,
+       [&] {
+         Cells c = windows;
+         std::fill(c.begin() + At(20, 3), c.end(), 0x0720);
+         return c;
+       }(),
+       "\x1b[21;4H\x1b[40m\x1b[J"},
+      {"a run of one glyph", "xterm", Filled(' ', 0x07),
+       [&] {
+         Cells c = Filled(' ', 0x07);
+         std::fill(c.begin() + At(3, 10), c.begin() + At(3, 50), 0x1E2D);
+         return c;
+       }(),
+       "\x1b[4;11H\x1b[93;44m-\x1b[39b"},
+      {"a run of a glyph of more than one byte", "xterm", Filled(' ', 0x07),
+       [&] {
+         Cells c = Filled(' ', 0x07);
+         std::copy(windows.begin() + At(3, 10), windows.begin() + At(3, 14), c.begin() + At(3, 10));
+         return c;
+       }(),
+       "\x1b[4;11H\x1b[93;44m════"},
+      {"no repeat on the Linux console", "linux", windows,
+       [&] {
+         Cells c = windows;
+         std::fill(c.begin() + At(7, 0), c.begin() + At(7, 6), 0x07DB);
+         return c;
+       }(),
+       "\x1b[8H\x1b[40m██████"},
+  };
+  for (const Case& c : cases) {
+    ScreenRenderer r;
+    r.SetFeatures(platform::FeaturesForTerm(c.term));
+    Frame(r, c.from);
+    EXPECT_EQ(Frame(r, c.to), c.bytes) << c.name;
+  }
+  EXPECT_FALSE(platform::FeaturesForTerm("tmux-256color").erase);
+  EXPECT_FALSE(platform::FeaturesForTerm(nullptr).repeat);
 }
 
 TEST(TerminalRender, EveryCodeIsAGlyphAndNoControlByteGoesOut) {
