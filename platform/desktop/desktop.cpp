@@ -393,17 +393,22 @@ class DesktopMachine : public Machine {
     _exit(128 + SIGHUP);  // reached only if the signal could not end us
   }
 
+  // Ends everything that needs ending before the process does: the stdin thread's posts and the
+  // sound device (whose thread renders from this machine). The window is left to the end of the
+  // process, which closes it with the display connection: SDL's own teardown can send a wake-up to
+  // the window after destroying it (a timed-out wait leaves one armed), an X error that would end
+  // the process with status 1 instead of the program's own.
   void Shutdown() {
     if (stdin_) {
       std::lock_guard<std::mutex> lock(stdin_->mutex);
       stdin_->closed = true;
     }
     speaker_.reset();
-    if (source_) SDL_FreeSurface(source_);
-    if (window_) SDL_DestroyWindow(window_);
-    source_ = nullptr;
-    window_ = nullptr;
-    SDL_Quit();
+    if (!window_) {
+      if (source_) SDL_FreeSurface(source_);
+      source_ = nullptr;
+      SDL_Quit();
+    }
   }
 
   void FlushStdout() {
