@@ -21,4 +21,4 @@ ensure_packages() {
 }
 
 BUILD_PACKAGES=(g++ cmake ninja-build libasound2-dev libfreetype-dev fonts-pc libsdl2-dev libpng-dev)
-TEST_PACKAGES=(libgtest-dev tmux)
+TEST_PACKAGES=(libgtest-dev tmux xvfb xdotool x11-apps libx11-dev)

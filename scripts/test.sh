@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: unit tests of each layer, whole-program runs on the headless
-# machine, and the end-to-end runs of the built program in tmux.
+# machine, and the end-to-end runs of the built program in tmux and of the window version under
+# Xvfb.
 #   scripts/test.sh            release build
 #   scripts/test.sh sanitize   the same under AddressSanitizer and UndefinedBehaviorSanitizer
 set -euo pipefail
