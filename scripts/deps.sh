@@ -20,5 +20,5 @@ ensure_packages() {
   fi
 }
 
-BUILD_PACKAGES=(g++ cmake ninja-build libasound2-dev libfreetype-dev fonts-pc libsdl2-dev libpng-dev)
-TEST_PACKAGES=(libgtest-dev tmux xvfb xdotool x11-apps libx11-dev)
+BUILD_PACKAGES=(g++ cmake ninja-build libasound2-dev libfreetype-dev fonts-pc libsdl2-dev libpng-dev libx11-dev)
+TEST_PACKAGES=(libgtest-dev tmux xvfb xdotool x11-apps)

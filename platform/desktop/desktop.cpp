@@ -11,6 +11,8 @@
 #include "platform/desktop/desktop.h"
 
 #include <SDL2/SDL.h>
+#include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -73,6 +75,13 @@ DosDate LocalDate() {
 bool Set(const char* name) {
   const char* v = std::getenv(name);
   return v && *v;
+}
+
+XErrorHandler gPreviousXHandler = nullptr;
+
+int IgnoreLateWakeUp(Display* display, XErrorEvent* e) {
+  if (e->error_code == BadWindow && e->request_code == X_SendEvent) return 0;
+  return gPreviousXHandler ? gPreviousXHandler(display, e) : 0;
 }
 
 // Redirected standard input, read by a thread that wakes the window's event loop. The state is
@@ -393,22 +402,22 @@ class DesktopMachine : public Machine {
     _exit(128 + SIGHUP);  // reached only if the signal could not end us
   }
 
-  // Ends everything that needs ending before the process does: the stdin thread's posts and the
-  // sound device (whose thread renders from this machine). The window is left to the end of the
-  // process, which closes it with the display connection: SDL's own teardown can send a wake-up to
-  // the window after destroying it (a timed-out wait leaves one armed), an X error that would end
-  // the process with status 1 instead of the program's own.
   void Shutdown() {
     if (stdin_) {
       std::lock_guard<std::mutex> lock(stdin_->mutex);
       stdin_->closed = true;
     }
     speaker_.reset();
-    if (!window_) {
-      if (source_) SDL_FreeSurface(source_);
-      source_ = nullptr;
-      SDL_Quit();
-    }
+    if (source_) SDL_FreeSurface(source_);
+    source_ = nullptr;
+    // SDL 2.26 leaves a wake-up armed after a wait that timed out, and SDL_DestroyWindow posts
+    // events that send it, to the window it has just destroyed: on X11 a BadWindow error for that
+    // SendEvent, which Xlib's default handler answers by ending the process with status 1. That one
+    // error means nothing at this point; every other one still goes to the handler before.
+    gPreviousXHandler = XSetErrorHandler(IgnoreLateWakeUp);
+    if (window_) SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    SDL_Quit();
   }
 
   void FlushStdout() {
