@@ -11,6 +11,8 @@ XCLOSE=$(readlink -f "$3")
   { echo "usage: $0 tivrolan-vga vga_shot_check x_close_window" >&2; exit 2; }
 WORK=$(mktemp -d)
 mkdir -p "$WORK/run"
+# Under the sanitizer build: a system library's own leak is not ours (see the file).
+export LSAN_OPTIONS="suppressions=$(readlink -f "$(dirname "${BASH_SOURCE[0]}")")/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 TMUX_CMD=(tmux -u -L "$SOCKET" -f /dev/null)
 XVFB_PID=
 WIN=
