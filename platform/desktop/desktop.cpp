@@ -63,6 +63,7 @@ constexpr const char* kTitle = "Tivrolan";
 constexpr uint64_t kTitleMessageClocks = 3 * kPitHz;
 constexpr uint64_t kKeySpacing = ClocksFromMs(4);  // keys that arrive together, one after another
 constexpr size_t kStdoutBlock = 4096;
+constexpr uint64_t kPumpInterval = ClocksFromMs(1);
 
 DosDate LocalDate() {
   const std::time_t t = std::time(nullptr);
@@ -218,7 +219,10 @@ class DesktopMachine : public Machine {
   }
 
   void Poll() override {
-    SDL_PumpEvents();
+    // Right after a wait the window system has just been asked (SDL asks it on every wake-up), and
+    // the next wait asks again before it sleeps: asking once more in between costs system calls and
+    // finds nothing new.
+    if (Now() - lastPump_ >= kPumpInterval) SDL_PumpEvents();
     DrainEvents();
     EndOfBatch();
   }
@@ -244,6 +248,7 @@ class DesktopMachine : public Machine {
         arrived |= Handle(e);
         arrived |= DrainEvents();
       }
+      lastPump_ = Now();
       arrived |= EndOfBatch();
       if (titleUntil_ && Now() >= titleUntil_) {
         titleUntil_ = 0;
@@ -440,6 +445,7 @@ class DesktopMachine : public Machine {
   vga::Renderer picture_;
   bool windowDirty_ = true;
   uint64_t titleUntil_ = 0;
+  uint64_t lastPump_ = 0;  // when the window system was last asked for events
 
   PcKeyboard keyboard_;
   std::vector<KeyEvent> keys_;
