@@ -80,6 +80,7 @@ bool Set(const char* name) {
 
 XErrorHandler gPreviousXHandler = nullptr;
 
+// A wake-up SDL sends to a window it has destroyed (see the machine's constructor) is no error.
 int IgnoreLateWakeUp(Display* display, XErrorEvent* e) {
   if (e->error_code == BadWindow && e->request_code == X_SendEvent) return 0;
   return gPreviousXHandler ? gPreviousXHandler(display, e) : 0;
@@ -131,6 +132,12 @@ class DesktopMachine : public Machine {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // A program waiting for a key is no reason to keep the screen awake.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // SDL 2.26 leaves a wake-up armed after a wait that timed out, and SDL_DestroyWindow posts
+    // events that send it to the window it has just destroyed: on X11 a BadWindow error for that
+    // SendEvent, which Xlib's default handler answers by ending the process with status 1. That
+    // error is let pass; every other one goes on to the default handler. It is set before SDL
+    // starts, since SDL chains its own handler to the one it finds and puts that back at the end.
+    gPreviousXHandler = XSetErrorHandler(IgnoreLateWakeUp);
     if (SDL_Init(SDL_INIT_VIDEO) != 0)
       throw NoDisplay(std::string("cannot open the display: ") + SDL_GetError());
     const uint32_t events = SDL_RegisterEvents(2);
@@ -415,11 +422,6 @@ class DesktopMachine : public Machine {
     speaker_.reset();
     if (source_) SDL_FreeSurface(source_);
     source_ = nullptr;
-    // SDL 2.26 leaves a wake-up armed after a wait that timed out, and SDL_DestroyWindow posts
-    // events that send it, to the window it has just destroyed: on X11 a BadWindow error for that
-    // SendEvent, which Xlib's default handler answers by ending the process with status 1. That one
-    // error means nothing at this point; every other one still goes to the handler before.
-    gPreviousXHandler = XSetErrorHandler(IgnoreLateWakeUp);
     if (window_) SDL_DestroyWindow(window_);
     window_ = nullptr;
     SDL_Quit();
