@@ -20,8 +20,8 @@ ensure_packages() {
   fi
 }
 
-BUILD_PACKAGES=(g++ cmake ninja-build libasound2-dev libfreetype-dev fonts-pc libsdl2-dev libpng-dev)
-TEST_PACKAGES=(libgtest-dev tmux)
+BUILD_PACKAGES=(g++ cmake ninja-build libasound2-dev libfreetype-dev fonts-pc libsdl2-dev libpng-dev libx11-dev)
+TEST_PACKAGES=(libgtest-dev tmux xvfb xdotool x11-apps)
 # The web page: emscripten builds it, Debian's Chromium runs its tests.
 WEB_PACKAGES=(emscripten chromium python3)
 

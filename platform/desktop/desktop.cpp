@@ -11,6 +11,8 @@
 #include "platform/desktop/desktop.h"
 
 #include <SDL2/SDL.h>
+#include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -61,6 +63,7 @@ constexpr const char* kTitle = "Tivrolan";
 constexpr uint64_t kTitleMessageClocks = 3 * kPitHz;
 constexpr uint64_t kKeySpacing = ClocksFromMs(4);  // keys that arrive together, one after another
 constexpr size_t kStdoutBlock = 4096;
+constexpr uint64_t kPumpInterval = ClocksFromMs(1);
 
 DosDate LocalDate() {
   const std::time_t t = std::time(nullptr);
@@ -73,6 +76,14 @@ DosDate LocalDate() {
 bool Set(const char* name) {
   const char* v = std::getenv(name);
   return v && *v;
+}
+
+XErrorHandler gPreviousXHandler = nullptr;
+
+// A wake-up SDL sends to a window it has destroyed (see the machine's constructor) is no error.
+int IgnoreLateWakeUp(Display* display, XErrorEvent* e) {
+  if (e->error_code == BadWindow && e->request_code == X_SendEvent) return 0;
+  return gPreviousXHandler ? gPreviousXHandler(display, e) : 0;
 }
 
 // Redirected standard input, read by a thread that wakes the window's event loop. The state is
@@ -121,6 +132,12 @@ class DesktopMachine : public Machine {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // A program waiting for a key is no reason to keep the screen awake.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // SDL 2.26 leaves a wake-up armed after a wait that timed out, and SDL_DestroyWindow posts
+    // events that send it to the window it has just destroyed: on X11 a BadWindow error for that
+    // SendEvent, which Xlib's default handler answers by ending the process with status 1. That
+    // error is let pass; every other one goes on to the default handler. It is set before SDL
+    // starts, since SDL chains its own handler to the one it finds and puts that back at the end.
+    gPreviousXHandler = XSetErrorHandler(IgnoreLateWakeUp);
     if (SDL_Init(SDL_INIT_VIDEO) != 0)
       throw NoDisplay(std::string("cannot open the display: ") + SDL_GetError());
     const uint32_t events = SDL_RegisterEvents(2);
@@ -209,7 +226,10 @@ class DesktopMachine : public Machine {
   }
 
   void Poll() override {
-    SDL_PumpEvents();
+    // Right after a wait the window system has just been asked (SDL asks it on every wake-up), and
+    // the next wait asks again before it sleeps: asking once more in between costs system calls and
+    // finds nothing new.
+    if (Now() - lastPump_ >= kPumpInterval) SDL_PumpEvents();
     DrainEvents();
     EndOfBatch();
   }
@@ -235,6 +255,7 @@ class DesktopMachine : public Machine {
         arrived |= Handle(e);
         arrived |= DrainEvents();
       }
+      lastPump_ = Now();
       arrived |= EndOfBatch();
       if (titleUntil_ && Now() >= titleUntil_) {
         titleUntil_ = 0;
@@ -400,8 +421,8 @@ class DesktopMachine : public Machine {
     }
     speaker_.reset();
     if (source_) SDL_FreeSurface(source_);
-    if (window_) SDL_DestroyWindow(window_);
     source_ = nullptr;
+    if (window_) SDL_DestroyWindow(window_);
     window_ = nullptr;
     SDL_Quit();
   }
@@ -426,6 +447,7 @@ class DesktopMachine : public Machine {
   vga::Renderer picture_;
   bool windowDirty_ = true;
   uint64_t titleUntil_ = 0;
+  uint64_t lastPump_ = 0;  // when the window system was last asked for events
 
   PcKeyboard keyboard_;
   std::vector<KeyEvent> keys_;

@@ -283,7 +283,10 @@ void PcKeyboard::KeyDown(SDL_Scancode scancode, SDL_Keycode keycode, uint16_t mo
 }
 
 void PcKeyboard::Text(std::string_view utf8, std::vector<KeyEvent>& out) {
-  if (swallowText_ && !held_.waiting) return;
+  if (swallowText_ && !held_.waiting) {
+    swallowText_ = false;  // the text of a key answered already: not a key of its own
+    return;
+  }
   bool first = true;
   for (const char32_t c : Decode(utf8)) {
     const std::optional<uint8_t> code = Cp437FromUnicode(c);
@@ -307,7 +310,7 @@ void PcKeyboard::Text(std::string_view utf8, std::vector<KeyEvent>& out) {
     }
     first = false;
   }
-  swallowText_ = true;
+  swallowText_ = false;
 }
 
 }  // namespace platform::desktop

@@ -48,7 +48,7 @@ class PcKeyboard {
   void SetMod(uint16_t mod) { mod_ = mod; }
 
   Held held_;
-  bool swallowText_ = false;  // the last key was answered without its text: the text is not a key
+  bool swallowText_ = false;  // the last key was answered without its text: that text is no key
   uint16_t mod_ = 0;
   bool insert_ = false;
 };

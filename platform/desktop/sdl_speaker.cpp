@@ -17,22 +17,20 @@ void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
 
 std::unique_ptr<SdlSpeaker> SdlSpeaker::Open(uint32_t idleEvent) {
   snd_lib_error_set_handler(QuietAlsa);
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
   std::unique_ptr<SdlSpeaker> speaker(new SdlSpeaker(idleEvent));
   // Opened once now, so that a desktop without sound is found out at the start.
-  if (!speaker->OpenDevice()) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return nullptr;
-  }
+  if (!speaker->OpenDevice()) return nullptr;
   return speaker;
 }
 
 SdlSpeaker::~SdlSpeaker() {
   CloseDevice();
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
+// The audio subsystem comes and goes with the device: some of SDL's backends keep a thread of
+// their own polling for new devices while it is up (ALSA's, ten times a second).
 bool SdlSpeaker::OpenDevice() {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
   SDL_AudioSpec want{}, have{};
   want.freq = static_cast<int>(SpeakerSynth::kSampleRate);
   want.format = AUDIO_S16SYS;
@@ -42,7 +40,10 @@ bool SdlSpeaker::OpenDevice() {
   want.userdata = this;
   // The format is ours to keep: SDL converts for the device where it must.
   device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-  if (device_ == 0) return false;
+  if (device_ == 0) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
+  }
   const uint64_t clocks = static_cast<uint64_t>(have.samples) * kPitHz / SpeakerSynth::kSampleRate;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -58,14 +59,17 @@ bool SdlSpeaker::OpenDevice() {
 void SdlSpeaker::CloseDevice() {
   if (device_ == 0) return;
   SDL_CloseAudioDevice(device_);
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
   device_ = 0;
 }
 
 void SdlSpeaker::OnEvent(const Event& event) {
   if (!IsSpeakerEvent(event.kind) || failed_) return;
   const bool stopped = device_ == 0;
-  // A sound after a silence: the device comes back, and renders its whole buffer at once.
-  if (stopped && !OpenDevice()) {
+  // A sound after a silence brings the device back, which then renders its whole buffer at once.
+  // What only sets up the timer or switches the speaker off waits in the synthesizer until then.
+  const bool sounds = event.kind == Event::Kind::SpeakerPort && (event.value & 2);
+  if (stopped && sounds && !OpenDevice()) {
     failed_ = true;  // the device went away: the program carries on without sound
     return;
   }

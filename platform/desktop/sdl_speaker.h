@@ -2,8 +2,8 @@
 // same synthesis and timing as the terminal's ALSA output.
 //
 // SDL runs the device from a thread of its own that keeps waking for as long as the device is
-// open, even when paused; so after a while of silence the device is closed, and opened again with
-// the next sound.
+// open, even when paused; so after a second of silence the device is closed (and SDL's audio with
+// it), and opened again with the next sound.
 #pragma once
 
 #include <SDL2/SDL.h>

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Whole-process figures of the window version under a private Xvfb: CPU time and wake-ups of
+# every thread while the program waits (at the month prompt, its cursor blinking, and at the month
+# window, its day blinking), from /proc; peak resident size from /usr/bin/time.
+#
+#   bench/vga_figures.sh [path/to/tivrolan-vga]     (default: build-bench/tivrolan-vga)
+set -euo pipefail
+export LC_ALL=C.UTF-8
+cd "$(dirname "$0")/.."
+PROGRAM=$(readlink -f "${1:-build-bench/tivrolan-vga}")
+CHECK=$(dirname "$PROGRAM")/tools/vga_shot_check
+[ -x "$PROGRAM" ] && [ -x "$CHECK" ] || { echo "build tivrolan-vga and vga_shot_check first" >&2; exit 2; }
+WORK=$(mktemp -d)
+TMUX_CMD=(tmux -u -L tivrolan-vga-bench-$$ -f /dev/null)
+XVFB_PID=
+cleanup() {
+  "${TMUX_CMD[@]}" kill-server 2>/dev/null || true
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WORK/display" </dev/null >/dev/null 2>&1 &
+XVFB_PID=$!
+for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(head -1 "$WORK/display")"
+
+"${TMUX_CMD[@]}" new-session -d -s bench -x 100 -y 30 \
+  "/usr/bin/time -f '%M' -o '$WORK/rss' '$PROGRAM' 2>/dev/null"
+for _ in $(seq 100); do
+  WIN=$(xdotool search --name '^Tivrolan' 2>/dev/null | head -1) && [ -n "$WIN" ] && break
+  sleep 0.1
+done
+PID=$(pgrep -n -x tivrolan-vga)
+xdotool windowfocus --sync "$WIN"
+wait_for() {
+  local deadline=$((SECONDS + 30))
+  while [ $SECONDS -le $deadline ]; do
+    xwd -id "$WIN" -silent >"$WORK/shot.xwd" && "$CHECK" cells "$WORK/shot.xwd" 2>/dev/null | head -25 |
+      grep -qE -- "$1" && return 0
+    sleep 0.1
+  done
+  echo "timed out waiting for: $1" >&2
+  exit 1
+}
+cpu_ns() { cat /proc/"$PID"/task/*/schedstat | awk '{n += $1} END {printf "%d\n", n}'; }
+switches() { cat /proc/"$PID"/task/*/status | awk '/ctxt_switches/ {n += $2} END {print n}'; }
+measure() {
+  local c0 s0 c1 s1
+  c0=$(cpu_ns) s0=$(switches)
+  sleep 10
+  c1=$(cpu_ns) s1=$(switches)
+  awk -v what="$1" -v cpu=$((c1 - c0)) -v sw=$((s1 - s0)) -v threads="$(ls /proc/"$PID"/task | wc -l)" \
+    'BEGIN { printf "%-30s %6.3f %% of a core, %5.1f wake-ups per second, %d threads\n", what, cpu / 1e8, sw / 10, threads }'
+}
+
+wait_for 'Enter a month number \? *║'
+sleep 1
+measure "waiting at the month prompt"
+for k in 1 Return 1 4 Return 1 9 9 0 Return; do xdotool key "$k"; sleep 0.05; done
+wait_for 'Press ENTER> to replay or ESC to exit'
+sleep 2
+measure "waiting at the month window"
+xdotool key Escape
+for _ in $(seq 100); do [ -s "$WORK/rss" ] && break; sleep 0.1; done
+echo "peak resident size: $(cat "$WORK/rss") KiB"

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# The window's keyboard is a PC keyboard: Shift alone raises a keyboard interrupt and ends the
+# credit box's three-second pause at once (the control run waits it out), the line editor's keys
+# arrive as the PC's key words, and Ctrl+Pause is Ctrl+Break: the run ends with its break report.
+set -u
+SOCKET=tivrolan-vga-keys-$$
+source "$(dirname "$0")/vga_lib.bash"
+
+start_xvfb
+
+# seconds_to_exit: from the credit box's first picture to the end of the run, in tenths.
+credit_box_tenths() {
+  wait_screen 'This program was created in part with' 20 || fail "no credit box after ESC"
+  local start=$(date +%s%N)
+  "$@"
+  wait_exit 10 || fail "the run did not end after the credit box"
+  [ "$RC" = 0 ] || fail "exit code $RC after the credit box"
+  TENTHS=$((($(date +%s%N) - start) / 100000000))
+}
+
+# Control: the pause runs its three seconds.
+run_program
+answer_query
+key Escape
+credit_box_tenths true
+[ "$TENTHS" -ge 25 ] || fail "the credit box's pause took only $TENTHS tenths without a key"
+
+# Shift alone, half a second in: the pause ends then.
+run_program
+answer_query
+key Escape
+credit_box_tenths eval 'sleep 0.5; key shift'
+[ "$TENTHS" -le 15 ] || fail "a lone Shift did not end the pause ($TENTHS tenths)"
+
+# Editing keys reach the line editor as the PC's keys: 1992, Left, Backspace, Left, Del leave 12;
+# Home, Ins and 0 insert in front, End: 012, month 12.
+run_program
+wait_screen 'Enter a month number \? *║' 30 || fail "no month prompt"
+type_text 1992
+key Left BackSpace Left Delete Home Insert
+type_text 0
+key End
+wait_screen 'Enter a month number \? 012 *║' 10 ||
+  fail "editing keys: the line reads '$(text_of "$SHOT_FILE" | grep -o 'month number ? [^║]*')'"
+key Return
+wait_screen 'Enter a day number   \? *║' 10 || fail "no day prompt"
+
+# Ctrl+Pause at the prompt: Ctrl+Break, the break report, any key, exit code 0.
+key ctrl+Pause
+wait_screen '\*Break\*' 10 || fail "Ctrl+Pause gave no break report"
+wait_screen '^Hit any key to return to system' 10 || fail "no 'Hit any key' after the break report"
+key space
+wait_exit 10 || fail "the run did not end after the break report"
+[ "$RC" = 0 ] || fail "exit code $RC after Ctrl+Break"
+echo PASS

@@ -1,0 +1,117 @@
+# Shared by the window end-to-end scripts: a private X server (Xvfb, on a display number it finds
+# free itself), tivrolan-vga started in a private tmux pane (so that its standard input is a
+# terminal, as when a person starts it), keys typed through XTEST, and the window read back cell by
+# cell. Source it after setting SOCKET; the script's arguments are
+#   tivrolan-vga  vga_shot_check  x_close_window
+export LC_ALL=C.UTF-8
+PROGRAM=$(readlink -f "$1")
+CHECK=$(readlink -f "$2")
+XCLOSE=$(readlink -f "$3")
+[ -x "$PROGRAM" ] && [ -x "$CHECK" ] && [ -x "$XCLOSE" ] ||
+  { echo "usage: $0 tivrolan-vga vga_shot_check x_close_window" >&2; exit 2; }
+WORK=$(mktemp -d)
+mkdir -p "$WORK/run"
+# Under the sanitizer build: a system library's own leak is not ours (see the file).
+export LSAN_OPTIONS="suppressions=$(readlink -f "$(dirname "${BASH_SOURCE[0]}")")/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+TMUX_CMD=(tmux -u -L "$SOCKET" -f /dev/null)
+XVFB_PID=
+WIN=
+SHOT=0
+
+cleanup() {
+  "${TMUX_CMD[@]}" kill-server 2>/dev/null
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  if [ -n "$WIN" ] && capture "$WORK/fail.xwd" 2>/dev/null; then
+    echo "--- window ---" >&2
+    "$CHECK" cells "$WORK/fail.xwd" 2>&1 | head -25 >&2
+  fi
+  [ -s "$WORK/stderr" ] && { echo "--- stderr ---" >&2; cat "$WORK/stderr" >&2; }
+  exit 1
+}
+
+# A fresh X server of 1024 x 768, too small for 2x: the window opens at 720 x 400.
+start_xvfb() {
+  : >"$WORK/display"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$WORK/display" </dev/null >/dev/null 2>&1 &
+  XVFB_PID=$!
+  local i
+  for i in $(seq 100); do
+    [ -s "$WORK/display" ] && break
+    sleep 0.1
+  done
+  [ -s "$WORK/display" ] || fail "Xvfb did not start"
+  export DISPLAY=":$(head -1 "$WORK/display")"
+}
+
+# run_program [ENV=value...] [-- args]: tivrolan-vga in the pane, its exit code to $WORK/rc.
+run_program() {
+  rm -f "$WORK/rc"
+  "${TMUX_CMD[@]}" kill-server 2>/dev/null
+  "${TMUX_CMD[@]}" new-session -d -s main -x 100 -y 30 \
+    "cd '$WORK/run' && env DISPLAY=$DISPLAY $* '$PROGRAM' 2>'$WORK/stderr'; echo \$? >'$WORK/rc'" ||
+    fail "tmux did not start"
+  local i
+  WIN=
+  for i in $(seq 100); do
+    WIN=$(xdotool search --name '^Tivrolan' 2>/dev/null | head -1)
+    [ -n "$WIN" ] && break
+    sleep 0.1
+  done
+  [ -n "$WIN" ] || fail "no window"
+  PID=$(pgrep -x tivrolan-vga -P "$("${TMUX_CMD[@]}" display -p -t main '#{pane_pid}')")
+  xdotool windowfocus --sync "$WIN" 2>/dev/null || true
+}
+
+capture() { xwd -id "$WIN" -silent >"$1"; }
+
+# shot: the window now, decoded into $WORK/shotN.{xwd,txt}; SHOT_FILE names them. False when a
+# cell of it is not a glyph in palette colours (the text cursor over a glyph is not one).
+shot() {
+  SHOT=$((SHOT + 1))
+  SHOT_FILE=$WORK/shot$SHOT
+  capture "$SHOT_FILE.xwd" || return 1
+  "$CHECK" cells "$SHOT_FILE.xwd" >"$SHOT_FILE.txt" 2>"$SHOT_FILE.err"
+}
+text_of() { head -25 "$1.txt"; }
+attrs_of() { tail -25 "$1.txt"; }
+
+# wait_screen PATTERN SECONDS: until a picture of the window shows PATTERN.
+wait_screen() {
+  local end=$((SECONDS + $2))
+  while [ $SECONDS -le $end ]; do
+    if shot && text_of "$SHOT_FILE" | grep -qE "$1"; then return 0; fi
+    [ -s "$WORK/rc" ] && return 1
+    sleep 0.1
+  done
+  return 1
+}
+
+type_text() { xdotool type --delay 60 "$1"; }
+key() { xdotool key --delay 60 "$@"; }
+
+# wait_exit SECONDS: until the program has ended; its code in RC.
+wait_exit() {
+  local i
+  for i in $(seq $(($1 * 20))); do
+    [ -s "$WORK/rc" ] && break
+    sleep 0.05
+  done
+  [ -s "$WORK/rc" ] || return 1
+  RC=$(cat "$WORK/rc")
+}
+
+answer_query() {
+  wait_screen 'Enter a month number \? *║' 30 || fail "no month prompt"
+  type_text 1 && key Return
+  wait_screen 'Enter a day number   \? *║' 10 || fail "no day prompt"
+  type_text 14 && key Return
+  wait_screen 'Enter Year \(4 digit\) \? *║' 10 || fail "no year prompt"
+  type_text 1990 && key Return
+  wait_screen 'Press ENTER> to replay or ESC to exit' 20 || fail "no month window"
+}

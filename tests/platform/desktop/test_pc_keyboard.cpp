@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/desktop/pc_keyboard.h"
+
+namespace {
+
+using platform::KeyEvent;
+using platform::desktop::PcKeyboard;
+
+// What one press gives: the key event, the text that follows it (if any), the end of the batch.
+std::vector<KeyEvent> Press(PcKeyboard& kb, SDL_Scancode sc, SDL_Keycode sym, uint16_t mod,
+                            const char* text = nullptr) {
+  std::vector<KeyEvent> out;
+  kb.KeyDown(sc, sym, mod, out);
+  if (text) kb.Text(text, out);
+  kb.Flush(out);
+  return out;
+}
+
+std::string Describe(const std::vector<KeyEvent>& events) {
+  std::string s;
+  char buf[16];
+  for (const KeyEvent& e : events) {
+    if (e.kind == KeyEvent::Kind::Key)
+      std::snprintf(buf, sizeof buf, "%04X ", e.word);
+    else
+      std::snprintf(buf, sizeof buf, "%s ", e.kind == KeyEvent::Kind::CtrlBreak ? "break" : "press");
+    s += buf;
+  }
+  if (!s.empty()) s.pop_back();
+  return s;
+}
+
+TEST(PcKeyboard, KeysGiveTheWordsOfAPcKeyboard) {
+  struct Case {
+    const char* what;
+    SDL_Scancode sc;
+    SDL_Keycode sym;
+    uint16_t mod;
+    const char* text;
+    const char* expect;
+  };
+  const Case cases[] = {
+      // Typing keys: the scan code of the position, the character of the layout's text.
+      {"a", SDL_SCANCODE_A, 'a', 0, "a", "1E61"},
+      {"Shift+a", SDL_SCANCODE_A, 'a', KMOD_LSHIFT, "A", "1E41"},
+      {"German z key (y position)", SDL_SCANCODE_Y, 'z', 0, "z", "157A"},
+      {"e acute on a French 2 key", SDL_SCANCODE_2, 0xE9, 0, "é", "0382"},
+      {"digit 1", SDL_SCANCODE_1, '1', 0, "1", "0231"},
+      {"space", SDL_SCANCODE_SPACE, ' ', 0, " ", "3920"},
+      {"dead key: a press, no word", SDL_SCANCODE_APOSTROPHE, 0x40000000, 0, nullptr, "press"},
+      {"a character the PC does not have", SDL_SCANCODE_E, 'e', 0, "€", "press"},
+      // Ctrl: by the letter the layout puts on the key.
+      {"Ctrl+C", SDL_SCANCODE_C, 'c', KMOD_LCTRL, "c", "2E03"},
+      {"Ctrl+Z on a German y key", SDL_SCANCODE_Y, 'z', KMOD_RCTRL, nullptr, "151A"},
+      {"Ctrl+2", SDL_SCANCODE_2, '2', KMOD_LCTRL, nullptr, "0300"},
+      {"Ctrl+[", SDL_SCANCODE_LEFTBRACKET, '[', KMOD_LCTRL, nullptr, "1A1B"},
+      {"Ctrl+1: no word", SDL_SCANCODE_1, '1', KMOD_LCTRL, nullptr, "press"},
+      // Alt: the scan code alone; the digit row has its own codes. Its text is not a key.
+      {"Alt+a", SDL_SCANCODE_A, 'a', KMOD_LALT, "a", "1E00"},
+      {"Alt+1", SDL_SCANCODE_1, '1', KMOD_LALT, "1", "7800"},
+      {"Alt+=", SDL_SCANCODE_EQUALS, '=', KMOD_LALT, nullptr, "8300"},
+      {"right Alt as AltGr: @ on a German q key", SDL_SCANCODE_Q, 'q', KMOD_RALT, "@", "1040"},
+      {"right Alt as Alt: the key's own letter", SDL_SCANCODE_A, 'a', KMOD_RALT, "a", "1E00"},
+      {"right Alt as Alt, no text", SDL_SCANCODE_F, 'f', KMOD_RALT, nullptr, "2100"},
+      // The other keys.
+      {"Enter", SDL_SCANCODE_RETURN, SDLK_RETURN, 0, nullptr, "1C0D"},
+      {"Ctrl+Enter", SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LCTRL, nullptr, "1C0A"},
+      {"Esc", SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, 0, nullptr, "011B"},
+      {"Backspace", SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE, 0, nullptr, "0E08"},
+      {"Shift+Tab", SDL_SCANCODE_TAB, SDLK_TAB, KMOD_LSHIFT, nullptr, "0F00"},
+      {"F1", SDL_SCANCODE_F1, SDLK_F1, 0, nullptr, "3B00"},
+      {"Shift+F10", SDL_SCANCODE_F10, SDLK_F10, KMOD_RSHIFT, nullptr, "5D00"},
+      {"Alt+F12", SDL_SCANCODE_F12, SDLK_F12, KMOD_LALT, nullptr, "8C00"},
+      {"grey Left", SDL_SCANCODE_LEFT, SDLK_LEFT, 0, nullptr, "4BE0"},
+      {"Ctrl+grey Right", SDL_SCANCODE_RIGHT, SDLK_RIGHT, KMOD_LCTRL, nullptr, "74E0"},
+      {"Alt+grey Up", SDL_SCANCODE_UP, SDLK_UP, KMOD_LALT, nullptr, "9800"},
+      {"grey Del", SDL_SCANCODE_DELETE, SDLK_DELETE, 0, nullptr, "53E0"},
+      {"keypad Enter", SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, 0, nullptr, "E00D"},
+      {"keypad /", SDL_SCANCODE_KP_DIVIDE, SDLK_KP_DIVIDE, 0, "/", "E02F"},
+      {"keypad -", SDL_SCANCODE_KP_MINUS, SDLK_KP_MINUS, 0, "-", "4A2D"},
+      {"keypad 7, Num Lock on", SDL_SCANCODE_KP_7, SDLK_KP_7, KMOD_NUM, "7", "4737"},
+      {"keypad 7, Num Lock off: Home", SDL_SCANCODE_KP_7, SDLK_KP_7, 0, nullptr, "4700"},
+      {"Shift+keypad 4 with Num Lock: Left", SDL_SCANCODE_KP_4, SDLK_KP_4, KMOD_NUM | KMOD_LSHIFT, nullptr,
+       "4B00"},
+      {"Ctrl+keypad 6", SDL_SCANCODE_KP_6, SDLK_KP_6, KMOD_LCTRL, nullptr, "7400"},
+      // No word, but a keyboard interrupt: modifiers and locks alone; Ctrl+Pause is Ctrl+Break.
+      {"Shift alone", SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, KMOD_LSHIFT, nullptr, "press"},
+      {"Ctrl alone", SDL_SCANCODE_RCTRL, SDLK_RCTRL, KMOD_RCTRL, nullptr, "press"},
+      {"Alt alone", SDL_SCANCODE_LALT, SDLK_LALT, KMOD_LALT, nullptr, "press"},
+      {"Caps Lock", SDL_SCANCODE_CAPSLOCK, SDLK_CAPSLOCK, KMOD_CAPS, nullptr, "press"},
+      {"Ctrl+Pause", SDL_SCANCODE_PAUSE, SDLK_PAUSE, KMOD_LCTRL, nullptr, "break"},
+      {"Pause alone", SDL_SCANCODE_PAUSE, SDLK_PAUSE, 0, nullptr, "press"},
+  };
+  for (const Case& c : cases) {
+    PcKeyboard kb;
+    EXPECT_EQ(Describe(Press(kb, c.sc, c.sym, c.mod, c.text)), c.expect) << c.what;
+  }
+}
+
+TEST(PcKeyboard, TextIsPairedWithItsOwnKey) {
+  PcKeyboard kb;
+  std::vector<KeyEvent> out;
+  // Two keys in one batch, each followed by its text (key repeat sends the same pairs).
+  kb.KeyDown(SDL_SCANCODE_1, '1', 0, out);
+  kb.Text("1", out);
+  kb.KeyDown(SDL_SCANCODE_4, '4', 0, out);
+  kb.Text("4", out);
+  // A dead key's press, then the key it composes with: the composed character with that key.
+  kb.KeyDown(SDL_SCANCODE_LEFTBRACKET, 0x40000000, 0, out);
+  kb.KeyDown(SDL_SCANCODE_E, 'e', 0, out);
+  kb.Text("ê", out);
+  // Text with no key before it (a paste by an input method): characters with US positions.
+  kb.Text("Ab", out);
+  kb.Flush(out);
+  EXPECT_EQ(Describe(out), "0231 0534 press 1288 1E41 3062");
+}
+
+TEST(PcKeyboard, ShiftStateByteFollowsTheModifiers) {
+  PcKeyboard kb;
+  std::vector<KeyEvent> out;
+  kb.KeyDown(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, KMOD_LSHIFT | KMOD_NUM, out);
+  EXPECT_EQ(kb.ShiftState(), 0x22);
+  kb.KeyDown(SDL_SCANCODE_RCTRL, SDLK_RCTRL, KMOD_LSHIFT | KMOD_RCTRL | KMOD_NUM, out);
+  EXPECT_EQ(kb.ShiftState(), 0x26);
+  kb.KeyUp(KMOD_RCTRL | KMOD_NUM);
+  EXPECT_EQ(kb.ShiftState(), 0x24);
+  kb.KeyDown(SDL_SCANCODE_RALT, SDLK_RALT, KMOD_RSHIFT | KMOD_RALT | KMOD_CAPS | KMOD_SCROLL, out);
+  EXPECT_EQ(kb.ShiftState(), 0x59);
+  // Ins switches insert mode (bit 7), the grey key and the keypad's alike; Ctrl+Ins does not.
+  kb.KeyUp(0);
+  kb.KeyDown(SDL_SCANCODE_INSERT, SDLK_INSERT, 0, out);
+  EXPECT_EQ(kb.ShiftState(), 0x80);
+  kb.KeyDown(SDL_SCANCODE_INSERT, SDLK_INSERT, KMOD_LCTRL, out);
+  EXPECT_EQ(kb.ShiftState(), 0x84);
+  kb.KeyDown(SDL_SCANCODE_KP_0, SDLK_KP_0, 0, out);
+  EXPECT_EQ(kb.ShiftState(), 0x00);
+}
+
+}  // namespace
