@@ -14,6 +14,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -114,13 +115,22 @@ struct StdinReader {
   }
 };
 
+// Whether standard input brings the program data: a pipe, a file or a socket. A window started from
+// a desktop launcher gets /dev/null there, or a terminal when started from a shell; neither is
+// input meant for the program, whose keyboard is the window's.
+bool StdinIsData() {
+  struct stat st {};
+  if (isatty(0) || fstat(0, &st) != 0) return false;
+  return !S_ISCHR(st.st_mode);
+}
+
 class DesktopMachine : public Machine {
  public:
   explicit DesktopMachine(const DesktopOptions& options)
       : start_(std::chrono::steady_clock::now()), aspect43_(options.aspect43) {
     KeepLog(false);
     SetDate(LocalDate());
-    SetRedirection(!isatty(0), !isatty(1));
+    SetRedirection(StdinIsData(), !isatty(1));
     if (!Set("DISPLAY") && !Set("WAYLAND_DISPLAY"))
       throw NoDisplay("no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set)");
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # How a run of the window ends besides ESC: closing the window ends it as a hang-up ends the terminal
 # program (killed by SIGHUP, status 129) with no process left; without a display it says so in one
-# line and exits 1; with standard input redirected it reads the answers from there, as the terminal
+# line and exits 1; /dev/null as standard input (a desktop launcher) is no input; with it redirected
+# from a pipe it reads the answers from there, as the terminal
 # program does, and ends by itself through the credit box.
 set -u
 SOCKET=tivrolan-vga-ending-$$
@@ -33,6 +34,25 @@ answer_query
 "$XCLOSE" "$WIN" || fail "x_close_window failed"
 wait_exit 10 || fail "closing the window in the ENTER/ESC loop did not end the run"
 [ "$RC" = 129 ] || fail "closing the window in the ENTER/ESC loop: status $RC"
+
+# Started as a desktop launcher starts it, with /dev/null as standard input: that is no input for
+# the program, whose keyboard is the window's, so the run waits at the month prompt.
+rm -f "$WORK/rc"
+"${TMUX_CMD[@]}" kill-server 2>/dev/null
+"${TMUX_CMD[@]}" new-session -d -s main -x 100 -y 30 \
+  "cd '$WORK/run' && env DISPLAY=$DISPLAY '$PROGRAM' </dev/null 2>'$WORK/stderr'; echo \$? >'$WORK/rc'"
+WIN=
+for _ in $(seq 100); do
+  WIN=$(xdotool search --name '^Tivrolan' 2>/dev/null | head -1)
+  [ -n "$WIN" ] && break
+  sleep 0.1
+done
+[ -n "$WIN" ] || fail "no window with /dev/null as standard input"
+wait_screen 'Enter a month number \? *║' 30 || fail "no month prompt with /dev/null as standard input"
+sleep 1
+[ -e "$WORK/rc" ] && fail "with /dev/null as standard input the run ended by itself (status $(cat "$WORK/rc"))"
+"$XCLOSE" "$WIN" || fail "x_close_window failed"
+wait_exit 10 || fail "closing the window did not end the run started from /dev/null"
 
 # Standard input from a pipe: one query, ESC, the credit box, exit code 0.
 printf '1\n14\n1990\n\033' >"$WORK/answers"
