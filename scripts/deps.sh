@@ -21,4 +21,6 @@ ensure_packages() {
 }
 
 BUILD_PACKAGES=(g++ cmake ninja-build libasound2-dev)
-TEST_PACKAGES=(libgtest-dev tmux)
+# The end-to-end runs drive the program in tmux and look at it with ps and pgrep (procps), script
+# (bsdutils), setsid (util-linux) and perl.
+TEST_PACKAGES=(libgtest-dev tmux procps bsdutils util-linux perl)
