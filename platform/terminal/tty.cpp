@@ -82,10 +82,18 @@ size_t LeaveBytes(char* buf, size_t cap) {
 
 void RestoreTerminal(int when) {
   if (!gRaw.exchange(0)) return;
+  // Giving the terminal back never stops us, even when a shell has just taken the foreground
+  // (continued by someone else between our stop and the shell's noticing it): a SIGTTOU stop
+  // here, inside a handler, would come back after the next `fg` only to stop once more.
+  sigset_t ttou, previous;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &ttou, &previous);
   const int fd = gFd.load();
   char buf[128];
   WriteAll(fd, buf, LeaveBytes(buf, sizeof buf));
   tcsetattr(fd, when, &gSaved);
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
 void Wake() {
