@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 
 namespace platform {
 
@@ -115,28 +114,22 @@ void OnEndingSignal(int sig) {
 }
 
 // Stops the process with `sig` (for `group`, its whole process group, as the terminal stops a
-// background job) until it is continued. Meanwhile the ending signals have their dispositions
-// from before us and are not blocked, so that SIGTERM, SIGHUP or SIGINT that came while it was
-// stopped end it as it is continued, before anything else runs; the terminal is not in our mode
-// then, so nothing is left to put back. The signal is raised while it is blocked: however many stops are
-// pending (a burst of SIGTSTP), they make one stop, and a SIGCONT in between cancels it instead of leaving a
-// stop for after the next `fg`. Called from handlers and from the program alike.
+// background job) until it is continued. The ending signals are not blocked meanwhile (a handler
+// has them blocked), so that SIGTERM, SIGHUP or SIGINT that came while it was stopped end it as
+// soon as it is continued. The stop signal is raised while it is blocked: however many stops are
+// pending (a burst of SIGTSTP), they make one stop, and a SIGCONT in between cancels it instead
+// of leaving a stop for after the next `fg`. Called from handlers and from the program alike.
 void StopUntilContinued(int sig, bool group) {
-  sigset_t ending;
-  sigemptyset(&ending);
-  for (int s : kEndingSignals) sigaddset(&ending, s);
-  sigaddset(&ending, sig);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, sig);
   sigset_t saved;
-  sigprocmask(SIG_BLOCK, &ending, &saved);
-
-  struct sigaction ours[std::size(kEndingSignals)], dfl{}, ownStop{};
-  for (size_t i = 0; i < std::size(kEndingSignals); ++i) {
-    const int s = kEndingSignals[i];
-    if (gInstalled[s]) sigaction(s, &gOld[s], &ours[i]);
-  }
+  sigprocmask(SIG_BLOCK, &stop, &saved);
+  struct sigaction dfl {
+  }, own{};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
-  sigaction(sig, &dfl, &ownStop);
+  sigaction(sig, &dfl, &own);
   if (group)
     kill(0, sig);
   else
@@ -150,12 +143,8 @@ void StopUntilContinued(int sig, bool group) {
   // at once.
   sigprocmask(SIG_SETMASK, &open, nullptr);
 
-  sigprocmask(SIG_BLOCK, &ending, nullptr);
-  sigaction(sig, &ownStop, nullptr);
-  for (size_t i = 0; i < std::size(kEndingSignals); ++i) {
-    const int s = kEndingSignals[i];
-    if (gInstalled[s]) sigaction(s, &ours[i], nullptr);
-  }
+  sigprocmask(SIG_BLOCK, &stop, nullptr);
+  sigaction(sig, &own, nullptr);
   sigprocmask(SIG_SETMASK, &saved, nullptr);
 }
 

@@ -17,11 +17,10 @@
 // A job in the background never takes the terminal from the foreground job: the terminal is put in
 // raw mode only while our process group is the terminal's foreground group. Until it is, the
 // process stops itself with SIGTTOU, as any background job that needs its terminal does, and `fg`
-// brings it on. While it is stopped, for a suspend or for the terminal, the ending signals have
-// their dispositions from before us and are not blocked: SIGTERM, SIGHUP or SIGINT sent to the
-// stopped program end it the moment it is continued (a stopped process takes nothing but SIGKILL
-// before that; `kill %1` and timeout(1) send SIGCONT after the signal), with the terminal already
-// given back.
+// brings it on. While it is stopped, for a suspend or for the terminal, the ending signals are not
+// blocked: SIGTERM, SIGHUP or SIGINT sent to the stopped program end it the moment it is continued
+// (a stopped process takes nothing but SIGKILL before that; `kill %1` and timeout(1) send SIGCONT
+// after the signal), with the terminal already given back.
 //
 // The handlers use only async-signal-safe calls (write, tcsetattr, sigaction, sigprocmask, raise)
 // on state prepared beforehand, and wake the machine through a pipe.
