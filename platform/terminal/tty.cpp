@@ -198,6 +198,24 @@ void Install(int sig, void (*handler)(int), int flags) {
   if (sigaction(sig, &sa, &gOld[sig]) == 0) gInstalled[sig] = true;
 }
 
+// The program's mode, made from the terminal's own settings.
+termios RawMode(const termios& settings, bool jobControl) {
+  termios raw = settings;
+  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  // The suspend key keeps its meaning (Ctrl+Z stops the program as it stops any other); the
+  // interrupt and quit keys do not exist for the terminal any more, so that Ctrl+C and
+  // Ctrl+backslash reach the program as keys. On a terminal that is not our controlling one the
+  // suspend key would stop whatever job holds it, not us: there it is a key too.
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
+  raw.c_cc[VINTR] = _POSIX_VDISABLE;
+  raw.c_cc[VQUIT] = _POSIX_VDISABLE;
+  if (!jobControl) raw.c_cc[VSUSP] = _POSIX_VDISABLE;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  return raw;
+}
+
 // The controlling terminal, or else the terminal standard input or output is; -1 when none.
 int FindTerminal() {
   int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -240,25 +258,12 @@ Tty::Opened Tty::Open(bool yieldInBackground, std::string& problem) {
     return Opened::kNoTerminal;
   }
   if (std::string why = CursorMotionProblem(std::getenv("TERM")); !why.empty()) return fail(why);
-  if (tcgetattr(fd, &gSaved) != 0)
+  termios settings{};
+  if (tcgetattr(fd, &settings) != 0)
     return fail(std::string("cannot read the terminal's settings: ") + std::strerror(errno));
   int pipeFds[2];
   if (pipe2(pipeFds, O_NONBLOCK | O_CLOEXEC) != 0)
     return fail(std::string("cannot make a pipe: ") + std::strerror(errno));
-  gRawMode = gSaved;
-  gRawMode.c_iflag &=
-      ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
-  gRawMode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  // The suspend key keeps its meaning (Ctrl+Z stops the program as it stops any other); the
-  // interrupt and quit keys do not exist for the terminal any more, so that Ctrl+C and
-  // Ctrl+backslash reach the program as keys. On a terminal that is not our controlling one the
-  // suspend key would stop whatever job holds it, not us: there it is a key too.
-  gRawMode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
-  gRawMode.c_cc[VINTR] = _POSIX_VDISABLE;
-  gRawMode.c_cc[VQUIT] = _POSIX_VDISABLE;
-  if (!jobControl) gRawMode.c_cc[VSUSP] = _POSIX_VDISABLE;
-  gRawMode.c_cc[VMIN] = 1;
-  gRawMode.c_cc[VTIME] = 0;
 
   // Signals are held off while the state they use is being set up.
   const sigset_t handled = HandledSignals();
@@ -267,6 +272,7 @@ Tty::Opened Tty::Open(bool yieldInBackground, std::string& problem) {
   fd_ = fd;
   wakeRead_ = pipeFds[0];
   jobControl_ = jobControl;
+  haveSettings_ = false;
   gFd.store(fd);
   gWakeWrite.store(pipeFds[1]);
   gResized.store(0);
@@ -309,6 +315,19 @@ bool Tty::TakeBack(std::string& problem) {
     sigaddset(&block, SIGTTOU);
     sigprocmask(SIG_BLOCK, &block, &previous);
     if (!jobControl_ || tcgetpgrp(fd_) == getpgrp()) {
+      // The settings to give back are the ones the terminal has when it first is ours: a shell
+      // sets up the terminal for the job it brings to the foreground, and in the background it
+      // may be in the middle of its own line editing.
+      if (!haveSettings_ && tcgetattr(fd_, &gSaved) == 0) {
+        gRawMode = RawMode(gSaved, jobControl_);
+        haveSettings_ = true;
+      }
+      if (!haveSettings_) {
+        const int err = errno;
+        sigprocmask(SIG_SETMASK, &previous, nullptr);
+        problem = std::string("cannot read the terminal's settings: ") + std::strerror(err);
+        return false;
+      }
       gRaw.store(1);
       const bool ok = tcsetattr(fd_, TCSADRAIN, &gRawMode) == 0;
       const int err = errno;

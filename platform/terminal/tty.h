@@ -88,7 +88,8 @@ class Tty {
  private:
   int fd_ = -1;
   int wakeRead_ = -1;
-  bool jobControl_ = false;  // the controlling terminal: foreground and background apply
+  bool jobControl_ = false;    // the controlling terminal: foreground and background apply
+  bool haveSettings_ = false;  // the terminal's own settings are read (when it first was ours)
 };
 
 // Why the terminal named by `term` (the TERM variable, null when unset) cannot show the screen:
