@@ -36,18 +36,28 @@ wait_for '^rc=124$' 10 || fail "under timeout: SIGTERM did not end the waiting p
 screen_text | grep -q '[▓▒╔]' && fail "under timeout: the background program drew on the terminal"
 check_clean "a run under timeout"
 
-# `&` and SIGTERM while it waits: the signal is taken as soon as it is continued (`kill %1` sends
-# SIGCONT after it; here it is sent by hand).
-start_shell 100 30
-type_line "clear; stty -g > $WORK/stty.before; $PROGRAM &"
-find_pid "&"
-wait_state "$PID" '^T' 5 || fail "&: not stopped ($(proc_state "$PID"))"
-kill -TERM "$PID"
-kill -CONT "$PID"
-type_line "wait %1; echo rc=\$?; stty -g > $WORK/stty.after"
-wait_for '^rc=143$' 10 || fail "&: SIGTERM did not end the waiting program"
-screen_text | grep -q '[▓▒╔]' && fail "&: the background program drew on the terminal"
-check_clean "a background run ended by SIGTERM"
+# SIGTERM, SIGHUP and SIGINT while it waits in the background after `&`, or stopped by the
+# suspend key: each is taken as soon as the program is continued (`kill %1` sends SIGCONT after
+# it; here both are sent by hand), and ends it as that signal does.
+for case in TERM:143:background HUP:129:background INT:130:suspended; do
+  IFS=: read -r sig status how <<<"$case"
+  start_shell 100 30
+  if [ "$how" = background ]; then
+    type_line "clear; stty -g > $WORK/stty.before; $PROGRAM &"
+  else
+    type_line "clear; stty -g > $WORK/stty.before; $PROGRAM"
+    wait_for 'Enter a month number \? *║' 10 || fail "SIG$sig: no month prompt"
+    keys C-z
+  fi
+  find_pid "SIG$sig"
+  wait_state "$PID" '^T' 5 || fail "SIG$sig: not stopped ($(proc_state "$PID"))"
+  kill -"$sig" "$PID"
+  kill -CONT "$PID"
+  type_line "wait %1; echo rc=\$?; stty -g > $WORK/stty.after"
+  wait_for "^rc=$status\$" 10 || fail "SIG$sig: the $how program did not end with $status"
+  [ "$how" = background ] && screen_text | grep -q '[▓▒╔]' && fail "SIG$sig: the background program drew"
+  check_clean "SIG$sig to a $how program"
+done
 
 # `&`, then fg: it draws; Ctrl+Z and bg: it stops again for the terminal without drawing; fg
 # brings the whole screen back, and the run goes on to its end.
