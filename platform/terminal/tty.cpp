@@ -345,9 +345,7 @@ bool Tty::TakeBack(std::string& problem) {
     const int continued = gContinued.load();
     StopUntilContinued(SIGTTOU, true);
     if (gContinued.load() == continued) {
-      problem =
-          "the terminal belongs to another job, and this one cannot wait for it: no shell can "
-          "bring it to the foreground";
+      problem = "the terminal belongs to another job, and no shell can bring this one to the front";
       return false;
     }
   }

@@ -30,6 +30,17 @@ screen_text | grep -q '^rc=0$' || fail "no terminal: the run ended with $(screen
 [ -s "$WORK/nodisplay.out" ] && fail "no terminal: it wrote '$(head -c 200 "$WORK/nodisplay.out")'"
 check_clean "a run without any terminal"
 
+# In the background of a process group that no shell can bring to the front (its shell is gone):
+# the program cannot wait for the terminal, and says so instead of running unseen.
+start_shell 100 30
+run_line "( ( $PROGRAM 2> $WORK/orphan.err; echo \$? > $WORK/orphan.rc ) & ); sleep 0.5"
+for _ in $(seq 100); do [ -s "$WORK/orphan.rc" ] && break; sleep 0.1; done
+[ "$(cat "$WORK/orphan.rc" 2>/dev/null)" = 1 ] || fail "orphaned: exit code '$(cat "$WORK/orphan.rc" 2>/dev/null)' instead of 1"
+grep -q '^tivrolan: the terminal belongs to another job' "$WORK/orphan.err" ||
+  fail "orphaned: says '$(cat "$WORK/orphan.err")'"
+screen_text | grep -q '[▓▒╔]' && fail "orphaned: the program drew on the terminal"
+check_clean "a program that cannot wait for the terminal"
+
 # Standard input closed: the same as /dev/null, its end reached at the first prompt. (The
 # terminal must not take descriptor 0, where its keys would be read as redirected input.)
 start_shell 100 30
