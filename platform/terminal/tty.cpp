@@ -217,8 +217,11 @@ termios RawMode(const termios& settings, bool jobControl) {
 }
 
 // The controlling terminal, or else the terminal standard input or output is; -1 when none.
+// Opened non-blocking where the description is our own: a read after a stop (the machine may have
+// seen input just before waiting for the terminal, input the shell took meanwhile) must not wait
+// for the next key; writes wait for room themselves.
 int FindTerminal() {
-  int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (fd >= 0 && isatty(fd)) return fd;
   if (fd >= 0) close(fd);
   for (int std : {0, 1}) {
@@ -226,7 +229,7 @@ int FindTerminal() {
     // A description of our own, so that nothing we set on it is shared with the caller's.
     char name[256];
     if (ttyname_r(std, name, sizeof name) == 0) {
-      fd = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+      fd = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
       if (fd >= 0 && isatty(fd)) return fd;
       if (fd >= 0) close(fd);
     }
