@@ -5,13 +5,23 @@
 #include "calendar/program.h"
 #include "console/error_report.h"
 #include "platform/terminal/terminal.h"
+#include "platform/terminal/tty.h"
 
 int main() {
+  // Before anything is opened: a closed standard descriptor must not become the terminal's or a
+  // pipe's number.
+  if (!platform::OpenClosedStandardDescriptors()) {
+    std::fprintf(stderr, "tivrolan: cannot open /dev/null for a closed standard input or output\n");
+    return 1;
+  }
   int exitCode = 0;
   try {
     auto machine = platform::MakeTerminalMachine();
     platform::MachineScope scope(*machine);
     exitCode = console::RunProgram(calendar::MainProgram);
+  } catch (const platform::DisplayError& e) {
+    std::fprintf(stderr, "tivrolan: %s\n", e.what());
+    return 1;
   } catch (const std::exception& e) {
     // Only a fault of the program itself gets here. The machine is gone by now, so the terminal
     // is back in its own state and the message lands below the last screen.

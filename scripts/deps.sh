@@ -21,7 +21,9 @@ ensure_packages() {
 }
 
 BUILD_PACKAGES=(g++ cmake ninja-build libasound2-dev libfreetype-dev fonts-pc libsdl2-dev libpng-dev libx11-dev)
-TEST_PACKAGES=(libgtest-dev tmux xvfb xdotool x11-apps)
+# The end-to-end runs drive the program in tmux and look at it with ps and pgrep (procps), script
+# (bsdutils), setsid (util-linux) and perl; the window's run under Xvfb, typed into with xdotool.
+TEST_PACKAGES=(libgtest-dev tmux procps bsdutils util-linux perl xvfb xdotool x11-apps)
 # The web page: emscripten builds it, Debian's Chromium runs its tests.
 WEB_PACKAGES=(emscripten chromium python3)
 

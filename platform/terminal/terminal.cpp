@@ -97,7 +97,10 @@ class TerminalMachine : public Machine {
     SetRedirection(!isatty(0), !isatty(1));
     // The device itself is opened on the audio thread at the first sound, off the first frame's way.
     audio_ = OpenSpeakerAudio();
-    if (tty_.Open()) {
+    std::string problem;
+    const Tty::Opened opened = tty_.Open(StdinRedirected() && StdoutRedirected(), problem);
+    if (opened == Tty::Opened::kFailed) throw DisplayError(problem);
+    if (opened == Tty::Opened::kYes) {
       const ColorMode mode = ColorModeFromEnvironment();
       const bool linuxConsole = mode == ColorMode::LinuxConsole;
       renderer_ = ScreenRenderer(mode, linuxConsole);
@@ -319,7 +322,12 @@ class TerminalMachine : public Machine {
   void HandleNotices() {
     if (!tty_.IsOpen()) return;
     const Tty::Notices n = tty_.TakeNotices();
-    if (n.resumed) Send(Tty::kScreenModes);
+    std::string problem;
+    if (n.resumed && !tty_.TakeBack(problem)) {
+      // It can never be ours again: carry on without a display, as after a hang-up.
+      tty_.Close();
+      return;
+    }
     if (n.resized || n.resumed) {
       CheckSize();
       Present();

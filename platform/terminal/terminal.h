@@ -2,13 +2,25 @@
 #pragma once
 
 #include <memory>
+#include <stdexcept>
 
 #include "platform/pc/machine.h"
 
 namespace platform {
 
-// The machine for a real run: screen and keyboard on /dev/tty (no display when there is none),
-// standard input and output as redirected by the caller, the speaker on the audio device.
+// A terminal is there but cannot show the screen; what() says why, as one line for the user.
+class DisplayError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The machine for a real run: screen and keyboard on the terminal (see `Tty`), standard input
+// and output as redirected by the caller, the speaker on the audio device.
+//
+// Without a display it runs when there is no terminal at all, and when both standard input and
+// output are redirected and it was started in the background (`... | timeout 20 tivrolan > out`):
+// such a run is driven by its input alone, and waiting for a `fg` that a wrapper never gives would
+// only hang it. Throws DisplayError when there is a terminal that cannot be used.
 std::unique_ptr<Machine> MakeTerminalMachine();
 
 }  // namespace platform

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 namespace platform {
 
@@ -32,6 +33,7 @@ std::atomic<int> gFinalRow{25};
 std::atomic<int> gLinux{0};
 std::atomic<int> gResized{0};
 std::atomic<int> gResumed{0};
+std::atomic<int> gContinued{0};  // SIGCONTs seen, to tell a stop that happened from one ignored
 termios gSaved{};
 termios gRawMode{};
 struct sigaction gOld[kMaxSignal];
@@ -79,10 +81,18 @@ size_t LeaveBytes(char* buf, size_t cap) {
 
 void RestoreTerminal(int when) {
   if (!gRaw.exchange(0)) return;
+  // Giving the terminal back never stops us, even when a shell has just taken the foreground
+  // (continued by someone else between our stop and the shell's noticing it): a SIGTTOU stop
+  // here, inside a handler, would come back after the next `fg` only to stop once more.
+  sigset_t ttou, previous;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &ttou, &previous);
   const int fd = gFd.load();
   char buf[128];
   WriteAll(fd, buf, LeaveBytes(buf, sizeof buf));
   tcsetattr(fd, when, &gSaved);
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
 void Wake() {
@@ -103,40 +113,57 @@ void OnEndingSignal(int sig) {
   errno = saved;
 }
 
-// Raw mode again and a full redraw, after a stop or in place of one.
-void TakeTerminalBack() {
-  if (!gOpen.load()) return;
-  // The shell may have set its own modes while we were stopped.
-  tcsetattr(gFd.load(), TCSANOW, &gRawMode);
-  gRaw.store(1);
-  gResumed.store(1);
-  Wake();
+// Stops the process with `sig` (for `group`, its whole process group, as the terminal stops a
+// background job) until it is continued. The ending signals are not blocked meanwhile (a handler
+// has them blocked), so that SIGTERM, SIGHUP or SIGINT that came while it was stopped end it as
+// soon as it is continued. The stop signal is raised while it is blocked: however many stops are
+// pending (a burst of SIGTSTP), they make one stop, and a SIGCONT in between cancels it instead
+// of leaving a stop for after the next `fg`. Called from handlers and from the program alike.
+void StopUntilContinued(int sig, bool group) {
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, sig);
+  sigset_t saved;
+  sigprocmask(SIG_BLOCK, &stop, &saved);
+  struct sigaction dfl {
+  }, own{};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(sig, &dfl, &own);
+  if (group)
+    kill(0, sig);
+  else
+    raise(sig);
+
+  sigset_t open = saved;
+  for (int s : kEndingSignals) sigdelset(&open, s);
+  sigdelset(&open, sig);
+  // Stops here until SIGCONT. Where no shell could ever continue us (an orphaned process group:
+  // run by script(1) or as a terminal's own command) the kernel drops the stop and this returns
+  // at once.
+  sigprocmask(SIG_SETMASK, &open, nullptr);
+
+  sigprocmask(SIG_BLOCK, &stop, nullptr);
+  sigaction(sig, &own, nullptr);
+  sigprocmask(SIG_SETMASK, &saved, nullptr);
 }
 
 void OnStop(int) {
   const int saved = errno;
   RestoreTerminal(TCSANOW);
-  struct sigaction dfl {
-  }, mine{};
-  dfl.sa_handler = SIG_DFL;
-  sigemptyset(&dfl.sa_mask);
-  sigaction(SIGTSTP, &dfl, &mine);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  // Stops here until SIGCONT. Where no shell could ever continue us (an orphaned process group:
-  // run by script(1) or as a terminal's own command) the kernel ignores the stop and this returns
-  // at once; either way the run goes on, and it needs its terminal back.
-  raise(SIGTSTP);
-  sigaction(SIGTSTP, &mine, nullptr);
-  TakeTerminalBack();
+  StopUntilContinued(SIGTSTP, false);
+  // Continued: the machine takes the terminal back once it is ours (we may have been continued
+  // in the background) and redraws.
+  gResumed.store(1);
+  Wake();
   errno = saved;
 }
 
 void OnContinue(int) {
   const int saved = errno;
-  TakeTerminalBack();
+  gContinued.fetch_add(1);
+  gResumed.store(1);
+  Wake();
   errno = saved;
 }
 
@@ -171,52 +198,89 @@ void Install(int sig, void (*handler)(int), int flags) {
   if (sigaction(sig, &sa, &gOld[sig]) == 0) gInstalled[sig] = true;
 }
 
-}  // namespace
-
-bool Tty::Open() {
-  if (gOpen.load() || fd_ >= 0) return false;
-  const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return false;
-  if (!isatty(fd) || tcgetattr(fd, &gSaved) != 0) {
-    close(fd);
-    return false;
-  }
-  int pipeFds[2];
-  if (pipe2(pipeFds, O_NONBLOCK | O_CLOEXEC) != 0) {
-    close(fd);
-    return false;
-  }
-  gRawMode = gSaved;
-  gRawMode.c_iflag &=
-      ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
-  gRawMode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+// The program's mode, made from the terminal's own settings.
+termios RawMode(const termios& settings, bool jobControl) {
+  termios raw = settings;
+  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   // The suspend key keeps its meaning (Ctrl+Z stops the program as it stops any other); the
   // interrupt and quit keys do not exist for the terminal any more, so that Ctrl+C and
-  // Ctrl+backslash reach the program as keys.
-  gRawMode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
-  gRawMode.c_cc[VINTR] = _POSIX_VDISABLE;
-  gRawMode.c_cc[VQUIT] = _POSIX_VDISABLE;
-  gRawMode.c_cc[VMIN] = 1;
-  gRawMode.c_cc[VTIME] = 0;
+  // Ctrl+backslash reach the program as keys. On a terminal that is not our controlling one the
+  // suspend key would stop whatever job holds it, not us: there it is a key too.
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
+  raw.c_cc[VINTR] = _POSIX_VDISABLE;
+  raw.c_cc[VQUIT] = _POSIX_VDISABLE;
+  if (!jobControl) raw.c_cc[VSUSP] = _POSIX_VDISABLE;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  return raw;
+}
+
+// The controlling terminal, or else the terminal standard input or output is; -1 when none.
+// Opened non-blocking where the description is our own: a read after a stop (the machine may have
+// seen input just before waiting for the terminal, input the shell took meanwhile) must not wait
+// for the next key; writes wait for room themselves.
+int FindTerminal() {
+  int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  if (fd >= 0 && isatty(fd)) return fd;
+  if (fd >= 0) close(fd);
+  for (int std : {0, 1}) {
+    if (!isatty(std)) continue;
+    // A description of our own, so that nothing we set on it is shared with the caller's.
+    char name[256];
+    if (ttyname_r(std, name, sizeof name) == 0) {
+      fd = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+      if (fd >= 0 && isatty(fd)) return fd;
+      if (fd >= 0) close(fd);
+    }
+    if ((fcntl(std, F_GETFL) & O_ACCMODE) == O_RDWR) return fcntl(std, F_DUPFD_CLOEXEC, 3);
+  }
+  return -1;
+}
+
+}  // namespace
+
+Tty::Opened Tty::Open(bool yieldInBackground, std::string& problem) {
+  if (gOpen.load() || fd_ >= 0) {
+    problem = "the terminal is already in use by this program";
+    return Opened::kFailed;
+  }
+  const int fd = FindTerminal();
+  if (fd < 0) return Opened::kNoTerminal;
+  auto fail = [&](std::string why) {
+    close(fd);
+    problem = std::move(why);
+    return Opened::kFailed;
+  };
+  // Foreground and background exist only on the controlling terminal; a terminal borrowed from
+  // standard input or output has neither (tcgetpgrp refuses it), nor does it send us its
+  // suspend key or its size changes.
+  const bool jobControl = tcgetpgrp(fd) >= 0;
+  if (jobControl && yieldInBackground && tcgetpgrp(fd) != getpgrp()) {
+    close(fd);
+    return Opened::kNoTerminal;
+  }
+  if (std::string why = CursorMotionProblem(std::getenv("TERM")); !why.empty()) return fail(why);
+  termios settings{};
+  if (tcgetattr(fd, &settings) != 0)
+    return fail(std::string("cannot read the terminal's settings: ") + std::strerror(errno));
+  int pipeFds[2];
+  if (pipe2(pipeFds, O_NONBLOCK | O_CLOEXEC) != 0)
+    return fail(std::string("cannot make a pipe: ") + std::strerror(errno));
 
   // Signals are held off while the state they use is being set up.
   const sigset_t handled = HandledSignals();
   sigset_t previous;
   sigprocmask(SIG_BLOCK, &handled, &previous);
-  if (tcsetattr(fd, TCSADRAIN, &gRawMode) != 0) {
-    sigprocmask(SIG_SETMASK, &previous, nullptr);
-    close(fd);
-    close(pipeFds[0]);
-    close(pipeFds[1]);
-    return false;
-  }
   fd_ = fd;
   wakeRead_ = pipeFds[0];
+  jobControl_ = jobControl;
+  haveSettings_ = false;
   gFd.store(fd);
   gWakeWrite.store(pipeFds[1]);
   gResized.store(0);
   gResumed.store(0);
-  gRaw.store(1);
+  gRaw.store(0);
   gOpen.store(1);
 
   // Faults from a blown stack need a stack of their own to restore the terminal on.
@@ -237,8 +301,57 @@ bool Tty::Open() {
   }
   sigprocmask(SIG_SETMASK, &previous, nullptr);
 
-  Write(kScreenModes);
-  return true;
+  if (!TakeBack(problem)) {
+    Close();
+    return Opened::kFailed;
+  }
+  gResumed.store(0);  // a SIGCONT that brought us to the foreground needs no redraw of its own
+  return Opened::kYes;
+}
+
+bool Tty::TakeBack(std::string& problem) {
+  if (fd_ < 0) return false;
+  for (;;) {
+    // With SIGTTOU blocked, tcsetattr cannot stop us: the foreground test and the switch to raw
+    // mode are one step. gRaw is set first, so that a signal right after the switch undoes it.
+    sigset_t block = HandledSignals(), previous;
+    sigaddset(&block, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &block, &previous);
+    if (!jobControl_ || tcgetpgrp(fd_) == getpgrp()) {
+      // The settings to give back are the ones the terminal has when it first is ours: a shell
+      // sets up the terminal for the job it brings to the foreground, and in the background it
+      // may be in the middle of its own line editing.
+      if (!haveSettings_ && tcgetattr(fd_, &gSaved) == 0) {
+        gRawMode = RawMode(gSaved, jobControl_);
+        haveSettings_ = true;
+      }
+      if (!haveSettings_) {
+        const int err = errno;
+        sigprocmask(SIG_SETMASK, &previous, nullptr);
+        problem = std::string("cannot read the terminal's settings: ") + std::strerror(err);
+        return false;
+      }
+      gRaw.store(1);
+      const bool ok = tcsetattr(fd_, TCSADRAIN, &gRawMode) == 0;
+      const int err = errno;
+      if (!ok) gRaw.store(0);
+      sigprocmask(SIG_SETMASK, &previous, nullptr);
+      if (!ok) {
+        problem = std::string("cannot put the terminal in raw mode: ") + std::strerror(err);
+        return false;
+      }
+      Write(kScreenModes);
+      return true;
+    }
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    // In the background: stop until a shell brings us to the foreground.
+    const int continued = gContinued.load();
+    StopUntilContinued(SIGTTOU, true);
+    if (gContinued.load() == continued) {
+      problem = "the terminal belongs to another job, and no shell can bring this one to the front";
+      return false;
+    }
+  }
 }
 
 void Tty::Close() {
@@ -259,6 +372,7 @@ void Tty::Close() {
   close(wakeRead_);
   close(fd_);
   fd_ = wakeRead_ = -1;
+  jobControl_ = false;
   sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
@@ -287,6 +401,7 @@ bool Tty::Size(int& rows, int& cols) const {
 
 bool Tty::Write(std::string_view bytes) {
   if (fd_ < 0) return false;
+  if (!gRaw.load()) return true;
   const char* p = bytes.data();
   size_t n = bytes.size();
   while (n > 0) {
@@ -300,6 +415,27 @@ bool Tty::Write(std::string_view bytes) {
     if (w <= 0) return false;
     p += w;
     n -= static_cast<size_t>(w);
+  }
+  return true;
+}
+
+std::string CursorMotionProblem(const char* term) {
+  const std::string_view name = term ? term : "";
+  if (name.empty()) return "needs a terminal that can move the cursor, and TERM is not set to one";
+  if (name == "dumb" || name.substr(0, 5) == "dumb-")
+    return "needs a terminal that can move the cursor, and TERM=" + std::string(name) + " cannot";
+  return {};
+}
+
+bool OpenClosedStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number is this one: the ones below it are open by now.
+    const int opened = open("/dev/null", O_RDWR);
+    if (opened != fd) {
+      if (opened >= 0) close(opened);
+      return false;
+    }
   }
   return true;
 }

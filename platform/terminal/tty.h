@@ -1,21 +1,32 @@
 // The terminal the program runs on, from start to every way out.
 //
-// `Tty` opens /dev/tty (so that standard input and output stay free for redirection), switches it
-// to raw mode (no echo, no line editing; Ctrl+C is a key like any other, only the suspend key still
-// stops the program) and prepares the screen. Whatever ends the run, the terminal gets its
-// settings back and the cursor stands below the last picture, where the shell's prompt follows it:
+// `Tty` shows the screen on the controlling terminal (/dev/tty, so that standard input and output
+// stay free for redirection), or, in a process without one (`setsid`), on the terminal that
+// standard input or output is. It switches the terminal to raw mode (no echo, no line editing;
+// Ctrl+C is a key like any other, only the suspend key still stops the program) and prepares the
+// screen. Whatever ends the run, the terminal gets its settings back and the cursor stands below
+// the last picture, where the shell's prompt follows it:
 //
 //   normal end, exceptions     `Close`, from the machine's destructor (and at exit, as a backstop)
 //   SIGTERM SIGHUP SIGINT      restored in the handler, then the signal goes on to its previous
 //   SIGQUIT SIGPIPE, faults    disposition, so the exit status still tells what happened
-//   SIGTSTP / SIGCONT          (the suspend key, or kill) restored before stopping, raw again on
-//                              resume, then a full redraw
+//   SIGTSTP                    (the suspend key, or kill) restored, then stopped
+//   SIGCONT                    noted for the machine, which takes the terminal back and redraws
 //   SIGWINCH                   noted for the machine, which checks the size and redraws
+//
+// A job in the background never takes the terminal from the foreground job: the terminal is put in
+// raw mode only while our process group is the terminal's foreground group. Until it is, the
+// process stops itself with SIGTTOU, as any background job that needs its terminal does, and `fg`
+// brings it on. While it is stopped, for a suspend or for the terminal, the ending signals are not
+// blocked: SIGTERM, SIGHUP or SIGINT sent to the stopped program end it the moment it is continued
+// (a stopped process takes nothing but SIGKILL before that; `kill %1` and timeout(1) send SIGCONT
+// after the signal), with the terminal already given back.
 //
 // The handlers use only async-signal-safe calls (write, tcsetattr, sigaction, sigprocmask, raise)
 // on state prepared beforehand, and wake the machine through a pipe.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -32,9 +43,19 @@ class Tty {
   Tty(const Tty&) = delete;
   Tty& operator=(const Tty&) = delete;
 
-  // Opens the terminal, enters raw mode and installs the handlers. False when there is no terminal
-  // (or it cannot be put in raw mode); nothing is changed then. Only one may be open at a time.
-  bool Open();
+  enum class Opened {
+    kYes,         // the screen is on the terminal, in raw mode
+    kNoTerminal,  // none to show it on (or it belongs to another job and `yieldInBackground`)
+    kFailed,      // there is a terminal, but it cannot show the screen: `problem` says why
+  };
+  // Finds the terminal, waits until it is ours (stopped meanwhile, see above), enters raw mode and
+  // installs the handlers. With `yieldInBackground`, a program started in the background does not
+  // wait: it gets kNoTerminal. Nothing is changed unless the answer is kYes. Only one may be open
+  // at a time.
+  Opened Open(bool yieldInBackground, std::string& problem);
+  // After a resume: waits, stopped, until the terminal is ours again, then enters raw mode and
+  // sends the screen modes. False, with `problem` said, when it can never be ours again.
+  bool TakeBack(std::string& problem);
   // Puts the terminal back and leaves the cursor at the start of the line below `FinalRow`.
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
@@ -54,7 +75,9 @@ class Tty {
 
   // Rows and columns; false when the terminal does not say.
   bool Size(int& rows, int& cols) const;
-  // Writes all of `bytes`; false when the terminal is gone (the caller stops drawing).
+  // Writes all of `bytes`; false when the terminal is gone (the caller stops drawing). While the
+  // terminal is not ours (stopped, or continued in the background) nothing is written: the
+  // machine redraws everything once it is back.
   bool Write(std::string_view bytes);
 
   // The 1-based row of the last line of the picture: the prompt goes on the line after it.
@@ -65,6 +88,19 @@ class Tty {
  private:
   int fd_ = -1;
   int wakeRead_ = -1;
+  bool jobControl_ = false;    // the controlling terminal: foreground and background apply
+  bool haveSettings_ = false;  // the terminal's own settings are read (when it first was ours)
 };
+
+// Why the terminal named by `term` (the TERM variable, null when unset) cannot show the screen:
+// one line saying what is needed, or empty when it can. The screen needs a terminal that moves
+// the cursor; unset, empty and "dumb" (Emacs's "dumb-emacs-ansi" too) say it cannot. Every other
+// name is taken at its word.
+std::string CursorMotionProblem(const char* term);
+
+// Opens each of standard input, output and error that is closed on /dev/null, so that nothing
+// opened later takes their numbers. False when /dev/null cannot be opened. The first thing to
+// call, before anything is opened.
+bool OpenClosedStandardDescriptors();
 
 }  // namespace platform

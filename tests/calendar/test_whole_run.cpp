@@ -216,6 +216,10 @@ TEST_P(QueryPassRefuses, RingsNamesTheRangeAndAsksAgainInPlace) {
   EXPECT_EQ(windows::WindowCount, 15);
 }
 
+void PrintTo(const RefusedCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, QueryPassRefuses,
     testing::Values(RefusedCase{"EmptyMonth", "\r|4\r1\r2000\r", 7, " Month 1 to 12 ", "[ April 2000 ]"},

@@ -184,9 +184,16 @@ TEST_P(PauseLength, CountsStandardTicks) {
   EXPECT_EQ(m.Clock() - start, GetParam().ticks * kTickClocks);
 }
 
+void PrintTo(const PauseCase& c, std::ostream* os) {
+  *os << c.seconds << " s = " << c.ticks << " ticks";
+}
+
 INSTANTIATE_TEST_SUITE_P(Seconds, PauseLength,
                          ::testing::Values(PauseCase{1, 18}, PauseCase{3, 55}, PauseCase{5, 91},
-                                           PauseCase{2, 36}, PauseCase{4, 73}));
+                                           PauseCase{2, 36}, PauseCase{4, 73}),
+                         [](const ::testing::TestParamInfo<PauseCase>& info) {
+                           return std::to_string(info.param.seconds) + "Seconds";
+                         });
 
 TEST_F(ConsoleTest, KeyEndsPauseAndStaysInTheBuffer) {
   m.TypeKey(0x1E61, 5 * kTickClocks + 100);

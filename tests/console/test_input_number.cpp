@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "console/console.h"
 #include "platform/pc/headless.h"
@@ -29,16 +30,35 @@ TEST_P(InputNumberAccepts, StoresTheValue) {
   EXPECT_EQ(console::State().CursorCol, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, InputNumberAccepts,
-                         testing::Values(NumberCase{"12", 12}, NumberCase{"  -7 ", -7}, NumberCase{"", 0},
-                                         NumberCase{"   ", 0}, NumberCase{"2.5", 2}, NumberCase{"3.5", 4},
-                                         NumberCase{"-2.5", -2}, NumberCase{"1e3", 1000},
-                                         NumberCase{"1.5D1", 15}, NumberCase{"&H10", 16},
-                                         NumberCase{"&hffff", -1}, NumberCase{"&17", 15},
-                                         NumberCase{"1 2", 12}, NumberCase{"- 1 2 . 5", -12},
-                                         NumberCase{"32767", 32767}, NumberCase{"-32768", -32768},
-                                         NumberCase{"32767.4", 32767}, NumberCase{"12%", 12},
-                                         NumberCase{"12# ", 12}, NumberCase{"-", 0}));
+// A test name for typed text: letters and digits as they are, every other character by name.
+std::string TypedName(const char* typed) {
+  static const std::pair<char, const char*> kNames[] = {{' ', "Blank"}, {'-', "Minus"}, {'.', "Point"},
+                                                        {',', "Comma"}, {'&', "Amp"},   {'%', "Percent"},
+                                                        {'#', "Hash"}};
+  std::string name;
+  for (const char* p = typed; *p; ++p) {
+    std::string part(1, *p);
+    for (const auto& [c, word] : kNames)
+      if (*p == c) part = word;
+    name += part;
+  }
+  return name.empty() ? "Empty" : name;
+}
+
+void PrintTo(const NumberCase& c, std::ostream* os) {
+  *os << '"' << c.typed << "\" -> " << c.value;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, InputNumberAccepts,
+    testing::Values(NumberCase{"12", 12}, NumberCase{"  -7 ", -7}, NumberCase{"", 0}, NumberCase{"   ", 0},
+                    NumberCase{"2.5", 2}, NumberCase{"3.5", 4}, NumberCase{"-2.5", -2},
+                    NumberCase{"1e3", 1000}, NumberCase{"1.5D1", 15}, NumberCase{"&H10", 16},
+                    NumberCase{"&hffff", -1}, NumberCase{"&17", 15}, NumberCase{"1 2", 12},
+                    NumberCase{"- 1 2 . 5", -12}, NumberCase{"32767", 32767}, NumberCase{"-32768", -32768},
+                    NumberCase{"32767.4", 32767}, NumberCase{"12%", 12}, NumberCase{"12# ", 12},
+                    NumberCase{"-", 0}),
+    [](const testing::TestParamInfo<NumberCase>& info) { return TypedName(info.param.typed); });
 
 struct RedoCase {
   const char* typed;
@@ -74,13 +94,20 @@ TEST_P(InputNumberRedoes, ReportsTwoRowsBelowAndAsksAgainFromColumnOne) {
   EXPECT_EQ(console::State().CursorRow, row + 2);
 }
 
+void PrintTo(const RedoCase& c, std::ostream* os) {
+  *os << '"' << c.typed << "\" -> \"" << c.message << '"';
+}
+
 INSTANTIATE_TEST_SUITE_P(Table, InputNumberRedoes,
                          testing::Values(RedoCase{"40000", "Overflow"}, RedoCase{"32767.5", "Overflow"},
                                          RedoCase{"-32769", "Overflow"}, RedoCase{"1e400", "Overflow"},
                                          RedoCase{"40000%", "Type mismatch"},
                                          RedoCase{"1.5%", "Type mismatch"}, RedoCase{"12a", ""},
                                          RedoCase{"1,2", ""}, RedoCase{"abc", ""}, RedoCase{"&HG", ""},
-                                         RedoCase{"12%%", ""}, RedoCase{"1 2 3x", ""}));
+                                         RedoCase{"12%%", ""}, RedoCase{"1 2 3x", ""}),
+                         [](const testing::TestParamInfo<RedoCase>& info) {
+                           return TypedName(info.param.typed);
+                         });
 
 struct FieldAnswerCase {
   const char* name;

@@ -58,6 +58,10 @@ TEST_P(LineEditorKeys, GiveTheLine) {
   EXPECT_EQ(m.Bells(), c.bells);
 }
 
+void PrintTo(const EditCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, LineEditorKeys,
     testing::Values(

@@ -117,3 +117,31 @@ check_settings_restored() {
   cmp -s "$WORK/stty.before" "$WORK/stty.after" ||
     fail "terminal settings differ after $1: $(cat "$WORK/stty.before") vs $(cat "$WORK/stty.after")"
 }
+
+# The processes of this build's program still alive, by their command line (the end-to-end runs
+# take turns, so none of another test is counted).
+program_left() { pgrep -f -x "$PROGRAM" || true; }
+# run_line LINE: types LINE between two recordings of the terminal settings and echoes its status
+# as rc=N; check_clean LABEL then waits for it and checks that the settings are as before and that
+# no process of the program is left.
+run_line() {
+  rm -f "$WORK/stty.before" "$WORK/stty.after"
+  type_line "clear; stty -g > $WORK/stty.before; $1; echo rc=\$?; stty -g > $WORK/stty.after"
+}
+check_clean() {
+  check_settings_restored "$1"
+  local i
+  for i in $(seq 50); do [ -z "$(program_left)" ] && return 0; sleep 0.1; done
+  fail "$1: a process of the program is left: $(ps -o pid=,stat=,args= -p "$(program_left | tr '\n' ',' | sed 's/,$//')")"
+}
+# The run state (ps STAT) of a process, or nothing once it is gone.
+proc_state() { ps -o stat= -p "$1" 2>/dev/null | tr -d ' '; }
+# wait_state PID REGEX SECONDS: until the process's state matches.
+wait_state() {
+  local deadline=$((SECONDS + $3))
+  while [ $SECONDS -le $deadline ]; do
+    [[ $(proc_state "$1") =~ $2 ]] && return 0
+    sleep 0.05
+  done
+  return 1
+}

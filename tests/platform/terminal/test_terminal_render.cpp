@@ -342,6 +342,10 @@ TEST_P(TerminalRenderDelta, OneCellChangeSendsOnlyWhatDiffers) {
   EXPECT_LE(out.size(), 17u);
 }
 
+void PrintTo(const DeltaCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, TerminalRenderDelta,
     testing::Values(DeltaCase{"SameColours", 0x1E78, At(9, 39), 0x1E41, "\x1b[10;40HA"},
