@@ -47,7 +47,7 @@ start_shell 100 30
 run_line "$PROGRAM <&-"
 wait_for '^rc=' 15 || fail "stdin closed: the run did not end"
 screen_text | grep -q 'Input past end of file in module ZURAZ2' || fail "stdin closed: not read as an empty input"
-screen_text | grep -q '^rc=0$' || fail "stdin closed: the run ended with $(screen_text | grep '^rc=')"
+screen_text | grep -q '^rc=1$' || fail "stdin closed: the run ended with $(screen_text | grep '^rc=') (a failed run ends with 1)"
 check_clean "a run with standard input closed"
 
 # Standard output and error closed: an ordinary run on the terminal.
