@@ -27,6 +27,11 @@ inline constexpr uint32_t kStandardDivisor = 65536;
 inline constexpr uint64_t ClocksFromMs(uint64_t ms) {
   return ms * kPitHz / 1000;
 }
+// Nanoseconds of real time as PIT clocks, split so that the product cannot overflow however long
+// the run (the real-time front ends count their clock from a monotonic start this way).
+inline constexpr uint64_t ClocksFromNs(uint64_t ns) {
+  return ns / 1000000000u * kPitHz + ns % 1000000000u * kPitHz / 1000000000u;
+}
 
 // Linear addresses of the PC memory map that the machine backs with storage.
 inline constexpr uint32_t kBiosData = 0x400;

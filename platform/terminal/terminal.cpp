@@ -128,8 +128,7 @@ class TerminalMachine : public Machine {
     const auto ns = static_cast<uint64_t>(
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start_)
             .count());
-    // Split so that the product cannot overflow however long the run.
-    return ns / 1000000000u * kPitHz + ns % 1000000000u * kPitHz / 1000000000u;
+    return ClocksFromNs(ns);
   }
 
   void Present() override {

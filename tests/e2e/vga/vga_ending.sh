@@ -37,17 +37,7 @@ wait_exit 10 || fail "closing the window in the ENTER/ESC loop did not end the r
 
 # Started as a desktop launcher starts it, with /dev/null as standard input: that is no input for
 # the program, whose keyboard is the window's, so the run waits at the month prompt.
-rm -f "$WORK/rc"
-"${TMUX_CMD[@]}" kill-server 2>/dev/null
-"${TMUX_CMD[@]}" new-session -d -s main -x 100 -y 30 \
-  "cd '$WORK/run' && env DISPLAY=$DISPLAY '$PROGRAM' </dev/null 2>'$WORK/stderr'; echo \$? >'$WORK/rc'"
-WIN=
-for _ in $(seq 100); do
-  WIN=$(xdotool search --name '^Tivrolan' 2>/dev/null | head -1)
-  [ -n "$WIN" ] && break
-  sleep 0.1
-done
-[ -n "$WIN" ] || fail "no window with /dev/null as standard input"
+run_line "env DISPLAY=$DISPLAY '$PROGRAM' </dev/null 2>'$WORK/stderr'" "no window with /dev/null as standard input"
 wait_screen 'Enter a month number \? *║' 30 || fail "no month prompt with /dev/null as standard input"
 sleep 1
 [ -e "$WORK/rc" ] && fail "with /dev/null as standard input the run ended by itself (status $(cat "$WORK/rc"))"
@@ -56,16 +46,8 @@ wait_exit 10 || fail "closing the window did not end the run started from /dev/n
 
 # Standard input from a pipe: one query, ESC, the credit box, exit code 0.
 printf '1\n14\n1990\n\033' >"$WORK/answers"
-rm -f "$WORK/rc"
-"${TMUX_CMD[@]}" kill-server 2>/dev/null
-"${TMUX_CMD[@]}" new-session -d -s main -x 100 -y 30 \
-  "cd '$WORK/run' && cat '$WORK/answers' | env DISPLAY=$DISPLAY '$PROGRAM' >'$WORK/stdout' 2>'$WORK/stderr'; echo \$? >'$WORK/rc'"
-for _ in $(seq 100); do
-  WIN=$(xdotool search --name '^Tivrolan' 2>/dev/null | head -1)
-  [ -n "$WIN" ] && break
-  sleep 0.1
-done
-[ -n "$WIN" ] || fail "no window with standard input redirected"
+run_line "cat '$WORK/answers' | env DISPLAY=$DISPLAY '$PROGRAM' >'$WORK/stdout' 2>'$WORK/stderr'" \
+  "no window with standard input redirected"
 wait_screen 'This program was created in part with' 30 || fail "no credit box with standard input redirected"
 wait_exit 10 || fail "the redirected run did not end by itself"
 [ "$RC" = 0 ] || fail "the redirected run ended with status $RC"

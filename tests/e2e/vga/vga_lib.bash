@@ -51,10 +51,15 @@ start_xvfb() {
 
 # run_program [ENV=value...] [-- args]: tivrolan-vga in the pane, its exit code to $WORK/rc.
 run_program() {
+  run_line "env DISPLAY=$DISPLAY $* '$PROGRAM' 2>'$WORK/stderr'" "no window"
+}
+
+# run_line COMMAND WHAT: runs a shell command line that starts the program in $WORK/run, in a fresh
+# tmux session, its status to $WORK/rc; fails with WHAT when no window comes up.
+run_line() {
   rm -f "$WORK/rc"
   "${TMUX_CMD[@]}" kill-server 2>/dev/null
-  "${TMUX_CMD[@]}" new-session -d -s main -x 100 -y 30 \
-    "cd '$WORK/run' && env DISPLAY=$DISPLAY $* '$PROGRAM' 2>'$WORK/stderr'; echo \$? >'$WORK/rc'" ||
+  "${TMUX_CMD[@]}" new-session -d -s main -x 100 -y 30 "cd '$WORK/run' && $1; echo \$? >'$WORK/rc'" ||
     fail "tmux did not start"
   local i
   WIN=
@@ -63,7 +68,7 @@ run_program() {
     [ -n "$WIN" ] && break
     sleep 0.1
   done
-  [ -n "$WIN" ] || fail "no window"
+  [ -n "$WIN" ] || fail "$2"
   PID=$(pgrep -x tivrolan-vga -P "$("${TMUX_CMD[@]}" display -p -t main '#{pane_pid}')")
   xdotool windowfocus --sync "$WIN" 2>/dev/null || true
 }
