@@ -190,10 +190,7 @@ class DesktopMachine : public Machine {
 
  protected:
   uint64_t Now() const override {
-    const auto ns = static_cast<uint64_t>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start_)
-            .count());
-    return ClocksFromNs(ns);
+    return ClocksSince(start_);
   }
 
   void Present() override {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -28,9 +29,15 @@ inline constexpr uint64_t ClocksFromMs(uint64_t ms) {
   return ms * kPitHz / 1000;
 }
 // Nanoseconds of real time as PIT clocks, split so that the product cannot overflow however long
-// the run (the real-time front ends count their clock from a monotonic start this way).
+// the run.
 inline constexpr uint64_t ClocksFromNs(uint64_t ns) {
   return ns / 1000000000u * kPitHz + ns % 1000000000u * kPitHz / 1000000000u;
+}
+// PIT clocks of the monotonic clock since `start`: the time of the real-time front ends.
+inline uint64_t ClocksSince(std::chrono::steady_clock::time_point start) {
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  return ClocksFromNs(
+      static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count()));
 }
 
 // Linear addresses of the PC memory map that the machine backs with storage.
