@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/pc/run_error.h"
+#include "screen/byte_mask.h"
 #include "screen/video_access.h"
 
 namespace screen {
@@ -26,9 +27,7 @@ constexpr Stream kCharStream{0, kCharMarker};
 
 // Eight cells at a time: sixteen bytes, character and attribute alternating. A comparison gives 0xFF
 // in every byte that matches; its mask has one bit per byte, so bit 2k is the character of cell k
-// and bit 2k + 1 its attribute.
-using Bytes16 = uint8_t __attribute__((vector_size(16)));
-
+// and bit 2k + 1 its attribute (`Mask`, screen/byte_mask.h).
 Bytes16 LoadSixteen(const uint8_t* bytes) {
   Bytes16 v;
   std::memcpy(&v, bytes, sizeof v);
@@ -39,20 +38,6 @@ Bytes16 LoadEight(const uint16_t* cells) {
   Bytes16 v;
   std::memcpy(&v, cells, sizeof v);
   return v;
-}
-
-uint32_t Mask(Bytes16 v) {
-#if defined(__SSE2__)
-  return static_cast<uint32_t>(
-      __builtin_ia32_pmovmskb128(reinterpret_cast<__attribute__((vector_size(16))) char&>(v)));
-#else
-  uint64_t low, high;
-  std::memcpy(&low, &v, sizeof low);
-  std::memcpy(&high, reinterpret_cast<const char*>(&v) + sizeof low, sizeof high);
-  constexpr uint64_t kTops = 0x8080808080808080ull, kGather = 0x0002040810204081ull;
-  return static_cast<uint32_t>(((low & kTops) >> 7) * kGather >> 56) |
-         static_cast<uint32_t>(((high & kTops) >> 7) * kGather >> 56) << 8;
-#endif
 }
 
 // What the packer needs to know of every cell, for both streams at once, found eight cells a step

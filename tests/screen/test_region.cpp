@@ -6,6 +6,7 @@
 
 #include "platform/pc/headless.h"
 #include "platform/pc/run_error.h"
+#include "screen/byte_mask.h"
 #include "screen/color_fill.h"
 #include "screen/region.h"
 
@@ -285,3 +286,32 @@ TEST_F(RegionTest, RectangleBiggerThanItsBufferRaisesBeforeMovingACell) {
 }
 
 }  // namespace
+
+// The gather without SSE2 (the web build's) against the plain definition: every byte on alone, every
+// byte off alone, and a spread of random bytes, high bits and low bits alike.
+TEST(ByteMask, PortableGatherGivesTheTopBitOfEveryByteInPlace) {
+  auto plain = [](const screen::Bytes16& v) {
+    uint32_t mask = 0;
+    for (int k = 0; k < 16; ++k) mask |= static_cast<uint32_t>(v[k] >> 7) << k;
+    return mask;
+  };
+  std::vector<screen::Bytes16> cases;
+  for (int k = 0; k < 16; ++k) {
+    screen::Bytes16 one{}, allBut{};
+    one[k] = 0xFF;
+    allBut = allBut + 0xFF;
+    allBut[k] = 0x7F;
+    cases.push_back(one);
+    cases.push_back(allBut);
+  }
+  std::mt19937 random(7);
+  for (int n = 0; n < 200; ++n) {
+    screen::Bytes16 v;
+    for (int k = 0; k < 16; ++k) v[k] = static_cast<uint8_t>(random());
+    cases.push_back(v);
+  }
+  for (const screen::Bytes16& v : cases) {
+    EXPECT_EQ(screen::PortableMask(v), plain(v));
+    EXPECT_EQ(screen::Mask(v), plain(v));
+  }
+}

@@ -60,8 +60,11 @@ async function launch() {
   const args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
                 '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  // A page that stops answering (the program spinning without yielding) fails the run within half a
+  // minute instead of the default three.
   const browser = await puppeteer.launch({ executablePath: findOnPath('chromium'), headless: true, args,
-                                           defaultViewport: { width: 1000, height: 800 } });
+                                           defaultViewport: { width: 1000, height: 800 },
+                                           protocolTimeout: 30000 });
   const close = async () => {
     await browser.close();
     fs.rmSync(profile, { recursive: true, force: true });
