@@ -189,9 +189,7 @@ class DesktopMachine : public Machine {
   }
 
  protected:
-  uint64_t Now() const override {
-    return ClocksSince(start_);
-  }
+  uint64_t Now() const override { return ClocksSince(start_); }
 
   void Present() override {
     FlushStdout();

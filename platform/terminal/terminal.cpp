@@ -124,9 +124,7 @@ class TerminalMachine : public Machine {
   }
 
  protected:
-  uint64_t Now() const override {
-    return ClocksSince(start_);
-  }
+  uint64_t Now() const override { return ClocksSince(start_); }
 
   void Present() override {
     FlushStdout();
