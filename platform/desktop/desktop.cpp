@@ -34,6 +34,7 @@
 #include "platform/desktop/png_file.h"
 #include "platform/desktop/sdl_speaker.h"
 #include "platform/desktop/view.h"
+#include "platform/pc/stdout_blocks.h"
 #include "platform/vga/vga.h"
 
 namespace platform {
@@ -62,8 +63,7 @@ namespace {
 
 constexpr const char* kTitle = "Tivrolan";
 constexpr uint64_t kTitleMessageClocks = 3 * kPitHz;
-constexpr uint64_t kKeySpacing = ClocksFromMs(4);  // keys that arrive together, one after another
-constexpr size_t kStdoutBlock = 4096;
+constexpr uint64_t kKeySpacing = ClocksFromMs(4);
 constexpr uint64_t kPumpInterval = ClocksFromMs(1);
 
 DosDate LocalDate() {
@@ -184,7 +184,7 @@ class DesktopMachine : public Machine {
   }
 
   ~DesktopMachine() override {
-    FlushStdout();
+    stdout_.Flush();
     Shutdown();
   }
 
@@ -192,7 +192,7 @@ class DesktopMachine : public Machine {
   uint64_t Now() const override { return ClocksSince(start_); }
 
   void Present() override {
-    FlushStdout();
+    stdout_.Flush();
     if (!window_) return;
     const bool changed = picture_.Draw(*this, Now());
     if (!changed && !windowDirty_) return;
@@ -287,10 +287,7 @@ class DesktopMachine : public Machine {
     return false;
   }
 
-  void WriteStdout(uint8_t byte) override {
-    stdoutBuffer_.push_back(static_cast<char>(byte));
-    if (stdoutBuffer_.size() >= kStdoutBlock) FlushStdout();
-  }
+  void WriteStdout(uint8_t byte) override { stdout_.Put(byte); }
 
   // The console bell: the desktop's own bell, as a terminal rings its own.
   void RingBell() override {
@@ -408,7 +405,7 @@ class DesktopMachine : public Machine {
 
   // The window was closed: the run ends as a terminal program's ends when its terminal hangs up.
   [[noreturn]] void HangUp() {
-    FlushStdout();
+    stdout_.Flush();
     Shutdown();
     signal(SIGHUP, SIG_DFL);
     sigset_t set;
@@ -432,17 +429,6 @@ class DesktopMachine : public Machine {
     SDL_Quit();
   }
 
-  void FlushStdout() {
-    size_t done = 0;
-    while (done < stdoutBuffer_.size()) {
-      const ssize_t w = write(1, stdoutBuffer_.data() + done, stdoutBuffer_.size() - done);
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) break;  // nowhere to write to: the output is lost, as on a full disk
-      done += static_cast<size_t>(w);
-    }
-    stdoutBuffer_.clear();
-  }
-
   std::chrono::steady_clock::time_point start_;
   const bool aspect43_;
   SDL_Window* window_ = nullptr;
@@ -459,7 +445,7 @@ class DesktopMachine : public Machine {
   uint64_t lastKey_ = 0;
 
   std::shared_ptr<StdinReader> stdin_;
-  std::string stdoutBuffer_;
+  StdoutBlocks stdout_;  // redirected standard output, passed on in blocks
   std::unique_ptr<SdlSpeaker> speaker_;
 };
 

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "platform/audio/speaker_audio.h"
+#include "platform/pc/stdout_blocks.h"
 #include "platform/terminal/input.h"
 #include "platform/terminal/render.h"
 #include "platform/terminal/tty.h"
@@ -40,8 +41,6 @@ constexpr uint64_t kBlinkHalfPeriod = kPitHz * 16 / 70;
 // Keys read and not yet handed over; past this many the terminal is not read until the program
 // catches up, and the rest of a paste waits in the kernel.
 constexpr size_t kTypedAheadLimit = 4096;
-// Redirected standard output is passed on in blocks.
-constexpr size_t kStdoutBlock = 4096;
 
 bool StartsWith(const char* s, std::string_view prefix) {
   return s && std::string_view(s).substr(0, prefix.size()) == prefix;
@@ -118,7 +117,7 @@ class TerminalMachine : public Machine {
     // with whatever blinks in its visible phase: nothing blinks it any more.
     ending_ = true;
     Present();
-    FlushStdout();
+    stdout_.Flush();
     tty_.Close();
     audio_.reset();
   }
@@ -127,7 +126,7 @@ class TerminalMachine : public Machine {
   uint64_t Now() const override { return ClocksSince(start_); }
 
   void Present() override {
-    FlushStdout();
+    stdout_.Flush();
     if (!tty_.IsOpen() || tooSmall_) return;
     std::array<uint16_t, ScreenRenderer::kCells> cells;
     for (int i = 0; i < ScreenRenderer::kCells; ++i) cells[static_cast<size_t>(i)] = Cell(i);
@@ -229,10 +228,7 @@ class TerminalMachine : public Machine {
     return false;
   }
 
-  void WriteStdout(uint8_t byte) override {
-    stdoutBuffer_.push_back(static_cast<char>(byte));
-    if (stdoutBuffer_.size() >= kStdoutBlock) FlushStdout();
-  }
+  void WriteStdout(uint8_t byte) override { stdout_.Put(byte); }
 
   void RingBell() override { Send("\a"); }
 
@@ -302,17 +298,6 @@ class TerminalMachine : public Machine {
       stdinEof_ = true;
   }
 
-  void FlushStdout() {
-    size_t done = 0;
-    while (done < stdoutBuffer_.size()) {
-      const ssize_t w = write(1, stdoutBuffer_.data() + done, stdoutBuffer_.size() - done);
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) break;  // nowhere to write to: the output is lost, as on a full disk
-      done += static_cast<size_t>(w);
-    }
-    stdoutBuffer_.clear();
-  }
-
   void HandleNotices() {
     if (!tty_.IsOpen()) return;
     const Tty::Notices n = tty_.TakeNotices();
@@ -371,7 +356,7 @@ class TerminalMachine : public Machine {
 
   std::deque<uint8_t> stdinBuffer_;
   bool stdinEof_ = false;
-  std::string stdoutBuffer_;
+  StdoutBlocks stdout_;  // redirected standard output, passed on in blocks
 };
 
 }  // namespace
