@@ -1,6 +1,7 @@
 // PackCells and UnpackCells of a whole screen against a plain copy of the same 4000 bytes.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -60,45 +61,49 @@ Screen Pick(int which) {
 }
 const char* kNames[] = {"program", "blank", "noise"};
 
-// A plain copy of a whole screen (4000 bytes), in nanoseconds: what the packing figures are set against.
-double CopyNanoseconds() {
-  static const double ns = [] {
-    const Screen source = ProgramScreen();
-    Screen out{};
-    constexpr int kRounds = 2'000'000;
-    const auto begin = std::chrono::steady_clock::now();
-    for (int i = 0; i < kRounds; ++i) {
+// The cost of `call` against a plain copy of a whole screen (4000 bytes), timed in turn: short
+// batches of each, one after the other, and the fastest batch of each kept. A machine whose speed
+// drifts (other load, frequency changes) then moves both figures together, and the ratio stays.
+template <typename Call>
+void ReportAgainstCopy(benchmark::State& state, Call&& call) {
+  const Screen source = ProgramScreen();
+  Screen out{};
+  constexpr int kRounds = 400, kBatch = 50;
+  double copyNs = 1e300, callNs = 1e300;
+  for (int round = 0; round < kRounds; ++round) {
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < kBatch; ++i) {
       std::memcpy(out.data(), source.data(), 4000);
       benchmark::DoNotOptimize(out.data());
       benchmark::ClobberMemory();
     }
-    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - begin).count() /
-           kRounds;
-  }();
-  return ns;
-}
-
-// Time per call against the copy, measured around the benchmark loop itself.
-void ReportAgainstCopy(benchmark::State& state, std::chrono::steady_clock::time_point begin) {
-  const double ns =
-      std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - begin).count() /
-      static_cast<double>(state.iterations());
-  state.counters["copy_ns"] = CopyNanoseconds();
-  state.counters["x_copy"] = ns / CopyNanoseconds();
+    const auto t1 = std::chrono::steady_clock::now();
+    for (int i = 0; i < kBatch; ++i) {
+      call();
+      benchmark::ClobberMemory();
+    }
+    const auto t2 = std::chrono::steady_clock::now();
+    copyNs = std::min(copyNs, std::chrono::duration<double, std::nano>(t1 - t0).count() / kBatch);
+    callNs = std::min(callNs, std::chrono::duration<double, std::nano>(t2 - t1).count() / kBatch);
+  }
+  state.counters["copy_ns"] = copyNs;
+  state.counters["fastest_ns"] = callNs;
+  state.counters["x_copy"] = callNs / copyNs;
 }
 
 void BM_PackCells(benchmark::State& state) {
   const Screen source = Pick(static_cast<int>(state.range(0)));
   std::vector<int16_t> packed(16001);
   int16_t total = 0, attr = 0, chars = 0;
-  CopyNanoseconds();
-  const auto begin = std::chrono::steady_clock::now();
-  for (auto _ : state) {
+  auto pack = [&] {
     screen::PackCells(source.data(), source.size(), 4000, packed.data(), packed.size(), total, attr, chars);
     benchmark::DoNotOptimize(packed.data());
+  };
+  for (auto _ : state) {
+    pack();
     benchmark::ClobberMemory();
   }
-  ReportAgainstCopy(state, begin);
+  ReportAgainstCopy(state, pack);
   state.SetLabel(kNames[state.range(0)]);
   state.counters["packed_bytes"] = static_cast<uint16_t>(total);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 4000);
@@ -110,14 +115,15 @@ void BM_UnpackCells(benchmark::State& state) {
   int16_t total = 0, attr = 0, chars = 0;
   screen::PackCells(source.data(), source.size(), 4000, packed.data(), packed.size(), total, attr, chars);
   Screen out{};
-  CopyNanoseconds();
-  const auto begin = std::chrono::steady_clock::now();
-  for (auto _ : state) {
+  auto unpack = [&] {
     screen::UnpackCells(packed.data(), packed.size(), out.data(), out.size(), attr, chars);
     benchmark::DoNotOptimize(out.data());
+  };
+  for (auto _ : state) {
+    unpack();
     benchmark::ClobberMemory();
   }
-  ReportAgainstCopy(state, begin);
+  ReportAgainstCopy(state, unpack);
   if (out != source) state.SkipWithError("round trip lost cells");
   state.SetLabel(kNames[state.range(0)]);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 4000);
