@@ -17,17 +17,9 @@ namespace {
 // little-endian host that is simply the area's memory, so the packer reads and writes it byte by byte.
 static_assert(std::endian::native == std::endian::little, "the packed area is addressed as bytes");
 
-// The two streams of the packed form: which byte of the cell word they carry and their run marker.
-struct Stream {
-  unsigned shift;
-  uint8_t marker;
-};
-constexpr Stream kAttrStream{8, kAttrMarker};
-constexpr Stream kCharStream{0, kCharMarker};
+// A byte count is 16 bits, so a cell buffer packs at most this many cells.
+constexpr size_t kMaxCells = 32768;
 
-// Eight cells at a time: sixteen bytes, character and attribute alternating. A comparison gives 0xFF
-// in every byte that matches; its mask has one bit per byte, so bit 2k is the character of cell k
-// and bit 2k + 1 its attribute (`Mask`, screen/byte_mask.h).
 Bytes16 LoadSixteen(const uint8_t* bytes) {
   Bytes16 v;
   std::memcpy(&v, bytes, sizeof v);
@@ -40,118 +32,128 @@ Bytes16 LoadEight(const uint16_t* cells) {
   return v;
 }
 
-// What the packer needs to know of every cell, for both streams at once, found eight cells a step
-// before any is written: whether a run written as a record begins there (a marker value, or four
-// equal values from there on) and whether the next cell has the same value. Bit 2k of a mark is the
-// character of cell k, bit 2k + 1 its attribute; a 64-bit word covers 32 cells.
-class RunMarks {
- public:
-  RunMarks(const uint16_t* cells, size_t n) : n_(n), words_((n + 31) / 32) {
-    const size_t entries = 4 * (words_ + 1);  // one word more: a scan may look at it
-    if (entries > kLocalEntries) {
-      large_ = std::make_unique<uint16_t[]>(2 * entries);
-      starts_ = large_.get();
-      same_ = starts_ + entries;
-    }
-    Bytes16 markers;
-    for (size_t k = 0; k < sizeof markers; k += 2) {
-      markers[k] = kCharMarker;
-      markers[k + 1] = kAttrMarker;
-    }
-    size_t i = 0;
-    // Eight cells a step while eleven can be read: each cell is compared with the three after it.
-    for (; i + 11 <= n; i += 8) {
-      const Bytes16 w0 = LoadEight(cells + i), w1 = LoadEight(cells + i + 1);
-      const Bytes16 w2 = LoadEight(cells + i + 2), w3 = LoadEight(cells + i + 3);
-      const Bytes16 same = w0 == w1;
-      starts_[i / 8] = static_cast<uint16_t>(Mask((same & (w1 == w2) & (w2 == w3)) | (w0 == markers)));
-      same_[i / 8] = static_cast<uint16_t>(Mask(same));
-    }
-    for (size_t k = i / 8; k < entries; ++k) starts_[k] = same_[k] = 0;
-    for (; i < n; ++i) {
-      for (const Stream stream : {kCharStream, kAttrStream}) {
-        auto at = [&](size_t k) { return static_cast<uint8_t>(cells[k] >> stream.shift); };
-        const uint8_t v = at(i);
-        const auto bit = static_cast<uint16_t>(1u << ((i % 8) * 2 + stream.shift / 8));
-        if (v == stream.marker || (i + 3 < n && at(i + 1) == v && at(i + 2) == v && at(i + 3) == v))
-          starts_[i / 8] = static_cast<uint16_t>(starts_[i / 8] | bit);
-        if (i + 1 < n && at(i + 1) == v) same_[i / 8] = static_cast<uint16_t>(same_[i / 8] | bit);
-      }
-    }
-  }
+// A stream's values are kept with this many readable bytes behind the last one: the masks below
+// read whole blocks of sixteen from every multiple of 64 below n, one byte further on, and a literal
+// is copied sixteen bytes at a time.
+constexpr size_t kStreamSlack = 64 + 16;
 
-  // The first cell from `i` on that starts a run written as a record, or n. Runs are maximal and `i`
-  // starts one, so the first such cell is where that run begins and everything before it is
-  // literals.
-  size_t NextRecord(size_t i, Stream stream) const {
-    const uint64_t lane = kLanes << (stream.shift / 8);
-    size_t w = i / 32;
-    if (w >= words_) return n_;
-    uint64_t bits = (Word(starts_, w) & lane) >> (2 * (i % 32));
-    if (bits) return i + static_cast<size_t>(std::countr_zero(bits)) / 2;
-    while (++w < words_) {
-      bits = Word(starts_, w) & lane;
-      if (bits) return w * 32 + static_cast<size_t>(std::countr_zero(bits)) / 2;
-    }
-    return n_;
-  }
-
-  // The first cell after `i` whose value differs from that of `i`, or n.
-  size_t RunEnd(size_t i, Stream stream) const {
-    const uint64_t lane = kLanes << (stream.shift / 8);
-    size_t w = i / 32;
-    uint64_t bits = (~Word(same_, w) & lane) >> (2 * (i % 32));
-    if (!bits) {
-      // The word after the last is all differing, so this ends.
-      do bits = ~Word(same_, ++w) & lane;
-      while (!bits);
-      i = w * 32;
-    }
-    return std::min(n_, i + static_cast<size_t>(std::countr_zero(bits)) / 2 + 1);
-  }
-
- private:
-  static constexpr uint64_t kLanes = 0x5555555555555555ull;
-  static constexpr size_t kLocalEntries = 4 * (4096 / 32 + 1);
-
-  static uint64_t Word(const uint16_t* marks, size_t w) {
-    uint64_t word;
-    std::memcpy(&word, marks + 4 * w, sizeof word);
-    return word;
-  }
-
-  size_t n_, words_;
-  uint16_t localStarts_[kLocalEntries], localSame_[kLocalEntries];
-  std::unique_ptr<uint16_t[]> large_;
-  uint16_t* starts_ = localStarts_;
-  uint16_t* same_ = localSame_;
-};
-
-// Writes one stream of cells[0..n) to `out` and returns the bytes that made; with `out` null it only
-// counts them. n is at most 32767 (a 16-bit byte count), so every run fits one record.
-template <bool kWrite>
-size_t EncodeStream(const uint16_t* cells, size_t n, const RunMarks& marks, Stream stream, uint8_t* out) {
-  size_t written = 0;
+// Splits n cells into their character bytes and their attribute bytes, sixteen cells a step, and
+// sets the slack behind each to zero. Nothing past cell n is read.
+void SplitCells(const uint16_t* cells, size_t n, uint8_t* chars, uint8_t* attrs) {
   size_t i = 0;
-  while (i < n) {
-    const size_t record = marks.NextRecord(i, stream);
-    if constexpr (kWrite) {
-      uint8_t* to = out + written - i;
-      for (size_t k = i; k < record; ++k) to[k] = static_cast<uint8_t>(cells[k] >> stream.shift);
-    }
-    written += record - i;
-    if (record == n) break;
-    const size_t end = marks.RunEnd(record, stream);
-    const size_t run = end - record;
-    if constexpr (kWrite) {
-      const uint8_t item[4] = {stream.marker, static_cast<uint8_t>(cells[record] >> stream.shift),
-                               static_cast<uint8_t>(run), static_cast<uint8_t>(run >> 8)};
-      std::memcpy(out + written, item, sizeof item);
-    }
-    written += 4;
-    i = end;
+  for (; i + 16 <= n; i += 16) {
+    const Bytes16 a = LoadEight(cells + i), b = LoadEight(cells + i + 8);
+    const Bytes16 low =
+        __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+    const Bytes16 high =
+        __builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
+    std::memcpy(chars + i, &low, sizeof low);
+    std::memcpy(attrs + i, &high, sizeof high);
   }
-  return written;
+  for (; i < n; ++i) {
+    chars[i] = static_cast<uint8_t>(cells[i]);
+    attrs[i] = static_cast<uint8_t>(cells[i] >> 8);
+  }
+  std::memset(chars + n, 0, kStreamSlack);
+  std::memset(attrs + n, 0, kStreamSlack);
+}
+
+// The set bits of a word. Without a population-count instruction (plain x86-64) std::popcount is a
+// library call, slower than counting in the register.
+inline int CountBits(uint64_t x) {
+#if defined(__POPCNT__) || !defined(__x86_64__)
+  return std::popcount(x);
+#else
+  x -= (x >> 1) & 0x5555555555555555ull;
+  x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+  return static_cast<int>((x * 0x0101010101010101ull) >> 56);
+#endif
+}
+
+// Writes the cell number base + k for every set bit k of `bits`, lowest first, and returns the place
+// after the last. Eight are written whatever the count (those past it are left over), so `to` needs
+// room for seven more than the count.
+uint16_t* ListBits(uint64_t bits, size_t base, uint16_t* to) {
+  if (!bits) return to;
+  const int count = CountBits(bits);
+  for (int k = 0; k < count; k += 8) {
+    for (int j = 0; j < 8; ++j) {
+      to[k + j] = static_cast<uint16_t>(base + static_cast<size_t>(std::countr_zero(bits)));
+      bits &= bits - 1;
+    }
+  }
+  return to + count;
+}
+
+// Writes one stream of n values (n at most 32767, so every run fits one record and every cell
+// number 16 bits) to `out` and returns the bytes that made. `out` has room for the stream and
+// sixteen bytes more; `values` has kStreamSlack bytes behind the last; `first` and `last` have room
+// for n + 8 cell numbers each.
+//
+// Every run written as a record is found before anything is written, 64 cells a word: bit k of
+// `same` says cell k has the value of cell k + 1, so a maximal run begins at k when bit k - 1 is
+// clear, is written as a record when it holds a marker or bits k, k + 1 and k + 2 are set, and
+// ends at the first clear bit from k on, which adding bit k to `same` finds: the carry runs up
+// the run's set bits and stops on that one. The records are then written one after another, each
+// behind the literals before it.
+size_t EncodeStream(const uint8_t* values, size_t n, uint8_t marker, uint8_t* out, uint16_t* first,
+                    uint16_t* last) {
+  const size_t words = (n + 63) / 64;
+  const Bytes16 markers = Bytes16{} + marker;
+  uint64_t same[kMaxCells / 64 + 1], marked[kMaxCells / 64];
+  for (size_t w = 0; w < words; ++w) {
+    uint64_t s = 0, m = 0;
+    for (size_t q = 0; q < 64; q += 16) {
+      const Bytes16 here = LoadSixteen(values + w * 64 + q);
+      s |= static_cast<uint64_t>(Mask(here == LoadSixteen(values + w * 64 + q + 1))) << q;
+      m |= static_cast<uint64_t>(Mask(here == markers)) << q;
+    }
+    same[w] = s;
+    marked[w] = m;
+  }
+  // Nothing lies past the last cell: its run ends there.
+  const size_t lastBits = n - (words - 1) * 64;
+  const uint64_t inside = lastBits == 64 ? ~0ull : (1ull << lastBits) - 1;
+  marked[words - 1] &= inside;
+  same[words - 1] &= inside >> 1;
+  same[words] = 0;
+
+  uint16_t* firstEnd = first;
+  uint16_t* lastEnd = last;
+  uint64_t before = 0;  // the top bit of the word before: does the run go on into this one?
+  bool carry = false;
+  for (size_t w = 0; w < words; ++w) {
+    const uint64_t s = same[w], next = same[w + 1];
+    const uint64_t runOfFour = s & (s >> 1 | next << 63) & (s >> 2 | next << 62);
+    const uint64_t starts = (runOfFour | marked[w]) & ~(s << 1 | before);
+    before = s >> 63;
+    uint64_t sum;
+    const bool over = __builtin_add_overflow(s, starts, &sum);
+    const bool overCarry = __builtin_add_overflow(sum, static_cast<uint64_t>(carry), &sum);
+    carry = over || overCarry;
+    firstEnd = ListBits(starts, w * 64, firstEnd);
+    lastEnd = ListBits(sum & ~s, w * 64, lastEnd);
+  }
+
+  uint8_t* to = out;
+  size_t at = 0;
+  const size_t records = static_cast<size_t>(firstEnd - first);
+  for (size_t r = 0; r < records; ++r) {
+    const size_t begin = first[r], end = last[r] + size_t{1};
+    const size_t literals = begin - at;
+    std::memcpy(to, values + at, 16);
+    if (literals > 16) std::memcpy(to + 16, values + at + 16, literals - 16);
+    to += literals;
+    const size_t run = end - begin;
+    const uint8_t item[4] = {marker, values[begin], static_cast<uint8_t>(run), static_cast<uint8_t>(run >> 8)};
+    std::memcpy(to, item, sizeof item);
+    to += 4;
+    at = end;
+  }
+  std::memcpy(to, values + at, n - at);
+  to += n - at;
+  return static_cast<size_t>(to - out);
 }
 
 // Unpacks one stream, from byte `at` of the area on, into one byte per cell in `out`, which has room
@@ -244,21 +246,36 @@ void PackCells(const int16_t* source, size_t sourceCells, int16_t byteCount, int
   const size_t room = destinationCells * 2;
 
   // A stream of n cells takes at most n + 3 bytes for each run of marker cells, and such runs need a
-  // cell between them: at most 2.5 n + 1.5 bytes. Where even that fits, the streams are written
-  // straight away; otherwise they are measured first, so that an area too small is left untouched.
-  // Either way no byte past the packed form is written.
-  const RunMarks marks(from, cells);
-  size_t attrLength = 0, charLength = 0;
-  if (room >= 5 * cells + 4) {
-    attrLength = EncodeStream<true>(from, cells, marks, kAttrStream, to);
-    charLength = EncodeStream<true>(from, cells, marks, kCharStream, to + attrLength);
-  } else {
-    attrLength = EncodeStream<false>(from, cells, marks, kAttrStream, nullptr);
-    charLength = EncodeStream<false>(from, cells, marks, kCharStream, nullptr);
-    if (attrLength + charLength > room) platform::RaiseError(platform::error::kSubscriptOutOfRange, where);
-    EncodeStream<true>(from, cells, marks, kAttrStream, to);
-    EncodeStream<true>(from, cells, marks, kCharStream, to + attrLength);
+  // cell between them: at most 2.5 n + 1.5 bytes. Both streams are written to working room first and
+  // copied to the area only when they fit, so an area too small is left untouched and no byte past
+  // the packed form is written.
+  constexpr size_t kLocalCells = 2048;
+  struct Work {
+    uint8_t chars[kLocalCells + kStreamSlack], attrs[kLocalCells + kStreamSlack];
+    uint16_t first[kLocalCells + 8], last[kLocalCells + 8];
+    uint8_t out[5 * kLocalCells + 4 + 16];
+  };
+  Work local;
+  std::unique_ptr<uint8_t[]> large;
+  uint8_t *chars = local.chars, *attrs = local.attrs, *out = local.out;
+  uint16_t *first = local.first, *last = local.last;
+  if (cells > kLocalCells) {
+    const size_t streamBytes = (cells + kStreamSlack + 15) / 16 * 16, listBytes = 2 * (cells + 8);
+    large = std::make_unique<uint8_t[]>(2 * streamBytes + 2 * listBytes + 5 * cells + 4 + 16);
+    chars = large.get();
+    attrs = chars + streamBytes;
+    first = reinterpret_cast<uint16_t*>(attrs + streamBytes);
+    last = first + cells + 8;
+    out = reinterpret_cast<uint8_t*>(last + cells + 8);
   }
+  size_t attrLength = 0, charLength = 0;
+  if (cells > 0) {
+    SplitCells(from, cells, chars, attrs);
+    attrLength = EncodeStream(attrs, cells, kAttrMarker, out, first, last);
+    charLength = EncodeStream(chars, cells, kCharMarker, out + attrLength, first, last);
+  }
+  if (attrLength + charLength > room) platform::RaiseError(platform::error::kSubscriptOutOfRange, where);
+  std::memcpy(to, out, attrLength + charLength);
 
   totalBytes = static_cast<int16_t>(static_cast<uint16_t>(attrLength + charLength));
   attrBytes = static_cast<int16_t>(static_cast<uint16_t>(attrLength));
