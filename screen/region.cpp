@@ -17,32 +17,24 @@ namespace {
 // little-endian host that is simply the area's memory, so the packer reads and writes it byte by byte.
 static_assert(std::endian::native == std::endian::little, "the packed area is addressed as bytes");
 
-// A byte count is 16 bits, so a cell buffer packs at most this many cells.
-constexpr size_t kMaxCells = 32768;
-
 Bytes16 LoadSixteen(const uint8_t* bytes) {
   Bytes16 v;
   std::memcpy(&v, bytes, sizeof v);
   return v;
 }
 
-Bytes16 LoadEight(const uint16_t* cells) {
-  Bytes16 v;
-  std::memcpy(&v, cells, sizeof v);
-  return v;
-}
-
-// A stream's values are kept with this many readable bytes behind the last one: the masks below
-// read whole blocks of sixteen from every multiple of 64 below n, one byte further on, and a literal
-// is copied sixteen bytes at a time.
-constexpr size_t kStreamSlack = 64 + 16;
+// Readable bytes kept behind the last value of a stream: the masks read whole words of 64 cells and
+// one byte more, and literals are copied 32 bytes at a time.
+constexpr size_t kStreamSlack = 64;
 
 // Splits n cells into their character bytes and their attribute bytes, sixteen cells a step, and
-// sets the slack behind each to zero. Nothing past cell n is read.
+// sets kStreamSlack bytes behind each to zero. Nothing past cell n is read.
 void SplitCells(const uint16_t* cells, size_t n, uint8_t* chars, uint8_t* attrs) {
   size_t i = 0;
   for (; i + 16 <= n; i += 16) {
-    const Bytes16 a = LoadEight(cells + i), b = LoadEight(cells + i + 8);
+    Bytes16 a, b;
+    std::memcpy(&a, cells + i, sizeof a);
+    std::memcpy(&b, cells + i + 8, sizeof b);
     const Bytes16 low =
         __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
     const Bytes16 high =
@@ -58,50 +50,24 @@ void SplitCells(const uint16_t* cells, size_t n, uint8_t* chars, uint8_t* attrs)
   std::memset(attrs + n, 0, kStreamSlack);
 }
 
-// The set bits of a word. Without a population-count instruction (plain x86-64) std::popcount is a
-// library call, slower than counting in the register.
-inline int CountBits(uint64_t x) {
-#if defined(__POPCNT__) || !defined(__x86_64__)
-  return std::popcount(x);
-#else
-  x -= (x >> 1) & 0x5555555555555555ull;
-  x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
-  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
-  return static_cast<int>((x * 0x0101010101010101ull) >> 56);
-#endif
+// The lowest set bit of a word; 63 for none.
+unsigned LowestBit(uint64_t x) {
+  return static_cast<unsigned>(std::countr_zero(x | 1ull << 63));
 }
 
-// Writes the cell number base + k for every set bit k of `bits`, lowest first, and returns the place
-// after the last. Eight are written whatever the count (those past it are left over), so `to` needs
-// room for seven more than the count.
-uint16_t* ListBits(uint64_t bits, size_t base, uint16_t* to) {
-  if (!bits) return to;
-  const int count = CountBits(bits);
-  for (int k = 0; k < count; k += 8) {
-    for (int j = 0; j < 8; ++j) {
-      to[k + j] = static_cast<uint16_t>(base + static_cast<size_t>(std::countr_zero(bits)));
-      bits &= bits - 1;
-    }
-  }
-  return to + count;
-}
-
-// Writes one stream of n values (n at most 32767, so every run fits one record and every cell
-// number 16 bits) to `out` and returns the bytes that made. `out` has room for the stream and
-// sixteen bytes more; `values` has kStreamSlack bytes behind the last; `first` and `last` have room
-// for n + 8 cell numbers each.
+// Writes one stream of n values (1 to 32767, so every run fits one record) to `out` and returns the
+// bytes that made. `values` has kStreamSlack readable bytes behind the last, `out` room for the
+// stream and 32 bytes more, `same` for (n + 63) / 64 + 1 words and `marked` for one fewer.
 //
-// Every run written as a record is found before anything is written, 64 cells a word: bit k of
-// `same` says cell k has the value of cell k + 1, so a maximal run begins at k when bit k - 1 is
-// clear, is written as a record when it holds a marker or bits k, k + 1 and k + 2 are set, and
-// ends at the first clear bit from k on, which adding bit k to `same` finds: the carry runs up
-// the run's set bits and stops on that one. The records are then written one after another, each
-// behind the literals before it.
-size_t EncodeStream(const uint8_t* values, size_t n, uint8_t marker, uint8_t* out, uint16_t* first,
-                    uint16_t* last) {
+// First, 64 cells a word, bit k of `same` says cell k has the value of cell k + 1 and bit k of
+// `marked` that it holds the marker. A maximal run begins at k when bit k - 1 of `same` is clear;
+// it is written as a record when it holds the marker or bits k, k + 1 and k + 2 are set; it ends
+// at the first clear bit from k on. So every record is found from two words at hand, and only the
+// records are visited: each is written behind the literals before it.
+size_t EncodeStream(const uint8_t* values, size_t n, uint8_t marker, uint8_t* out, uint64_t* same,
+                    uint64_t* marked) {
   const size_t words = (n + 63) / 64;
   const Bytes16 markers = Bytes16{} + marker;
-  uint64_t same[kMaxCells / 64 + 1], marked[kMaxCells / 64];
   for (size_t w = 0; w < words; ++w) {
     uint64_t s = 0, m = 0;
     for (size_t q = 0; q < 64; q += 16) {
@@ -119,37 +85,40 @@ size_t EncodeStream(const uint8_t* values, size_t n, uint8_t marker, uint8_t* ou
   same[words - 1] &= inside >> 1;
   same[words] = 0;
 
-  uint16_t* firstEnd = first;
-  uint16_t* lastEnd = last;
-  uint64_t before = 0;  // the top bit of the word before: does the run go on into this one?
-  bool carry = false;
+  uint8_t* to = out;
+  size_t at = 0;
+  uint64_t before = 0;  // the top bit of the word before: does a run go on into this one?
   for (size_t w = 0; w < words; ++w) {
     const uint64_t s = same[w], next = same[w + 1];
     const uint64_t runOfFour = s & (s >> 1 | next << 63) & (s >> 2 | next << 62);
-    const uint64_t starts = (runOfFour | marked[w]) & ~(s << 1 | before);
+    uint64_t starts = (runOfFour | marked[w]) & ~(s << 1 | before);
     before = s >> 63;
-    uint64_t sum;
-    const bool over = __builtin_add_overflow(s, starts, &sum);
-    const bool overCarry = __builtin_add_overflow(sum, static_cast<uint64_t>(carry), &sum);
-    carry = over || overCarry;
-    firstEnd = ListBits(starts, w * 64, firstEnd);
-    lastEnd = ListBits(sum & ~s, w * 64, lastEnd);
-  }
-
-  uint8_t* to = out;
-  size_t at = 0;
-  const size_t records = static_cast<size_t>(firstEnd - first);
-  for (size_t r = 0; r < records; ++r) {
-    const size_t begin = first[r], end = last[r] + size_t{1};
-    const size_t literals = begin - at;
-    std::memcpy(to, values + at, 16);
-    if (literals > 16) std::memcpy(to + 16, values + at + 16, literals - 16);
-    to += literals;
-    const size_t run = end - begin;
-    const uint8_t item[4] = {marker, values[begin], static_cast<uint8_t>(run), static_cast<uint8_t>(run >> 8)};
-    std::memcpy(to, item, sizeof item);
-    to += 4;
-    at = end;
+    while (starts) {
+      const unsigned bit = LowestBit(starts);
+      starts &= starts - 1;
+      const size_t begin = w * 64 + bit;
+      // The run ends at the first cell from `begin` on that differs from the next: within the 64
+      // cells from `begin`, unless the run is longer; then in a later word (the one past the
+      // last is all differing).
+      const uint64_t differs = ~s >> bit | (~next << 1) << (63 - bit);
+      size_t end;
+      if (differs) {
+        end = begin + LowestBit(differs) + 1;
+      } else {
+        size_t v = w + 1;
+        while (!~same[v]) ++v;
+        end = v * 64 + LowestBit(~same[v]) + 1;
+      }
+      const size_t literals = begin - at;
+      std::memcpy(to, values + at, 32);
+      if (literals > 32) std::memcpy(to + 32, values + at + 32, literals - 32);
+      to += literals;
+      const size_t run = end - begin;
+      const uint32_t item = marker | uint32_t{values[begin]} << 8 | static_cast<uint32_t>(run) << 16;
+      std::memcpy(to, &item, sizeof item);
+      to += 4;
+      at = end;
+    }
   }
   std::memcpy(to, values + at, n - at);
   to += n - at;
@@ -249,30 +218,31 @@ void PackCells(const int16_t* source, size_t sourceCells, int16_t byteCount, int
   // cell between them: at most 2.5 n + 1.5 bytes. Both streams are written to working room first and
   // copied to the area only when they fit, so an area too small is left untouched and no byte past
   // the packed form is written.
-  constexpr size_t kLocalCells = 2048;
+  constexpr size_t kLocalCells = 2048, kLocalWords = kLocalCells / 64;
   struct Work {
     uint8_t chars[kLocalCells + kStreamSlack], attrs[kLocalCells + kStreamSlack];
-    uint16_t first[kLocalCells + 8], last[kLocalCells + 8];
-    uint8_t out[5 * kLocalCells + 4 + 16];
-  };
-  Work local;
-  std::unique_ptr<uint8_t[]> large;
+    uint64_t same[kLocalWords + 1], marked[kLocalWords];
+    uint8_t out[5 * kLocalCells + 4 + 32];
+  } local;
   uint8_t *chars = local.chars, *attrs = local.attrs, *out = local.out;
-  uint16_t *first = local.first, *last = local.last;
+  uint64_t *same = local.same, *marked = local.marked;
+  std::unique_ptr<uint64_t[]> large;
   if (cells > kLocalCells) {
-    const size_t streamBytes = (cells + kStreamSlack + 15) / 16 * 16, listBytes = 2 * (cells + 8);
-    large = std::make_unique<uint8_t[]>(2 * streamBytes + 2 * listBytes + 5 * cells + 4 + 16);
-    chars = large.get();
-    attrs = chars + streamBytes;
-    first = reinterpret_cast<uint16_t*>(attrs + streamBytes);
-    last = first + cells + 8;
-    out = reinterpret_cast<uint8_t*>(last + cells + 8);
+    // One block of words, cut into the same pieces.
+    const size_t words = (cells + 63) / 64, streamWords = (cells + kStreamSlack + 7) / 8;
+    const size_t outWords = (5 * cells + 4 + 32 + 7) / 8;
+    large = std::make_unique<uint64_t[]>(2 * streamWords + 2 * words + 1 + outWords);
+    chars = reinterpret_cast<uint8_t*>(large.get());
+    attrs = chars + 8 * streamWords;
+    same = large.get() + 2 * streamWords;
+    marked = same + words + 1;
+    out = reinterpret_cast<uint8_t*>(marked + words);
   }
   size_t attrLength = 0, charLength = 0;
   if (cells > 0) {
     SplitCells(from, cells, chars, attrs);
-    attrLength = EncodeStream(attrs, cells, kAttrMarker, out, first, last);
-    charLength = EncodeStream(chars, cells, kCharMarker, out + attrLength, first, last);
+    attrLength = EncodeStream(attrs, cells, kAttrMarker, out, same, marked);
+    charLength = EncodeStream(chars, cells, kCharMarker, out + attrLength, same, marked);
   }
   if (attrLength + charLength > room) platform::RaiseError(platform::error::kSubscriptOutOfRange, where);
   std::memcpy(to, out, attrLength + charLength);

@@ -35,7 +35,7 @@ Packed Pack(const std::vector<int16_t>& cells) {
   int16_t total = -1, attr = -1, chars = -1;
   screen::PackCells(cells.data(), cells.size(), static_cast<int16_t>(cells.size() * 2), area.data(),
                     area.size(), total, attr, chars);
-  return {AreaBytes(area, static_cast<size_t>(total)), total, attr, chars};
+  return {AreaBytes(area, static_cast<uint16_t>(total)), total, attr, chars};
 }
 
 struct FormatCase {
@@ -135,6 +135,52 @@ TEST(PackCells, RoundTripRestoresEveryBufferAndWritesNoFurther) {
     screen::UnpackCells(area.data(), area.size(), out.data(), n, attr, chars);
     for (size_t i = 0; i < n; ++i) ASSERT_EQ(out[i], cells[i]) << "cell " << i << " of " << n;
     for (size_t i = n; i < out.size(); ++i) ASSERT_EQ(out[i], kCanary);
+  }
+}
+
+// One stream packed straight from the definition: maximal runs of equal values, each written as a
+// record when it is four or more long or holds the marker, else as literals.
+std::vector<uint8_t> DefinedStream(const std::vector<int16_t>& cells, unsigned shift, uint8_t marker) {
+  std::vector<uint8_t> out;
+  auto value = [&](size_t i) { return static_cast<uint8_t>(static_cast<uint16_t>(cells[i]) >> shift); };
+  for (size_t i = 0; i < cells.size();) {
+    size_t j = i + 1;
+    while (j < cells.size() && value(j) == value(i)) ++j;
+    const size_t run = j - i;
+    if (run >= 4 || value(i) == marker) {
+      out.insert(out.end(), {marker, value(i), static_cast<uint8_t>(run), static_cast<uint8_t>(run >> 8)});
+    } else {
+      out.insert(out.end(), run, value(i));
+    }
+    i = j;
+  }
+  return out;
+}
+
+// The packer against the definition: random buffers, and runs of every length up to 200 from many
+// places in a 64-cell word, alone and followed by a literal.
+TEST(PackCells, WritesWhatTheDefinitionSays) {
+  std::vector<std::vector<int16_t>> buffers;
+  std::mt19937 rng(11);
+  for (int iteration = 0; iteration < 400; ++iteration) buffers.push_back(RandomCells(rng, iteration));
+  for (size_t offset = 0; offset < 64; offset += 7) {
+    for (size_t run = 1; run <= 200; run += run < 8 ? 1 : 13) {
+      std::vector<int16_t> cells;
+      for (size_t k = 0; k < offset; ++k) cells.push_back(Cell(static_cast<uint8_t>('a' + k % 3), 0x17));
+      cells.insert(cells.end(), run, Cell(0xB0, 0x08));
+      buffers.push_back(cells);
+      cells.push_back(Cell('z', 0x70));
+      buffers.push_back(cells);
+    }
+  }
+  for (const std::vector<int16_t>& cells : buffers) {
+    const Packed p = Pack(cells);
+    std::vector<uint8_t> expected = DefinedStream(cells, 8, screen::kAttrMarker);
+    ASSERT_EQ(static_cast<uint16_t>(p.attr), expected.size()) << cells.size() << " cells";
+    const std::vector<uint8_t> chars = DefinedStream(cells, 0, screen::kCharMarker);
+    ASSERT_EQ(static_cast<uint16_t>(p.chars), chars.size()) << cells.size() << " cells";
+    expected.insert(expected.end(), chars.begin(), chars.end());
+    ASSERT_EQ(p.bytes, expected) << cells.size() << " cells";
   }
 }
 
