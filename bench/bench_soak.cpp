@@ -1,7 +1,10 @@
 // The headless soak: 10,000 query cycles (prompt window, three answers, month window, ENTER) in
-// virtual time, in one run of the program. Memory is read after the first 100 cycles and at the end.
+// virtual time, in one run of the program, run five times over after one that warms the machine up
+// and is not counted: this machine's speed drifts, so the fastest and the slowest of the five are
+// both reported. Memory is read after the first 100 cycles and at the end, of the last run.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "calendar/program.h"
@@ -14,9 +17,10 @@ namespace {
 void BM_HeadlessSoak(benchmark::State& state) {
   const int cycles = static_cast<int>(state.range(0));
   long rssStart = 0, rssEnd = 0, peak = 0;
-  double seconds = 0, virtualSeconds = 0, frames = 0;
-  int exitCode = -1;
+  double fastest = 1e300, slowest = 0, virtualSeconds = 0, frames = 0;
+  int exitCode = -1, run = 0;
   for (auto _ : state) {
+    rssStart = 0;
     platform::HeadlessMachine m;
     platform::MachineScope scope(m);
     m.KeepLog(false);
@@ -27,7 +31,11 @@ void BM_HeadlessSoak(benchmark::State& state) {
     });
     const auto begin = std::chrono::steady_clock::now();
     exitCode = console::RunProgram(calendar::MainProgram);
-    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    if (run++ > 0 || state.max_iterations == 1) {
+      fastest = std::min(fastest, seconds);
+      slowest = std::max(slowest, seconds);
+    }
     rssEnd = bench::StatusKiB("VmRSS");
     virtualSeconds = static_cast<double>(m.Clock()) / platform::kPitHz;
     frames = static_cast<double>(m.Frames());
@@ -35,7 +43,8 @@ void BM_HeadlessSoak(benchmark::State& state) {
     if (feeder.CyclesTyped() != cycles) state.SkipWithError("not every cycle ran");
   }
   if (exitCode != 0) state.SkipWithError("the run did not end normally");
-  state.counters["cycles_per_s"] = cycles / seconds;
+  state.counters["cycles_per_s"] = cycles / fastest;
+  state.counters["cycles_per_s_slowest"] = cycles / slowest;
   state.counters["goal_cycles_per_s"] = 60000;
   state.counters["virtual_s"] = virtualSeconds;
   state.counters["frames"] = frames;
@@ -46,4 +55,5 @@ void BM_HeadlessSoak(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_HeadlessSoak)->Arg(10000)->Arg(40000)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_HeadlessSoak)->Arg(10000)->Iterations(6)->Unit(benchmark::kSecond);
+BENCHMARK(BM_HeadlessSoak)->Arg(40000)->Iterations(1)->Unit(benchmark::kSecond);
