@@ -244,6 +244,9 @@ void PackCells(const int16_t* source, size_t sourceCells, int16_t byteCount, int
     attrLength = EncodeStream(attrs, cells, kAttrMarker, out, same, marked);
     charLength = EncodeStream(chars, cells, kCharMarker, out + attrLength, same, marked);
   }
+  // The lengths are 16-bit: a form longer than that (only from thousands of marker-valued cells)
+  // could not be found again, so it is refused like one that does not fit, with its own error.
+  if (attrLength + charLength > 0xFFFF) platform::RaiseError(platform::error::kOverflow, where);
   if (attrLength + charLength > room) platform::RaiseError(platform::error::kSubscriptOutOfRange, where);
   std::memcpy(to, out, attrLength + charLength);
 

@@ -36,7 +36,8 @@ void RestoreRegion(int16_t row, int16_t column, int16_t height, int16_t width, c
 // Packs the byteCount / 2 cells at `source` into the packed area at `destination` and reports the
 // total length, the attribute-stream length and the character-stream length in bytes (written back;
 // their values on entry are ignored). byteCount is read as an unsigned 16-bit count. A packed form that
-// would not fit in destinationCells cells raises "Subscript out of range" before anything is written.
+// would not fit in destinationCells cells raises "Subscript out of range", one longer than 65,535
+// bytes "Overflow", before anything is written.
 void PackCells(const int16_t* source, size_t sourceCells, int16_t byteCount, int16_t* destination,
                size_t destinationCells, int16_t& totalBytes, int16_t& attrBytes, int16_t& charBytes,
                std::source_location where = std::source_location::current());

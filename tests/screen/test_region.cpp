@@ -203,6 +203,27 @@ TEST(PackCells, AreaTooSmallRaisesAndWritesNothing) {
   EXPECT_EQ(std::count(area.begin(), area.end(), 0x1111), 100);
 }
 
+TEST(PackCells, FormLongerThanSixteenBitsRaisesOverflowAndWritesNothing) {
+  // Every other cell holds both markers: five bytes a cell, so 13,107 cells just fit and one more
+  // pair does not.
+  for (const size_t n : {13106, 13108}) {
+    std::vector<int16_t> cells;
+    for (size_t i = 0; i < n; ++i) cells.push_back(i % 2 ? Cell('a', 0x07) : Cell(0x1A, 0x08));
+    std::vector<int16_t> area(3 * n, 0x1111);
+    int16_t total = 0, attr = 0, chars = 0;
+    try {
+      screen::PackCells(cells.data(), n, static_cast<int16_t>(2 * n), area.data(), area.size(), total, attr,
+                        chars);
+      EXPECT_EQ(n, 13106u);
+      EXPECT_EQ(static_cast<uint16_t>(total), 5 * n);
+    } catch (const platform::RunError& e) {
+      EXPECT_EQ(n, 13108u);
+      EXPECT_EQ(e.Number, platform::error::kOverflow);
+      EXPECT_EQ(std::count(area.begin(), area.end(), 0x1111), static_cast<long>(area.size()));
+    }
+  }
+}
+
 TEST(PackCells, SourceShorterThanTheByteCountRaises) {
   std::vector<int16_t> cells(10, Cell(' ', 7));
   std::vector<int16_t> area(40, 0);
