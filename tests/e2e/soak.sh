@@ -47,9 +47,13 @@ fail() {
 # keys still on their way when the program dies show nothing.
 # Keys can still be on their way when the program has ended: the wrapper ignores the signals the
 # terminal makes of them (the program gets the default actions back), so that it lives to record.
+# An interrupt key among those late keys would make the terminal discard output it holds that the
+# terminal emulator has not read yet, the program's farewell among it (what any shell's Ctrl+C does
+# to the last output of a program): the wrapper's terminal does not flush on it.
 cat >"$WORK/run.sh" <<'RUN'
 w=$1 n=$2 prog=$3 mode=$4
 trap '' INT QUIT TSTP
+stty noflsh
 [ "$mode" = quiet ] && stty -echo
 stty -g >"$w/before.$n"
 sh -c 'echo $$ >"$1"; exec env --default-signal=INT,QUIT,TSTP "$2"' sh "$w/pid.$n" "$prog"
