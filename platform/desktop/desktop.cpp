@@ -66,14 +66,6 @@ constexpr uint64_t kTitleMessageClocks = 3 * kPitHz;
 constexpr uint64_t kKeySpacing = ClocksFromMs(4);
 constexpr uint64_t kPumpInterval = ClocksFromMs(1);
 
-DosDate LocalDate() {
-  const std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  return DosDate{static_cast<uint16_t>(tm.tm_year + 1900), static_cast<uint8_t>(tm.tm_mon + 1),
-                 static_cast<uint8_t>(tm.tm_mday), static_cast<uint8_t>(tm.tm_wday)};
-}
-
 bool Set(const char* name) {
   const char* v = std::getenv(name);
   return v && *v;

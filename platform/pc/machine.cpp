@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <stdexcept>
 
 namespace platform {
@@ -433,6 +434,14 @@ void Machine::Record(Event::Kind kind, uint32_t value) {
   lastStamp_ = e.clock;
   if (keepLog_) log_.push_back(e);
   OnEvent(e);
+}
+
+DosDate LocalDate() {
+  const std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  return DosDate{static_cast<uint16_t>(tm.tm_year + 1900), static_cast<uint8_t>(tm.tm_mon + 1),
+                 static_cast<uint8_t>(tm.tm_mday), static_cast<uint8_t>(tm.tm_wday)};
 }
 
 }  // namespace platform

@@ -97,6 +97,9 @@ struct DosDate {
   uint8_t weekday = 3;  // 0 = Sunday
 };
 
+// The host's local date today: what the real-time front ends give DOS.
+DosDate LocalDate();
+
 // What the machine writes to its event log. The headless machine keeps it for tests; the terminal
 // machine feeds the speaker kinds to the audio output.
 struct Event {

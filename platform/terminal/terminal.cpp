@@ -20,7 +20,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -52,14 +51,6 @@ ColorMode ColorModeFromEnvironment() {
   if (ct && (std::string_view(ct) == "truecolor" || std::string_view(ct) == "24bit"))
     return ColorMode::TrueColor;
   return ColorMode::Ansi16;
-}
-
-DosDate LocalDate() {
-  const std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  return DosDate{static_cast<uint16_t>(tm.tm_year + 1900), static_cast<uint8_t>(tm.tm_mon + 1),
-                 static_cast<uint8_t>(tm.tm_mday), static_cast<uint8_t>(tm.tm_wday)};
 }
 
 // Splits `text` into lines of at most `width` columns at blanks.

@@ -204,8 +204,8 @@ TEST(PackCells, AreaTooSmallRaisesAndWritesNothing) {
 }
 
 TEST(PackCells, FormLongerThanSixteenBitsRaisesOverflowAndWritesNothing) {
-  // Every other cell holds both markers: five bytes a cell, so 13,107 cells just fit and one more
-  // pair does not.
+  // Every other cell holds both markers: five bytes a cell, so 13,106 cells (65,530 bytes) fit and
+  // 13,108 (65,540) do not.
   for (const size_t n : {13106, 13108}) {
     std::vector<int16_t> cells;
     for (size_t i = 0; i < n; ++i) cells.push_back(i % 2 ? Cell('a', 0x07) : Cell(0x1A, 0x08));
