@@ -87,15 +87,15 @@ class TerminalMachine : public Machine {
     SetRedirection(!isatty(0), !isatty(1));
     // The device itself is opened on the audio thread at the first sound, off the first frame's way.
     audio_ = OpenSpeakerAudio();
+    const ColorMode mode = ColorModeFromEnvironment();
+    const bool linuxConsole = mode == ColorMode::LinuxConsole;
+    tty_.SetModes("", linuxConsole ? "\x1b[?0c" : "\x1b[0 q", false);
     std::string problem;
     const Tty::Opened opened = tty_.Open(StdinRedirected() && StdoutRedirected(), problem);
     if (opened == Tty::Opened::kFailed) throw DisplayError(problem);
     if (opened == Tty::Opened::kYes) {
-      const ColorMode mode = ColorModeFromEnvironment();
-      const bool linuxConsole = mode == ColorMode::LinuxConsole;
       renderer_ = ScreenRenderer(mode, linuxConsole);
       renderer_.SetFeatures(FeaturesForTerm(std::getenv("TERM")));
-      tty_.SetLinuxConsole(linuxConsole);
       // Ask whether the terminal has synchronized output; the answer comes in with the keys.
       // The Linux console has no such mode and no use for the question.
       if (!linuxConsole) Send("\x1b[?2026$p");

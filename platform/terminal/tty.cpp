@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -30,7 +31,10 @@ std::atomic<int> gWakeWrite{-1};
 std::atomic<int> gOpen{0};  // a Tty owns the terminal
 std::atomic<int> gRaw{0};   // the terminal is in our mode (not yet restored)
 std::atomic<int> gFinalRow{25};
-std::atomic<int> gLinux{0};
+std::atomic<int> gOwnScreen{0};
+// The machine's enter and leave modes (`SetModes`), written before the handlers can read them.
+char gEnter[Tty::kMaxModeBytes + 1];
+char gLeave[Tty::kMaxModeBytes + 1];
 std::atomic<int> gResized{0};
 std::atomic<int> gResumed{0};
 std::atomic<int> gContinued{0};  // SIGCONTs seen, to tell a stop that happened from one ignored
@@ -63,8 +67,11 @@ size_t LeaveBytes(char* buf, size_t cap) {
   };
   // CAN first: it cuts off a sequence a frame may have left half written.
   put("\x18\x1b[0m\x1b[?2026l\x1b[?2004l\x1b[?7h");
-  put(gLinux.load() ? "\x1b[?0c" : "\x1b[0 q");
-  put("\x1b[?25h\x1b[");
+  put(gLeave);
+  put("\x1b[?25h");
+  // Back on the user's own screen the cursor is where the user left it.
+  if (gOwnScreen.load()) return n;
+  put("\x1b[");
   int row = gFinalRow.load();
   if (row < 1) row = 1;
   if (row > 9999) row = 9999;
@@ -89,7 +96,7 @@ void RestoreTerminal(int when) {
   sigaddset(&ttou, SIGTTOU);
   sigprocmask(SIG_BLOCK, &ttou, &previous);
   const int fd = gFd.load();
-  char buf[128];
+  char buf[64 + Tty::kMaxModeBytes];
   WriteAll(fd, buf, LeaveBytes(buf, sizeof buf));
   tcsetattr(fd, when, &gSaved);
   sigprocmask(SIG_SETMASK, &previous, nullptr);
@@ -341,6 +348,7 @@ bool Tty::TakeBack(std::string& problem) {
         return false;
       }
       Write(kScreenModes);
+      Write(gEnter);
       return true;
     }
     sigprocmask(SIG_SETMASK, &previous, nullptr);
@@ -443,8 +451,15 @@ bool OpenClosedStandardDescriptors() {
 void Tty::SetFinalRow(int row) {
   gFinalRow.store(row);
 }
-void Tty::SetLinuxConsole(bool on) {
-  gLinux.store(on ? 1 : 0);
+void Tty::SetModes(std::string_view enter, std::string_view leave, bool ownScreen) {
+  auto keep = [](char* to, std::string_view bytes) {
+    const size_t n = std::min(bytes.size(), kMaxModeBytes);
+    std::memcpy(to, bytes.data(), n);
+    to[n] = '\0';
+  };
+  keep(gEnter, enter);
+  keep(gLeave, leave);
+  gOwnScreen.store(ownScreen ? 1 : 0);
 }
 
 }  // namespace platform

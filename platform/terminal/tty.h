@@ -82,8 +82,13 @@ class Tty {
 
   // The 1-based row of the last line of the picture: the prompt goes on the line after it.
   void SetFinalRow(int row);
-  // The cursor reset the terminal understands (DECSCUSR, or the Linux console's own).
-  void SetLinuxConsole(bool on);
+  // What this terminal needs beyond kScreenModes, called before `Open`: `enter` is sent after them
+  // on opening and on every resume (the alternate screen, keyboard modes), `leave` undoes it on
+  // every way out (and resets the cursor's shape). With `ownScreen` the enter bytes switch to a
+  // screen of the program's own, and leaving gives the user's screen back with the cursor where
+  // the user had it: it is not moved below the picture. Longer strings than kMaxModeBytes are cut.
+  static constexpr size_t kMaxModeBytes = 192;
+  void SetModes(std::string_view enter, std::string_view leave, bool ownScreen);
 
  private:
   int fd_ = -1;
