@@ -17,8 +17,9 @@ SECONDS_WANTED=${SOAK_SECONDS:-60}
 SEED=${SOAK_SEED:-$(( ($(date +%s) + $$) % 32768 ))}
 RANDOM=$SEED
 WORK=$(mktemp -d)
-# A private server of its own: several soaks (ctest runs in other build trees) may run at once.
-TMUX_CMD=(tmux -u -L "tivrolan-soak-$$" -f /dev/null)
+# A private server, its socket in the scratch directory: several soaks (ctest runs in other build
+# trees) may run at once.
+TMUX_CMD=(tmux -u -S "$WORK/tmux" -f /dev/null)
 ROUND=0
 ACTIONS=()
 declare -A ENDINGS=()

@@ -1,8 +1,9 @@
 # Shared by the terminal end-to-end scripts: a private tmux server with one pane running an
-# interactive shell, and helpers to type, look and wait. Source it after setting SOCKET.
+# interactive shell, and helpers to type, look and wait. Nothing here is shared with another
+# script running at the same time: the tmux server's socket is in the script's own scratch
+# directory, and processes are told apart by the mark own_processes.bash gives them.
 #
 #   PROGRAM   the tivrolan binary (first argument of the script)
-#   SOCKET    the tmux socket name, unique per script
 #   WORK      a scratch directory, removed at the end
 
 # Glyphs are counted and matched as characters, and tmux talks UTF-8, whatever the caller's locale.
@@ -10,8 +11,9 @@ export LC_ALL=C.UTF-8
 PROGRAM=$(readlink -f "$1")
 [ -x "$PROGRAM" ] || { echo "usage: $0 /path/to/tivrolan" >&2; exit 2; }
 WORK=$(mktemp -d)
+source "$(dirname "${BASH_SOURCE[0]}")/own_processes.bash"
 SERVERS=0
-TMUX_CMD=(tmux -u -L "$SOCKET" -f /dev/null)
+TMUX_CMD=(tmux -u -S "$WORK/tmux.$SERVERS" -f /dev/null)
 
 cleanup() {
   "${TMUX_CMD[@]}" kill-server 2>/dev/null
@@ -36,7 +38,7 @@ start_shell() {
   # session on the same socket.
   "${TMUX_CMD[@]}" kill-server 2>/dev/null
   SERVERS=$((SERVERS + 1))
-  TMUX_CMD=(tmux -u -L "${SOCKET}_$SERVERS" -f /dev/null)
+  TMUX_CMD=(tmux -u -S "$WORK/tmux.$SERVERS" -f /dev/null)
   "${TMUX_CMD[@]}" new-session -d -s main -x "$w" -y "$h" \
     "env -u COLORTERM TERM=xterm-256color PS1='$ ' $* bash --norc --noprofile -i" || fail "tmux did not start"
   wait_for '^\$' 20 || fail "no shell prompt"
@@ -68,12 +70,12 @@ wait_for() {
   return 1
 }
 
-# The program while it runs (a child of the pane's shell, or of the wrapper), or nothing.
+# The program while it runs under the pane's shell (directly, under the wrapper, script(1) or
+# the like), or nothing.
 program_pid() {
-  local shell wrapper
-  shell=$("${TMUX_CMD[@]}" display -p -t main '#{pane_pid}')
-  wrapper=$(pgrep -P "$shell" -x bash | head -1)
-  { pgrep -P "$shell" -x tivrolan; [ -n "$wrapper" ] && pgrep -P "$wrapper" -x tivrolan; } | head -1
+  local shell
+  shell=$("${TMUX_CMD[@]}" display -p -t main '#{pane_pid}') || return 0
+  own_pids_under "$shell" "$PROGRAM" | head -1
 }
 
 # run_program [wrapped]: saves the terminal settings, starts the program, waits for it to draw.
@@ -118,9 +120,9 @@ check_settings_restored() {
     fail "terminal settings differ after $1: $(cat "$WORK/stty.before") vs $(cat "$WORK/stty.after")"
 }
 
-# The processes of this build's program still alive, by their command line (the end-to-end runs
-# take turns, so none of another test is counted).
-program_left() { pgrep -f -x "$PROGRAM" || true; }
+# This script's processes of the program still alive, wherever they went (an orphan adopted by
+# init, a new session), and none of another script's.
+program_left() { own_pids "$PROGRAM"; }
 # run_line LINE: types LINE between two recordings of the terminal settings and echoes its status
 # as rc=N; check_clean LABEL then waits for it and checks that the settings are as before and that
 # no process of the program is left.

@@ -53,7 +53,7 @@ keys C-z
 sleep 0.5
 keys -l 12
 wait_typed 'Enter a month number' 12
-PID=$(pgrep -P "$(pgrep -P "$("${TMUX_CMD[@]}" display -p -t main '#{pane_pid}')" -x script)" -x tivrolan)
+PID=$(program_pid)
 [ -n "$PID" ] && kill -TERM "$PID"
 wait_for '^rc=' 10 || fail "the run under script(1) did not end"
 echo "PASS"

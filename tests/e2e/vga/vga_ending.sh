@@ -24,8 +24,7 @@ wait_screen 'Enter a month number \? *║' 30 || fail "no month prompt"
 wait_exit 10 || fail "closing the window did not end the run"
 [ "$RC" = 129 ] || fail "closing the window ended the run with status $RC, not as SIGHUP (129)"
 kill -0 "$PID" 2>/dev/null && fail "the program process is still there"
-[ -z "$(pgrep -x tivrolan-vga -P "$("${TMUX_CMD[@]}" display -p -t main '#{pane_pid}' 2>/dev/null || echo 1)")" ] ||
-  fail "a tivrolan-vga process is left"
+[ -z "$(program_left)" ] || fail "a tivrolan-vga process is left: $(ps -o pid=,stat=,args= -p "$(program_left | paste -sd,)")"
 xdotool search --name '^Tivrolan' >/dev/null 2>&1 && fail "the window is still there"
 
 # Closed while the month window's day blinks (the wait then ends on a timer, not on input).

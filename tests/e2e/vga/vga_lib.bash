@@ -1,7 +1,9 @@
 # Shared by the window end-to-end scripts: a private X server (Xvfb, on a display number it finds
 # free itself), tivrolan-vga started in a private tmux pane (so that its standard input is a
 # terminal, as when a person starts it), keys typed through XTEST, and the window read back cell by
-# cell. Source it after setting SOCKET; the script's arguments are
+# cell. Nothing is shared with another script running at the same time: the X server and the tmux
+# server (its socket in the scratch directory) are the script's own, and processes are told apart
+# by the mark ../own_processes.bash gives them. The script's arguments are
 #   tivrolan-vga  vga_shot_check  x_close_window
 export LC_ALL=C.UTF-8
 PROGRAM=$(readlink -f "$1")
@@ -11,9 +13,10 @@ XCLOSE=$(readlink -f "$3")
   { echo "usage: $0 tivrolan-vga vga_shot_check x_close_window" >&2; exit 2; }
 WORK=$(mktemp -d)
 mkdir -p "$WORK/run"
+source "$(dirname "${BASH_SOURCE[0]}")/../own_processes.bash"
 # Under the sanitizer build: a system library's own leak is not ours (see the file).
 export LSAN_OPTIONS="suppressions=$(readlink -f "$(dirname "${BASH_SOURCE[0]}")")/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-TMUX_CMD=(tmux -u -L "$SOCKET" -f /dev/null)
+TMUX_CMD=(tmux -u -S "$WORK/tmux" -f /dev/null)
 XVFB_PID=
 WIN=
 SHOT=0
@@ -69,9 +72,12 @@ run_line() {
     sleep 0.1
   done
   [ -n "$WIN" ] || fail "$2"
-  PID=$(pgrep -x tivrolan-vga -P "$("${TMUX_CMD[@]}" display -p -t main '#{pane_pid}')")
+  PID=$(own_pids_under "$("${TMUX_CMD[@]}" display -p -t main '#{pane_pid}')" "$PROGRAM" | head -1)
   xdotool windowfocus --sync "$WIN" 2>/dev/null || true
 }
+
+# This script's processes of the program still alive, wherever they went.
+program_left() { own_pids "$PROGRAM"; }
 
 capture() { xwd -id "$WIN" -silent >"$1"; }
 
