@@ -34,7 +34,7 @@ Machine::Machine() : serial_(++machinesMade), bda_(kBdaSize, 0) {
   // left with the usual two-line underline shape, an empty keyboard buffer.
   PokeWord(kBiosData + bda::kEquipment, 0x0020);  // 80x25 colour initial video mode
   Poke(kBiosData + bda::kVideoMode, 3);
-  PokeWord(kBiosData + bda::kColumns, 80);
+  PokeWord(kBiosData + bda::kColumns, kColumns);
   PokeWord(kBiosData + bda::kKbdHead, bda::kKbdBuffer);
   PokeWord(kBiosData + bda::kKbdTail, bda::kKbdBuffer);
   SetCursorShape(6, 7);
@@ -80,8 +80,17 @@ void Machine::Poke(uint32_t linear, uint8_t value) {
 }
 
 uint16_t Machine::Cell(int index) const {
-  if (index < 0 || index >= 2000) return 0x0720;
+  if (index < 0 || index >= kCells) return 0x0720;
   return video_[static_cast<size_t>(index)];
+}
+
+Snapshot Machine::Screen() const {
+  Snapshot s;
+  std::copy(video_.begin(), video_.end(), s.cells.begin());
+  s.cursor = DecodeCursor(Peek(kBiosData + bda::kCursorPos), Peek(kBiosData + bda::kCursorPos + 1),
+                          Peek(kBiosData + bda::kCursorShape + 1), Peek(kBiosData + bda::kCursorShape));
+  s.blink = blink_;
+  return s;
 }
 
 void Machine::SetMonochrome(bool mono) {
@@ -365,6 +374,22 @@ int Machine::KeyRoom() const {
   return std::max(0, 15 - buffered - queued);
 }
 
+bool Machine::FeedKeys() {
+  if (typed_.empty()) return false;
+  int room = KeyRoom();
+  const uint64_t now = Now();
+  bool handed = false;
+  while (!typed_.empty()) {
+    const bool needsRoom = typed_.front().kind != KeyEvent::Kind::Modifier;
+    if (needsRoom && room == 0) break;
+    QueueKey(typed_.front(), now);
+    typed_.pop_front();
+    if (needsRoom) --room;
+    handed = true;
+  }
+  return handed;
+}
+
 bool Machine::TicksNeededOnTime() const {
   // A copy of the BIOS's handler put back on the vector is still the BIOS's own.
   return vectors_[kTimerInterrupt].target<BiosTimerHandler>() == nullptr;
@@ -372,6 +397,7 @@ bool Machine::TicksNeededOnTime() const {
 
 void Machine::Idle(uint64_t deadline) {
   Present();
+  FeedKeys();
   // The first moment something must happen: UINT64_MAX when only input can end the wait.
   uint64_t wake = deadline ? deadline : UINT64_MAX;
   if (!pendingKeys_.empty()) wake = std::min(wake, pendingKeys_.front().clock);
@@ -380,6 +406,7 @@ void Machine::Idle(uint64_t deadline) {
     Poll();
   else
     WaitUntil(wake == UINT64_MAX ? 0 : wake);
+  FeedKeys();
   DeliverDue(Now(), wake);
 }
 

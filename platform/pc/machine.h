@@ -13,10 +13,13 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/pc/text_mode.h"
 
 namespace platform {
 
@@ -44,7 +47,7 @@ inline uint64_t ClocksSince(std::chrono::steady_clock::time_point start) {
 inline constexpr uint32_t kBiosData = 0x400;
 inline constexpr uint32_t kColorVideo = 0xB8000;
 inline constexpr uint32_t kMonoVideo = 0xB0000;
-inline constexpr uint32_t kVideoPageBytes = 4000;  // 80 x 25 cells of (character, attribute)
+inline constexpr uint32_t kVideoPageBytes = kCells * 2;  // the cells as (character, attribute) bytes
 
 // BIOS data area fields (offsets from 0040:0000).
 namespace bda {
@@ -154,9 +157,14 @@ class Machine {
   // Linear address of the text page the adapter shows (mono or colour, from the equipment word).
   // The one text store answers there only, so the equipment word alone decides where it lies.
   uint32_t VideoBase() const { return videoBase_; }
-  // The 2000 cells of the page as words (character | attribute << 8), for front ends and tests.
+  // The 2000 cells of the page as words (character | attribute << 8), for front ends and tests;
+  // a blank in attribute 07h outside them.
   uint16_t Cell(int index) const;
   void SetMonochrome(bool mono);
+  // What a face shows: the cells, the cursor decoded from the BIOS data area, the blink mode.
+  Snapshot Screen() const;
+  // Attribute bit 7 blinks (the power-on state) or selects bright backgrounds (INT 10h 1003h).
+  void SetBlink(bool blink) { blink_ = blink; }
 
   // ---- ports ----------------------------------------------------------------------------------
   uint8_t In(uint16_t port);
@@ -178,6 +186,13 @@ class Machine {
   void FlushKeys();
   // Stores a key word as the BIOS keyboard handler does (dropped when the buffer is full).
   void StoreKey(uint16_t word);
+  // How many more key words the BIOS keyboard buffer can take, less the keys handed over and not
+  // yet delivered.
+  int KeyRoom() const;
+  // The BIOS shift-state byte (0040:0017h): bit 0 right Shift, 1 left Shift, 2 Ctrl, 3 Alt, 4
+  // Scroll Lock, 5 Num Lock, 6 Caps Lock, 7 insert mode.
+  uint8_t ShiftState() const { return Peek(kBiosData + bda::kKbdFlags); }
+  void SetShiftState(uint8_t flags) { Poke(kBiosData + bda::kKbdFlags, flags); }
   // Video (INT 10h): cursor position (1-based row and column) and shape (start, end lines).
   void SetCursor(int row, int col);
   int CursorRow() const;
@@ -257,13 +272,22 @@ class Machine {
   virtual void WriteStdout(uint8_t byte) = 0;
   virtual void RingBell() = 0;
 
-  // Hands an input event to the machine; it is delivered through INT 09h at `clock`.
+  // Hands an input event to the machine; it is delivered through INT 09h at `clock`, whatever
+  // the buffer holds then (the headless machine's script; a face uses `Type`).
   void QueueKey(const KeyEvent& event, uint64_t clock);
-  // How many more key words the BIOS keyboard buffer can take, less the keys handed over and not
-  // yet delivered. The BIOS drops a key that finds its buffer full; a front end that holds its
-  // input back until there is room (the terminal's own buffer holds what the user typed ahead)
-  // loses none.
-  int KeyRoom() const;
+
+  // ---- the key feeder: what a face types ----
+  // The BIOS drops a key that finds its buffer full. A face therefore hands each key the host
+  // reported to `Type`, which holds it and passes it on, in the order typed, as soon as the buffer
+  // has room: however much is typed ahead or pasted, none is lost. `Idle` hands over what fits
+  // before it waits and again after the face's Poll or WaitUntil, so a WaitUntil that typed
+  // something returns and the key goes through INT 09h at once. A modifier pressed alone needs no
+  // room, but waits behind the keys typed before it.
+  void Type(const KeyEvent& event) { typed_.push_back(event); }
+  // Keys typed and not handed over yet (a face may stop reading its host past a limit of these).
+  size_t KeysHeld() const { return typed_.size(); }
+  // Hands over the held keys the buffer has room for now; true when any went.
+  bool FeedKeys();
 
   void SetDate(const DosDate& date) { date_ = date; }
   void SetDosVersion(uint16_t v) { dosVersion_ = v; }
@@ -302,6 +326,8 @@ class Machine {
     KeyEvent event;
   };
   std::vector<PendingKey> pendingKeys_;
+  std::deque<KeyEvent> typed_;  // what the face typed, waiting for room in the buffer
+  bool blink_ = true;
 
   // PIT: channel 0 drives INT 08h, channel 2 the speaker.
   uint32_t timerDivisor_ = 0;  // 0 = 65536

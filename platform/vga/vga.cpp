@@ -21,6 +21,7 @@ constexpr uint64_t kFrameDen = 1193182ull * 1796;
 constexpr uint32_t kNothingShown = 0xFFFFFFFFu;
 constexpr uint32_t kTextShownBit = 1u << 16;
 constexpr uint32_t kCursorBit = 1u << 27;
+constexpr uint32_t kBrightBackgroundBit = 1u << 28;
 
 bool CursorPhaseOn(uint64_t frame) {
   return (frame / kCursorBlinkFrames) % 2 == 0;
@@ -56,36 +57,6 @@ uint32_t PaletteColor(int index) {
   return static_cast<uint32_t>(c[0]) << 16 | static_cast<uint32_t>(c[1]) << 8 | c[2];
 }
 
-// The VGA BIOS keeps the shape in the BIOS data area as the program gave it, in the 8-line terms
-// of the CGA, and sets the CRT controller to the matching lines of the 16-line cell (cursor
-// emulation, on by default):
-//   - start bit 5 set: no cursor;
-//   - start below end: the CRT controller shows none either;
-//   - ending on line 3 or above: a cursor in the top of the cell, taken as it is;
-//   - more than three lines (end > start + 2): down to the bottom line 15, from the middle line 8
-//     when it started below line 2 (04-07 becomes 08-15), else from where it started (00-07 becomes
-//     00-15);
-//   - up to three lines: as many lines, ending on line 14 (06-07 becomes 13-14, the VGA's own
-//     underline; 07-07 becomes 14-14).
-// Lines past the cell's 16 are not drawn.
-CursorLines CursorLinesOfShape(uint8_t start, uint8_t end) {
-  if (start & 0x20) return {};
-  int first = start & 0x1F, last = end & 0x1F;
-  if (first > last) return {};
-  constexpr int kBottom = kCellHeight - 1;
-  if (last > 3) {
-    if (first + 2 < last) {
-      if (first > 2) first = kCellHeight / 2;
-      last = kBottom;
-    } else {
-      first = kBottom - 1 - (last - first);
-      last = kBottom - 1;
-    }
-  }
-  if (first > kBottom) return {};
-  return CursorLines{true, first, std::min(last, kBottom)};
-}
-
 Renderer::Renderer() : pixels_(static_cast<size_t>(kWidth) * kHeight, 0) {
   shown_.fill(kNothingShown);
 }
@@ -95,21 +66,18 @@ void Renderer::Invalidate() {
 }
 
 bool Renderer::Draw(const Machine& machine, uint64_t clock) {
+  const Snapshot screen = machine.Screen();
   const uint64_t frame = FrameOfClock(clock);
   const bool textOn = TextPhaseOn(frame);
-  const int cursorCol = machine.Peek(kBiosData + bda::kCursorPos);
-  const int cursorRow = machine.Peek(kBiosData + bda::kCursorPos + 1);
-  const CursorLines lines = CursorLinesOfShape(machine.Peek(kBiosData + bda::kCursorShape + 1),
-                                               machine.Peek(kBiosData + bda::kCursorShape));
-  const bool cursorPresent = lines.visible && cursorRow < kRows && cursorCol < kCols;
-  const int cursorAt = cursorPresent ? cursorRow * kCols + cursorCol : -1;
+  const Cursor& lines = screen.cursor;
+  const bool cursorPresent = lines.visible;
+  const int cursorAt = cursorPresent ? lines.row * kCols + lines.col : -1;
   const bool cursorOn = cursorPresent && CursorPhaseOn(frame);
 
   changes_.clear();
   // Most calls find the same cells in the same phases: that is settled before anything else.
-  std::array<uint16_t, kCols * kRows> cells;
-  for (int i = 0; i < kCols * kRows; ++i) cells[static_cast<size_t>(i)] = machine.Cell(i);
-  const uint32_t phase = (textOn ? 1u : 0u) | (cursorOn ? 2u : 0u);
+  const std::array<uint16_t, kCells>& cells = screen.cells;
+  const uint32_t phase = (textOn ? 1u : 0u) | (cursorOn ? 2u : 0u) | (screen.blink ? 4u : 0u);
   const uint32_t cursorKey = cursorPresent ? static_cast<uint32_t>(cursorAt) << 10 |
                                                  static_cast<uint32_t>(lines.first) << 5 |
                                                  static_cast<uint32_t>(lines.last)
@@ -123,18 +91,21 @@ bool Renderer::Draw(const Machine& machine, uint64_t clock) {
 
   int left = kCols, right = -1;  // the changed cells of the row being looked at
   anyBlink_ = false;
-  for (int i = 0; i < kCols * kRows; ++i) {
+  blinkMode_ = screen.blink;
+  for (int i = 0; i < kCells; ++i) {
     const uint16_t cell = cells[static_cast<size_t>(i)];
-    const bool blinks = (cell & 0x8000) != 0;
-    anyBlink_ |= blinks;
-    const bool textShown = !blinks || textOn;
+    const bool bit7 = (cell & 0x8000) != 0;
+    anyBlink_ |= bit7;
+    // Bit 7 blinks the character, or (with blinking off) lights the background.
+    const bool brightBackground = bit7 && !screen.blink;
+    const bool textShown = !bit7 || brightBackground || textOn;
     const bool cursorHere = cursorOn && i == cursorAt;
-    uint32_t key = cell | (textShown ? kTextShownBit : 0);
+    uint32_t key = cell | (textShown ? kTextShownBit : 0) | (brightBackground ? kBrightBackgroundBit : 0);
     if (cursorHere)
       key |= kCursorBit | static_cast<uint32_t>(lines.first) << 17 | static_cast<uint32_t>(lines.last) << 22;
     if (key != shown_[static_cast<size_t>(i)]) {
       shown_[static_cast<size_t>(i)] = key;
-      DrawCell(i, cell, textShown, cursorHere ? lines : CursorLines{});
+      DrawCell(i, cell, textShown, brightBackground, cursorHere ? lines : Cursor{});
       left = std::min(left, i % kCols), right = std::max(right, i % kCols);
     }
     if (i % kCols == kCols - 1 && right >= 0) {
@@ -147,11 +118,12 @@ bool Renderer::Draw(const Machine& machine, uint64_t clock) {
   return !changes_.empty();
 }
 
-void Renderer::DrawCell(int index, uint16_t cell, bool textShown, const CursorLines& cursor) {
+void Renderer::DrawCell(int index, uint16_t cell, bool textShown, bool brightBackground,
+                        const Cursor& cursor) {
   const auto code = static_cast<uint8_t>(cell);
   const auto attr = static_cast<uint8_t>(cell >> 8);
   const uint32_t fg = PaletteColor(attr & 0x0F);
-  const uint32_t bg = PaletteColor((attr >> 4) & 0x07);
+  const uint32_t bg = PaletteColor((attr >> 4) & (brightBackground ? 0x0F : 0x07));
   const int x0 = index % kCols * kCellWidth, y0 = index / kCols * kCellHeight;
   for (int row = 0; row < kCellHeight; ++row) {
     uint32_t* out = &pixels_[static_cast<size_t>(y0 + row) * kWidth + static_cast<size_t>(x0)];
@@ -171,7 +143,7 @@ uint64_t Renderer::NextPhaseChange(uint64_t clock) {
 
 uint64_t Renderer::NextChange(uint64_t clock) const {
   if (cursorShown_) return NextTurn(clock, kCursorBlinkFrames);
-  if (anyBlink_) return NextTurn(clock, kTextBlinkFrames);
+  if (anyBlink_ && blinkMode_) return NextTurn(clock, kTextBlinkFrames);
   return 0;
 }
 

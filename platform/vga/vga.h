@@ -16,7 +16,8 @@ namespace platform::vga {
 
 inline constexpr int kWidth = 720, kHeight = 400;  // mode 3 at 9x16 cells
 inline constexpr int kCellWidth = 9, kCellHeight = 16;
-inline constexpr int kCols = kWidth / kCellWidth, kRows = kHeight / kCellHeight;  // 80 x 25
+inline constexpr int kCols = kColumns, kRows = platform::kRows;  // the text screen of the PC
+static_assert(kWidth == kColumns * kCellWidth && kHeight == kRows * kCellHeight && kCellHeight == kCellLines);
 
 // The VGA's vertical refresh in PIT clocks per frame (25.175 MHz / (800 x 449) = 70.086 Hz).
 uint64_t FrameOfClock(uint64_t clock);  // frames since clock 0
@@ -33,21 +34,12 @@ uint16_t GlyphRow(uint8_t code, int row);
 // Colour `index` (0-15) of the text palette as 0x00RRGGBB.
 uint32_t PaletteColor(int index);
 
-// The scan lines of the hardware cursor in a 16-line cell, from the shape in the BIOS data area
-// (start line byte, end line byte, in the CGA's terms the program gave them).
-struct CursorLines {
-  bool visible = false;
-  int first = 0, last = 0;  // inclusive, 0..15, when visible
-  bool operator==(const CursorLines&) const = default;
-};
-CursorLines CursorLinesOfShape(uint8_t start, uint8_t end);
-
 class Renderer {
  public:
   Renderer();
 
-  // Draws the machine's text page, cursor position and cursor shape (BIOS data area) as the VGA
-  // shows them at `clock`; redraws only cells that changed (incl. blink/cursor phase). True when any
+  // Draws the machine's screen (its `Snapshot`: cells, cursor, blink mode) as the VGA shows it at
+  // `clock`; redraws only cells that changed (incl. blink/cursor phase). True when any
   // pixel changed.
   bool Draw(const Machine& machine, uint64_t clock);
   // 720 x 400 pixels, row-major, each 0x00RRGGBB.
@@ -70,16 +62,17 @@ class Renderer {
   const std::vector<Box>& Changes() const { return changes_; }
 
  private:
-  void DrawCell(int index, uint16_t cell, bool textShown, const CursorLines& cursor);
+  void DrawCell(int index, uint16_t cell, bool textShown, bool brightBackground, const Cursor& cursor);
 
   std::vector<uint32_t> pixels_;
   // What each cell shows now, as a key of everything that decides its pixels.
-  std::array<uint32_t, kCols * kRows> shown_;
+  std::array<uint32_t, kCells> shown_;
   // What the last full look found: the cells, the cursor's place and lines, the blink phases.
-  std::array<uint16_t, kCols * kRows> cells_{};
+  std::array<uint16_t, kCells> cells_{};
   uint32_t cursorKey_ = 0;
   uint32_t phase_ = 0;
   bool anyBlink_ = false;  // some cell of the last picture has bit 7 set
+  bool blinkMode_ = true;  // and bit 7 blinks
   bool cursorShown_ = false;
   std::vector<Box> changes_;
 };

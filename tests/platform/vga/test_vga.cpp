@@ -136,6 +136,28 @@ TEST(VgaRenderer, BlinkingCellsHideTheirForegroundTogether) {
   }
 }
 
+// With blinking switched off (INT 10h 1003h) bit 7 lights the background instead; switching it
+// back on redraws the same cells blinking.
+TEST(VgaRenderer, WithoutBlinkingBitSevenIsTheBrightBackground) {
+  HeadlessMachine m;
+  m.SetCursorShape(0x20, 0);
+  PutCell(m, 3, 4, '1', 0x9E);  // yellow on light blue
+  PutCell(m, 3, 5, '4', 0xCF);  // white on light red
+  m.SetBlink(false);
+  vga::Renderer r;
+  EXPECT_TRUE(r.Draw(m, At(0)));
+  EXPECT_EQ(r.NextChange(At(0)), 0u) << "nothing blinks";
+  for (uint64_t frame : {uint64_t{0}, kTextOff}) {
+    r.Draw(m, At(frame));
+    EXPECT_EQ(CellPicture(r, 3, 4, Rgb(14), Rgb(9)), GlyphPicture('1')) << frame;
+    EXPECT_EQ(CellPicture(r, 3, 5, Rgb(15), Rgb(12)), GlyphPicture('4')) << frame;
+  }
+  m.SetBlink(true);
+  EXPECT_TRUE(r.Draw(m, At(kTextOff)));
+  EXPECT_EQ(CellPicture(r, 3, 4, Rgb(14), Rgb(1)), GlyphPicture('1', false));
+  EXPECT_NE(r.NextChange(At(kTextOff)), 0u);
+}
+
 TEST(VgaRenderer, DrawSaysWhetherAnythingChanged) {
   HeadlessMachine m;
   m.SetCursorShape(0x20, 0);
@@ -168,33 +190,6 @@ TEST(VgaRenderer, DrawSaysWhetherAnythingChanged) {
   r.Invalidate();
   EXPECT_TRUE(r.Draw(m, At(2 * kTextOff)));
   EXPECT_FALSE(r.Draw(m, At(2 * kTextOff)));
-}
-
-TEST(VgaCursor, ShapesMapToTheLinesOfTheSixteenLineCell) {
-  struct Case {
-    uint8_t start, end;
-    bool visible;
-    int first, last;
-  };
-  const Case cases[] = {
-      {6, 7, true, 13, 14},       // the CGA underline: the VGA's own 0Dh-0Eh
-      {7, 7, true, 14, 14},       // the line editor's overtype cursor
-      {4, 7, true, 8, 15},        // its insert cursor: the lower half
-      {0, 7, true, 0, 15},        // a full block
-      {13, 14, true, 13, 14},     // already in VGA terms: unchanged
-      {1, 2, true, 1, 2},         // in the top of the cell: as given
-      {0x27, 7, false, 0, 0},     // 2707h: switched off
-      {0x20, 0x0E, false, 0, 0},  // bit 5 alone switches it off
-      {7, 6, false, 0, 0},        // start below end: none
-  };
-  for (const Case& c : cases) {
-    const vga::CursorLines l = vga::CursorLinesOfShape(c.start, c.end);
-    EXPECT_EQ(l.visible, c.visible) << int(c.start) << "-" << int(c.end);
-    if (c.visible) {
-      EXPECT_EQ(l.first, c.first) << int(c.start) << "-" << int(c.end);
-      EXPECT_EQ(l.last, c.last) << int(c.start) << "-" << int(c.end);
-    }
-  }
 }
 
 TEST(VgaCursor, DrawnInTheForegroundOnItsLinesAndBlinking) {
