@@ -107,21 +107,21 @@ bool HeadlessMachine::PollStdin(uint8_t& byte, bool& eof) {
 
 std::string HeadlessMachine::RowText(int row) const {
   std::string line;
-  for (int c = 1; c <= 80; ++c) line += Cp437Glyph(CharAt(row, c));
+  for (int c = 1; c <= kColumns; ++c) line += Cp437Glyph(CharAt(row, c));
   return line;
 }
 
 std::string HeadlessMachine::Chars(int row, int col, int n) const {
   std::string s;
-  for (int i = 0; i < n; ++i) s += static_cast<char>(Cell((row - 1) * 80 + col - 1 + i));
+  for (int i = 0; i < n; ++i) s += static_cast<char>(Cell((row - 1) * kColumns + col - 1 + i));
   return s;
 }
 
 std::string HeadlessMachine::ScreenText() const {
   std::string text;
-  for (int r = 1; r <= 25; ++r) {
+  for (int r = 1; r <= kRows; ++r) {
     text += RowText(r);
-    if (r < 25) text += '\n';
+    if (r < kRows) text += '\n';
   }
   return text;
 }
@@ -129,12 +129,12 @@ std::string HeadlessMachine::ScreenText() const {
 std::string HeadlessMachine::AttrText() const {
   std::string text;
   char hex[3];
-  for (int r = 1; r <= 25; ++r) {
-    for (int c = 1; c <= 80; ++c) {
+  for (int r = 1; r <= kRows; ++r) {
+    for (int c = 1; c <= kColumns; ++c) {
       std::snprintf(hex, sizeof hex, "%02X", AttrAt(r, c));
       text += hex;
     }
-    if (r < 25) text += '\n';
+    if (r < kRows) text += '\n';
   }
   return text;
 }

@@ -61,8 +61,12 @@ class HeadlessMachine : public Machine {
   std::string AttrText() const;
   // The code page 437 bytes of `n` cells from (row, col) on, running on into the next rows.
   std::string Chars(int row, int col, int n) const;
-  uint8_t CharAt(int row, int col) const { return static_cast<uint8_t>(Cell((row - 1) * 80 + col - 1)); }
-  uint8_t AttrAt(int row, int col) const { return static_cast<uint8_t>(Cell((row - 1) * 80 + col - 1) >> 8); }
+  uint8_t CharAt(int row, int col) const {
+    return static_cast<uint8_t>(Cell((row - 1) * kColumns + col - 1));
+  }
+  uint8_t AttrAt(int row, int col) const {
+    return static_cast<uint8_t>(Cell((row - 1) * kColumns + col - 1) >> 8);
+  }
   const std::string& Stdout() const { return stdout_; }
   // Scripted keys that have not gone through INT 09h yet (at a presented frame: none whose time
   // has come, since each wait delivers what fell due).

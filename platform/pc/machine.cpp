@@ -276,25 +276,26 @@ void Machine::SetCursorShape(uint8_t start, uint8_t end) {
 }
 
 void Machine::ScrollUp(int top, int bottom, uint8_t fillAttr) {
-  top = std::clamp(top, 1, 25);
-  bottom = std::clamp(bottom, 1, 25);
+  top = std::clamp(top, 1, kRows);
+  bottom = std::clamp(bottom, 1, kRows);
   if (bottom < top) return;
   if (bottom > top) {
-    std::memmove(&video_[static_cast<size_t>(top - 1) * 80], &video_[static_cast<size_t>(top) * 80],
-                 static_cast<size_t>(bottom - top) * 160);
+    std::memmove(&video_[static_cast<size_t>(top - 1) * kColumns],
+                 &video_[static_cast<size_t>(top) * kColumns],
+                 static_cast<size_t>(bottom - top) * kColumns * sizeof video_[0]);
   }
-  for (int c = 0; c < 80; ++c) {
-    video_[static_cast<size_t>((bottom - 1) * 80 + c)] = static_cast<uint16_t>(' ' | fillAttr << 8);
+  for (int c = 0; c < kColumns; ++c) {
+    video_[static_cast<size_t>((bottom - 1) * kColumns + c)] = static_cast<uint16_t>(' ' | fillAttr << 8);
   }
 }
 
 void Machine::Teletype(uint8_t ch) {
   int row = CursorRow(), col = CursorCol();
   auto newLine = [&] {
-    if (row >= 25) {
+    if (row >= kRows) {
       // Teletype scrolls with the attribute of the cell at the cursor, as the BIOS does.
-      ScrollUp(1, 25, static_cast<uint8_t>(video_[static_cast<size_t>(24 * 80)] >> 8));
-      row = 25;
+      ScrollUp(1, kRows, static_cast<uint8_t>(video_[static_cast<size_t>((kRows - 1) * kColumns)] >> 8));
+      row = kRows;
     } else {
       ++row;
     }
@@ -313,9 +314,9 @@ void Machine::Teletype(uint8_t ch) {
       col = 1;
       break;
     default: {
-      uint16_t& cell = video_[static_cast<size_t>((row - 1) * 80 + (col - 1))];
+      uint16_t& cell = video_[static_cast<size_t>((row - 1) * kColumns + (col - 1))];
       cell = static_cast<uint16_t>((cell & 0xFF00) | ch);
-      if (++col > 80) {
+      if (++col > kColumns) {
         col = 1;
         newLine();
       }
