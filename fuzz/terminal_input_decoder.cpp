@@ -1,5 +1,5 @@
 // The terminal input decoder on any bytes, split into reads at any points and with time passing
-// between them.
+// between them, in each of the terminal's keyboard modes (the first byte).
 //
 // What must hold whatever arrives: every key is a key word (never a modifier or a break); a pasted
 // key is a character, ENTER or Tab, never a control or editing key; once the reads stop and the
@@ -40,15 +40,30 @@ void Settle(InputDecoder& decoder, uint64_t& now, std::vector<DecodedKey>& out) 
   if (decoder.Deadline() != 0) std::abort();
 }
 
+// The terminal's keyboard mode from a byte: kitty's (ESC and Alt keys are sequences), xterm's
+// modifyOtherKeys (Alt keys are), or the plain one; with an ESC delay of 0, the default or 1 s.
+void SetMode(InputDecoder& decoder, uint8_t mode) {
+  decoder.SetEscIsSequence(mode & 1);
+  decoder.SetAltIsSequence(mode & 2);
+  static constexpr uint64_t kDelays[] = {0, InputDecoder::kDefaultEscDelay, platform::ClocksFromMs(1000),
+                                         InputDecoder::kDefaultEscDelay};
+  decoder.SetEscDelay(kDelays[(mode >> 2) & 3]);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  const uint8_t mode = data[0];
+  ++data;
+  --size;
   // Timed reads: each read is a control byte (length in the low 6 bits, pause before it in the top
-  // two: none, 1 ms, past the ESC timeout, past the sequence timeout) and then its bytes.
+  // two: none, 1 ms, past the default ESC delay, past the sequence timeout) and then its bytes.
   {
-    static constexpr uint64_t kPauses[] = {0, platform::ClocksFromMs(1), platform::ClocksFromMs(40),
+    static constexpr uint64_t kPauses[] = {0, platform::ClocksFromMs(1), platform::ClocksFromMs(150),
                                            platform::ClocksFromMs(400)};
     InputDecoder decoder;
+    SetMode(decoder, mode);
     std::vector<DecodedKey> out;
     uint64_t now = 1000;
     size_t i = 0;
@@ -68,6 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     InputDecoder whole, single;
+    SetMode(whole, mode);
+    SetMode(single, mode);
     std::vector<DecodedKey> a, b;
     uint64_t nowA = 1000, nowB = 1000;
     whole.Feed(bytes, nowA, a);

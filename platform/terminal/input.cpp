@@ -1,5 +1,7 @@
 #include "platform/terminal/input.h"
 
+#include <algorithm>
+
 #include "platform/pc/cp437.h"
 #include "platform/pc/keys.h"
 
@@ -11,11 +13,13 @@ constexpr char kEscChar = '\x1b';
 // A sequence longer than this is not one any terminal sends for a key: it is dropped.
 constexpr size_t kMaxSequence = 64;
 
-// xterm's modifier parameter is 1 + a bit set; these are the bits.
+// xterm's modifier parameter is 1 + a bit set; these are the bits. kitty adds Caps Lock and Num
+// Lock, which change no PC key word here.
 constexpr int kShift = 1;
 constexpr int kAlt = 2;
 constexpr int kCtrl = 4;
 constexpr int kMeta = 8;
+constexpr int kLocks = 64 | 128;
 
 enum class Nav : uint8_t { Up, Down, Left, Right, Home, End, PgUp, PgDn, Ins, Del };
 
@@ -85,26 +89,185 @@ KeyEvent ByteKey(uint8_t ch) {
   return Word(KeyWordForChar(ch));
 }
 
+// What a sequence names: a cursor or editing key, a function key, a key with one word whatever
+// the modifiers, or the key that types a character.
+struct KeyId {
+  enum class Type : uint8_t { Nav, Function, Word, Char };
+  Type type;
+  uint16_t n;
+};
+constexpr KeyId NavId(Nav k) {
+  return {KeyId::Type::Nav, static_cast<uint16_t>(k)};
+}
+constexpr KeyId Fn(int n) {
+  return {KeyId::Type::Function, static_cast<uint16_t>(n)};
+}
+constexpr KeyId Fixed(uint16_t word) {
+  return {KeyId::Type::Word, word};
+}
+constexpr KeyId Char(char c) {
+  return {KeyId::Type::Char, static_cast<uint8_t>(c)};
+}
+
+// A final byte (or number) and the key it stands for. `mods` is kParamMods where the sequence's
+// modifier parameter applies, else the modifiers the form itself means.
+constexpr int kParamMods = -1;
+struct KeyCode {
+  int code;
+  KeyId key;
+  int mods = kParamMods;
+};
+
+template <size_t N>
+const KeyCode* Find(const KeyCode (&table)[N], int code) {
+  const auto* it = std::find_if(table, table + N, [code](const KeyCode& k) { return k.code == code; });
+  return it == table + N ? nullptr : it;
+}
+
+// ESC [ 1 ; m X and ESC O m X, and the same without the numbers.
+constexpr KeyCode kLetterFinals[] = {
+    {'A', NavId(Nav::Up)},
+    {'B', NavId(Nav::Down)},
+    {'C', NavId(Nav::Right)},
+    {'D', NavId(Nav::Left)},
+    {'H', NavId(Nav::Home)},
+    {'F', NavId(Nav::End)},
+    {'P', Fn(1)},
+    {'Q', Fn(2)},
+    {'R', Fn(3)},
+    {'S', Fn(4)},
+};
+// CSI forms of their own: Shift+Tab, and rxvt's Shift with the arrows.
+constexpr KeyCode kCsiFinals[] = {
+    {'Z', Fixed(key::kShiftTab), 0},  {'a', NavId(Nav::Up), kShift},   {'b', NavId(Nav::Down), kShift},
+    {'c', NavId(Nav::Right), kShift}, {'d', NavId(Nav::Left), kShift},
+};
+// SS3 forms of their own: rxvt's Ctrl with the arrows, and the keypad in application mode, which
+// types what its keys show.
+constexpr KeyCode kSs3Finals[] = {
+    {'a', NavId(Nav::Up), kCtrl},
+    {'b', NavId(Nav::Down), kCtrl},
+    {'c', NavId(Nav::Right), kCtrl},
+    {'d', NavId(Nav::Left), kCtrl},
+    {'M', Fixed(key::kEnter), 0},
+    {'j', Char('*'), 0},
+    {'k', Char('+'), 0},
+    {'l', Char(','), 0},
+    {'m', Char('-'), 0},
+    {'n', Char('.'), 0},
+    {'o', Char('/'), 0},
+    {'X', Char('='), 0},
+    {'p', Char('0'), 0},
+    {'q', Char('1'), 0},
+    {'r', Char('2'), 0},
+    {'s', Char('3'), 0},
+    {'t', Char('4'), 0},
+    {'u', Char('5'), 0},
+    {'v', Char('6'), 0},
+    {'w', Char('7'), 0},
+    {'x', Char('8'), 0},
+    {'y', Char('9'), 0},
+};
+// The finals of the ESC [ n ~ family: xterm's with the modifier parameter, rxvt's suffixes.
+constexpr KeyCode kTildeFinals[] = {
+    {'~', Fixed(0)},
+    {'^', Fixed(0), kCtrl},
+    {'@', Fixed(0), kCtrl | kShift},
+    {'$', Fixed(0), kShift},
+};
+// The numbers of the ESC [ n ~ family.
+constexpr KeyCode kTildeNumbers[] = {
+    {1, NavId(Nav::Home)}, {2, NavId(Nav::Ins)},  {3, NavId(Nav::Del)},  {4, NavId(Nav::End)},
+    {5, NavId(Nav::PgUp)}, {6, NavId(Nav::PgDn)}, {7, NavId(Nav::Home)}, {8, NavId(Nav::End)},
+    {11, Fn(1)},           {12, Fn(2)},           {13, Fn(3)},           {14, Fn(4)},
+    {15, Fn(5)},           {17, Fn(6)},           {18, Fn(7)},           {19, Fn(8)},
+    {20, Fn(9)},           {21, Fn(10)},          {23, Fn(11)},          {24, Fn(12)},
+};
+// The kitty keyboard protocol's numbers for the keypad's keys (CSI code u); its other private
+// numbers (F13 and up, media and lock keys) have no PC key.
+constexpr KeyCode kKittyKeys[] = {
+    {57399, Char('0')},        {57400, Char('1')},         {57401, Char('2')},
+    {57402, Char('3')},        {57403, Char('4')},         {57404, Char('5')},
+    {57405, Char('6')},        {57406, Char('7')},         {57407, Char('8')},
+    {57408, Char('9')},        {57409, Char('.')},         {57410, Char('/')},
+    {57411, Char('*')},        {57412, Char('-')},         {57413, Char('+')},
+    {57414, Char('\r')},       {57415, Char('=')},         {57416, Char(',')},
+    {57417, NavId(Nav::Left)}, {57418, NavId(Nav::Right)}, {57419, NavId(Nav::Up)},
+    {57420, NavId(Nav::Down)}, {57421, NavId(Nav::PgUp)},  {57422, NavId(Nav::PgDn)},
+    {57423, NavId(Nav::Home)}, {57424, NavId(Nav::End)},   {57425, NavId(Nav::Ins)},
+    {57426, NavId(Nav::Del)},
+};
+constexpr int kPrivateUseFirst = 0xE000;
+constexpr int kPrivateUseLast = 0xF8FF;
+
+// The keys a character code names whose words with Shift, Ctrl and Alt are not the character's.
+struct CodeWords {
+  int code;
+  uint16_t plain, shift, ctrl, alt;
+};
+constexpr CodeWords kCodeWords[] = {
+    {0x0D, key::kEnter, key::kEnter, key::kCtrlEnter, 0x1C00},
+    {0x09, key::kTab, key::kShiftTab, 0x9400, 0xA500},
+    {0x7F, key::kBackspace, key::kBackspace, 0x0E7F, 0x0E00},
+    {0x1B, key::kEsc, key::kEsc, key::kEsc, 0x0100},
+};
+
+std::optional<KeyEvent> KeyFor(KeyId id, int mods);
+
 // A character code (as CSI u and modifyOtherKeys report it) with its modifiers.
 std::optional<KeyEvent> CodeKey(int code, int mods) {
   if (code < 0 || code > 0x10FFFF) return std::nullopt;
+  if (const KeyCode* k = Find(kKittyKeys, code)) return KeyFor(k->key, mods);
+  if (code >= kPrivateUseFirst && code <= kPrivateUseLast) return std::nullopt;
+  for (const CodeWords& w : kCodeWords) {
+    if (w.code != code) continue;
+    if (mods & kCtrl) return Word(w.ctrl);
+    if (mods & (kAlt | kMeta)) return Word(w.alt);
+    return Word(mods & kShift ? w.shift : w.plain);
+  }
   if (code < 0x80) {
     auto ch = static_cast<uint8_t>(code);
     if (mods & (kAlt | kMeta)) return AltKey(ch);
     if ((mods & kCtrl) && ch >= 0x40 && ch < 0x80) return ByteKey(static_cast<uint8_t>(ch & 0x1F));
     if ((mods & kCtrl) && ch == ' ') return ByteKey(0);
+    if ((mods & kShift) && ch >= 'a' && ch <= 'z') ch = static_cast<uint8_t>(ch - 'a' + 'A');
     return ByteKey(ch);
   }
   if (auto c = Cp437FromUnicode(static_cast<char32_t>(code))) return Word(KeyWordForChar(*c));
   return std::nullopt;
 }
 
+std::optional<KeyEvent> KeyFor(KeyId id, int mods) {
+  switch (id.type) {
+    case KeyId::Type::Nav:
+      return NavKey(static_cast<Nav>(id.n), mods);
+    case KeyId::Type::Function:
+      return FunctionKey(id.n, mods);
+    case KeyId::Type::Word:
+      return Word(id.n);
+    case KeyId::Type::Char:
+      return CodeKey(id.n, mods);
+  }
+  return std::nullopt;
+}
+
+// A key of the tables with the modifiers of its sequence: `paramMods` where the form takes them
+// from its parameter, its own otherwise (and those of a prefix such as rxvt's ESC ESC).
+std::optional<KeyEvent> TableKey(const KeyCode* k, int paramMods, int extraMod) {
+  if (!k) return std::nullopt;
+  return KeyFor(k->key, k->mods == kParamMods ? paramMods | extraMod : k->mods | extraMod);
+}
+
+int ValueAt(const std::vector<int>& values, size_t i, int fallback) {
+  return i < values.size() && values[i] >= 0 ? values[i] : fallback;
+}
+
 struct Params {
   char prefix = 0;  // '?', '<', '=' or '>' before the numbers
   std::vector<int> values;
-  int At(size_t i, int fallback) const { return i < values.size() && values[i] >= 0 ? values[i] : fallback; }
+  int At(size_t i, int fallback) const { return ValueAt(values, i, fallback); }
   // Modifier bits from xterm's "1 + bits" parameter.
-  int Mods(size_t i) const { return At(i, 1) > 1 ? At(i, 1) - 1 : 0; }
+  int Mods(size_t i) const { return At(i, 1) > 1 ? (At(i, 1) - 1) & ~kLocks : 0; }
 };
 
 Params SplitParams(std::string_view p) {
@@ -114,90 +277,56 @@ Params SplitParams(std::string_view p) {
     p.remove_prefix(1);
   }
   int value = -1;
+  bool sub = false;  // in sub-parameters (kitty's alternate keys): only the first is kept
   for (char c : p) {
     if (c >= '0' && c <= '9') {
-      value = (value < 0 ? 0 : value) * 10 + (c - '0');
-      if (value > 0xFFFFFF) value = 0xFFFFFF;
+      if (!sub) value = std::min((value < 0 ? 0 : value) * 10 + (c - '0'), 0xFFFFFF);
     } else if (c == ';') {
-      out.values.push_back(value);
+      if (!sub) out.values.push_back(value);
       value = -1;
-    } else if (c == ':') {
-      // Sub-parameters (kitty's alternate keys): keep the first, skip the rest up to ';'.
+      sub = false;
+    } else if (c == ':' && !sub) {
       out.values.push_back(value);
-      value = -2;
+      sub = true;
     }
   }
-  if (value != -2) out.values.push_back(value);
+  if (!sub) out.values.push_back(value);
   return out;
 }
 
-// The keys of the "ESC [ n ~" family (and rxvt's ^ $ @ variants).
-std::optional<KeyEvent> TildeKey(int n, int mods) {
-  switch (n) {
-    case 1:
-    case 7:
-      return NavKey(Nav::Home, mods);
-    case 2:
-      return NavKey(Nav::Ins, mods);
-    case 3:
-      return NavKey(Nav::Del, mods);
-    case 4:
-    case 8:
-      return NavKey(Nav::End, mods);
-    case 5:
-      return NavKey(Nav::PgUp, mods);
-    case 6:
-      return NavKey(Nav::PgDn, mods);
-    case 11:
-    case 12:
-    case 13:
-    case 14:
-    case 15:
-      return FunctionKey(n - 10, mods);
-    case 17:
-    case 18:
-    case 19:
-    case 20:
-    case 21:
-      return FunctionKey(n - 11, mods);
-    case 23:
-    case 24:
-      return FunctionKey(n - 12, mods);
-    default:
-      return std::nullopt;
+// The key of a complete CSI sequence without prefix or intermediates.
+std::optional<KeyEvent> CsiKey(const Params& p, uint8_t final, int extraMod) {
+  const int mods = p.Mods(1) | extraMod;
+  if (final == 'u') return CodeKey(p.At(0, -1), mods);                      // kitty
+  if (final == '~' && p.At(0, 0) == 27) return CodeKey(p.At(2, -1), mods);  // modifyOtherKeys
+  if (const KeyCode* suffix = Find(kTildeFinals, final)) {
+    const KeyCode* k = Find(kTildeNumbers, p.At(0, 0));
+    if (!k) return std::nullopt;
+    return KeyFor(k->key, suffix->mods == kParamMods ? mods : suffix->mods | extraMod);
   }
-}
-
-std::optional<KeyEvent> LetterKey(char final, int mods) {
-  switch (final) {
-    case 'A':
-      return NavKey(Nav::Up, mods);
-    case 'B':
-      return NavKey(Nav::Down, mods);
-    case 'C':
-      return NavKey(Nav::Right, mods);
-    case 'D':
-      return NavKey(Nav::Left, mods);
-    case 'H':
-      return NavKey(Nav::Home, mods);
-    case 'F':
-      return NavKey(Nav::End, mods);
-    case 'P':
-    case 'Q':
-    case 'R':
-    case 'S':
-      return FunctionKey(final - 'P' + 1, mods);
-    default:
-      return std::nullopt;
-  }
+  if (auto k = TableKey(Find(kCsiFinals, final), p.Mods(1), extraMod)) return k;
+  // Keys carry 1 (or nothing) before their modifier; other numbers are reports such as the
+  // cursor position, never keys.
+  if (p.At(0, 1) != 1) return std::nullopt;
+  return TableKey(Find(kLetterFinals, final), p.Mods(1), extraMod);
 }
 
 }  // namespace
 
+uint64_t InputDecoder::EscDelayFromEnvironment(const char* value) {
+  if (!value || !*value) return kDefaultEscDelay;
+  uint64_t ms = 0;
+  for (const char* p = value; *p; ++p) {
+    if (*p < '0' || *p > '9') return kDefaultEscDelay;
+    ms = std::min<uint64_t>(ms * 10 + static_cast<uint64_t>(*p - '0'), 1000000);
+  }
+  return std::min(ClocksFromMs(ms), kMaxEscDelay);
+}
+
 uint64_t InputDecoder::Deadline() const {
   if (pending_.empty()) return 0;
   const bool onlyEsc = pending_ == "\x1b" || pending_ == "\x1b\x1b";
-  return lastByte_ + (onlyEsc ? kEscTimeout : kSequenceTimeout);
+  return lastByte_ + (onlyEsc && !escIsSequence_ ? escDelay_ : SequenceTimeout());
 }
 
 void InputDecoder::Feed(std::string_view bytes, uint64_t now, std::vector<DecodedKey>& out) {
@@ -249,39 +378,7 @@ void InputDecoder::Emit(const std::vector<KeyEvent>& keys, std::vector<DecodedKe
 
 size_t InputDecoder::ParseOne(std::string_view s, bool force, std::vector<KeyEvent>& keys) {
   const auto b0 = static_cast<uint8_t>(s[0]);
-  if (b0 == 0x1B) {
-    if (s.size() < 2) {
-      if (!force) return 0;
-      if (!paste_) keys.push_back(Word(key::kEsc));
-      return 1;
-    }
-    const char b1 = s[1];
-    if (b1 == '[') return ParseCsi(s, 2, force, 0, keys);
-    if (b1 == 'O') return ParseSs3(s, 2, force, 0, keys);
-    if (b1 == kEscChar) {
-      // ESC ESC [ ... is rxvt's Alt with a special key; otherwise the first ESC is the ESC key.
-      if (s.size() < 3 && !force) return 0;
-      if (s.size() >= 3 && (s[2] == '[' || s[2] == 'O')) {
-        std::string_view rest = s.substr(1);
-        std::vector<KeyEvent> inner;
-        const size_t n =
-            rest[1] == '[' ? ParseCsi(rest, 2, force, kAlt, inner) : ParseSs3(rest, 2, force, kAlt, inner);
-        if (n == 0) return 0;
-        keys.insert(keys.end(), inner.begin(), inner.end());
-        return n + 1;
-      }
-      if (!paste_) keys.push_back(Word(key::kEsc));
-      return 1;
-    }
-    const auto ch = static_cast<uint8_t>(b1);
-    if (ch >= 0x80) {
-      // Alt with a non-ASCII character has no PC key: drop the ESC, the character stands alone.
-      return 1;
-    }
-    if (paste_) return 1;  // a stray ESC in pasted text is dropped, the text after it stays
-    if (auto k = AltKey(ch)) keys.push_back(*k);
-    return 2;
-  }
+  if (b0 == 0x1B) return ParseEsc(s, force, keys);
   if (b0 < 0x80) {
     keys.push_back(ByteKey(b0));
     return 1;
@@ -309,6 +406,43 @@ size_t InputDecoder::ParseOne(std::string_view s, bool force, std::vector<KeyEve
   return len;
 }
 
+size_t InputDecoder::ParseEsc(std::string_view s, bool force, std::vector<KeyEvent>& keys) {
+  if (s.size() < 2) {
+    if (!force) return 0;
+    if (!paste_) keys.push_back(Word(key::kEsc));
+    return 1;
+  }
+  const char b1 = s[1];
+  if (b1 == '[') return ParseCsi(s, 2, force, 0, keys);
+  if (b1 == 'O') return ParseSs3(s, 2, force, 0, keys);
+  if (b1 == kEscChar) {
+    // ESC ESC [ ... is rxvt's Alt with a special key; otherwise the first ESC is the ESC key.
+    if (s.size() < 3 && !force) return 0;
+    if (s.size() >= 3 && (s[2] == '[' || s[2] == 'O')) {
+      std::string_view rest = s.substr(1);
+      std::vector<KeyEvent> inner;
+      const size_t n =
+          rest[1] == '[' ? ParseCsi(rest, 2, force, kAlt, inner) : ParseSs3(rest, 2, force, kAlt, inner);
+      if (n == 0) return 0;
+      keys.insert(keys.end(), inner.begin(), inner.end());
+      return n + 1;
+    }
+    if (!paste_) keys.push_back(Word(key::kEsc));
+    return 1;
+  }
+  if (paste_) return 1;  // a stray ESC in pasted text is dropped, the text after it stays
+  if (altIsSequence_) {
+    // Alt with a key would have come as a sequence: these are the ESC key and the next one.
+    keys.push_back(Word(key::kEsc));
+    return 1;
+  }
+  const auto ch = static_cast<uint8_t>(b1);
+  // Alt with a non-ASCII character has no PC key: drop the ESC, the character stands alone.
+  if (ch >= 0x80) return 1;
+  if (auto k = AltKey(ch)) keys.push_back(*k);
+  return 2;
+}
+
 size_t InputDecoder::ParseCsi(std::string_view s, size_t start, bool force, int extraMod,
                               std::vector<KeyEvent>& keys) {
   // The Linux console's function keys: ESC [ [ A .. E.
@@ -324,10 +458,10 @@ size_t InputDecoder::ParseCsi(std::string_view s, size_t start, bool force, int 
   while (i < s.size() && s[i] >= 0x30 && s[i] <= 0x3F) ++i;
   const std::string_view params = s.substr(start, i - start);
   if (i > kMaxSequence) return kMaxSequence;
-  const bool privateReply = !params.empty() && params[0] == '?';
-  // rxvt ends modified keys with $ (Shift): a final here, an intermediate elsewhere.
-  if (i < s.size() && s[i] == '$' && !privateReply) {
-    if (auto k = TildeKey(SplitParams(params).At(0, 0), kShift | extraMod)) keys.push_back(*k);
+  const bool privateForm = !params.empty() && params[0] >= 0x3C && params[0] <= 0x3F;
+  // rxvt ends modified keys with $ (Shift): a final here, an intermediate in answers.
+  if (i < s.size() && s[i] == '$' && !privateForm) {
+    if (auto k = CsiKey(SplitParams(params), '$', extraMod)) keys.push_back(*k);
     return i + 1;
   }
   const size_t interStart = i;
@@ -344,68 +478,30 @@ size_t InputDecoder::ParseCsi(std::string_view s, size_t start, bool force, int 
   }
   const auto final = static_cast<uint8_t>(s[i]);
   if (final < 0x40 || final > 0x7E) return i;  // broken off by a control byte: that byte stands alone
-  const size_t used = i + 1;
   const Params p = SplitParams(params);
+  if (TakeControl(p.prefix, inter, static_cast<char>(final), p.values)) return i + 1;
+  if (p.prefix != 0 || !inter.empty()) return i + 1;
+  if (auto k = CsiKey(p, final, extraMod)) keys.push_back(*k);
+  return i + 1;
+}
 
-  if (p.prefix == '?') {
-    if (final == 'y' && inter == "$" && p.At(0, 0) == 2026) {
-      const int state = p.At(1, 0);
-      sync_ = state == 1 || state == 2;
-    }
-    return used;
+bool InputDecoder::TakeControl(char prefix, std::string_view inter, char final,
+                               const std::vector<int>& values) {
+  const int first = ValueAt(values, 0, 0);
+  if (prefix == 0 && inter.empty() && final == '~' && (first == 200 || first == 201)) {
+    paste_ = first == 200;
+    pasteCr_ = false;
+    return true;
   }
-  if (p.prefix != 0 || !inter.empty()) return used;
-
-  const int mods = p.Mods(1) | extraMod;
-  std::optional<KeyEvent> k;
-  switch (final) {
-    case '~':
-      if (p.At(0, 0) == 200) {
-        paste_ = true;
-        pasteCr_ = false;
-        return used;
-      }
-      if (p.At(0, 0) == 201) {
-        paste_ = false;
-        return used;
-      }
-      if (p.At(0, 0) == 27)
-        k = CodeKey(p.At(2, -1), mods);  // modifyOtherKeys
-      else
-        k = TildeKey(p.At(0, 0), mods);
-      break;
-    case '^':
-      k = TildeKey(p.At(0, 0), kCtrl | extraMod);
-      break;
-    case '@':
-      k = TildeKey(p.At(0, 0), kCtrl | kShift | extraMod);
-      break;
-    case 'Z':
-      k = Word(key::kShiftTab);
-      break;
-    case 'a':
-      k = NavKey(Nav::Up, kShift | extraMod);
-      break;
-    case 'b':
-      k = NavKey(Nav::Down, kShift | extraMod);
-      break;
-    case 'c':
-      k = NavKey(Nav::Right, kShift | extraMod);
-      break;
-    case 'd':
-      k = NavKey(Nav::Left, kShift | extraMod);
-      break;
-    case 'u':
-      k = CodeKey(p.At(0, -1), mods);
-      break;
-    default:
-      // Keys carry 1 (or nothing) before their modifier; other numbers are reports such as the
-      // cursor position, never keys.
-      if (p.At(0, 1) == 1) k = LetterKey(static_cast<char>(final), mods);
-      break;
+  if (prefix == '?' && final == 'y' && inter == "$" && first == 2026) {
+    const int state = ValueAt(values, 1, 0);
+    answers_.syncOutput = state == 1 || state == 2;
+  } else if (prefix == '?' && final == 'u' && inter.empty()) {
+    answers_.keyboardFlags = first;
+  } else if (prefix == '>' && final == 'm' && inter.empty() && first == 4) {
+    answers_.modifyOtherKeys = ValueAt(values, 1, 0);
   }
-  if (k) keys.push_back(*k);
-  return used;
+  return prefix != 0;
 }
 
 size_t InputDecoder::ParseSs3(std::string_view s, size_t start, bool force, int extraMod,
@@ -423,58 +519,12 @@ size_t InputDecoder::ParseSs3(std::string_view s, size_t start, bool force, int 
     }
     return s.size();
   }
-  const char f = s[i];
-  const int mods = (mod > 1 ? mod - 1 : 0) | extraMod;
-  std::optional<KeyEvent> k;
-  switch (f) {
-    // rxvt: Ctrl with the arrows.
-    case 'a':
-      k = NavKey(Nav::Up, kCtrl | extraMod);
-      break;
-    case 'b':
-      k = NavKey(Nav::Down, kCtrl | extraMod);
-      break;
-    case 'c':
-      k = NavKey(Nav::Right, kCtrl | extraMod);
-      break;
-    case 'd':
-      k = NavKey(Nav::Left, kCtrl | extraMod);
-      break;
-    // The keypad in application mode types what its keys show.
-    case 'M':
-      k = Word(key::kEnter);
-      break;
-    case 'j':
-      k = ByteKey('*');
-      break;
-    case 'k':
-      k = ByteKey('+');
-      break;
-    case 'l':
-      k = ByteKey(',');
-      break;
-    case 'm':
-      k = ByteKey('-');
-      break;
-    case 'n':
-      k = ByteKey('.');
-      break;
-    case 'o':
-      k = ByteKey('/');
-      break;
-    case 'X':
-      k = ByteKey('=');
-      break;
-    default:
-      if (f >= 'p' && f <= 'y')
-        k = ByteKey(static_cast<uint8_t>('0' + f - 'p'));
-      else if (static_cast<uint8_t>(f) < 0x20)
-        return i;  // broken off by a control byte
-      else
-        k = LetterKey(f, mods);
-      break;
-  }
-  if (k) keys.push_back(*k);
+  const auto f = static_cast<uint8_t>(s[i]);
+  if (f < 0x20) return i;  // broken off by a control byte
+  const int mods = (mod > 1 ? mod - 1 : 0) & ~kLocks;
+  const KeyCode* k = Find(kSs3Finals, f);
+  if (!k) k = Find(kLetterFinals, f);
+  if (auto key = TableKey(k, mods, extraMod)) keys.push_back(*key);
   return i + 1;
 }
 

@@ -2,10 +2,19 @@
 //
 // Terminals send characters as UTF-8 and the special keys as escape sequences, in several dialects:
 // CSI and SS3 sequences with xterm's modifier parameter (xterm, VTE, tmux, kitty), rxvt's suffixes
-// ($ ^ @) and lower-case arrows, the Linux console's ESC [ [ A for the function keys. The decoder
-// takes the bytes as they come (a sequence may be split over several reads), answers each key with
-// the BIOS key word the PC keyboard gives for it, and drops whatever it does not know rather than
-// guess. A lone ESC is the ESC key once a short time has passed without a sequence following it.
+// ($ ^ @) and lower-case arrows, the Linux console's ESC [ [ A for the function keys, xterm's
+// modifyOtherKeys form (ESC [ 27 ; m ; code ~) and the kitty keyboard protocol's ESC [ code ; m u.
+// The decoder takes the bytes as they come (a sequence may be split over several reads), answers
+// each key with the BIOS key word the PC keyboard gives for it, and drops whatever it does not know
+// rather than guess.
+//
+// The ESC key sends the byte every sequence begins with. A lone ESC is the ESC key once the ESC
+// delay has passed without a sequence following it (ncurses' ESCDELAY, in milliseconds; see
+// `EscDelayFromEnvironment`). A terminal in the kitty keyboard protocol's disambiguating mode sends
+// the ESC key as a sequence of its own, so there a lone ESC byte is only ever the start of one and
+// waits as long as any begun sequence (`SetEscIsSequence`). In that mode and in xterm's
+// modifyOtherKeys mode Alt with a key is a sequence too, so ESC and a character that arrive
+// together are the two keys, not Alt with the character (`SetAltIsSequence`).
 //
 // Bracketed paste: what the terminal marks as pasted comes out as typed characters only (line ends
 // as ENTER, tabs as Tab); escape sequences and control characters inside a paste never act as keys.
@@ -30,12 +39,36 @@ struct DecodedKey {
   }
 };
 
+// What the terminal answered to the questions asked of it; each comes in with the keys.
+struct TerminalAnswers {
+  std::optional<bool> syncOutput;      // synchronized output (mode 2026) is there
+  std::optional<int> keyboardFlags;    // the kitty keyboard protocol's flags in force (CSI ? u)
+  std::optional<int> modifyOtherKeys;  // xterm's modifyOtherKeys level (CSI ? 4 m)
+};
+
 class InputDecoder {
  public:
-  // How long a lone ESC waits for the rest of a sequence before it counts as the ESC key, and how
-  // long a sequence that has begun may take to finish before it is dropped.
-  static constexpr uint64_t kEscTimeout = ClocksFromMs(30);
+  // How long a lone ESC waits for the rest of a sequence before it counts as the ESC key, unless
+  // ESCDELAY says otherwise. A sequence split on a slow link (an ssh session's Left arrow as ESC
+  // and "[D" 50 ms apart) still arrives whole; a lone ESC acts within a tenth of a second.
+  static constexpr uint64_t kDefaultEscDelay = ClocksFromMs(100);
+  // ESCDELAY beyond this is taken as this: ESC would hardly be a key any more.
+  static constexpr uint64_t kMaxEscDelay = ClocksFromMs(10000);
+  // How long a sequence that has begun may take to finish before it is dropped (at least the ESC
+  // delay).
   static constexpr uint64_t kSequenceTimeout = ClocksFromMs(300);
+
+  // The ESC delay an ESCDELAY value asks for (milliseconds, as ncurses reads it); the default when
+  // it is unset, empty or not a number.
+  static uint64_t EscDelayFromEnvironment(const char* value);
+
+  void SetEscDelay(uint64_t clocks) { escDelay_ = clocks; }
+  uint64_t EscDelay() const { return escDelay_; }
+  uint64_t SequenceTimeout() const { return escDelay_ > kSequenceTimeout ? escDelay_ : kSequenceTimeout; }
+  // The terminal sends the ESC key as a sequence (kitty's disambiguating mode).
+  void SetEscIsSequence(bool on) { escIsSequence_ = on; }
+  // The terminal sends Alt with a key as a sequence (kitty's mode, xterm's modifyOtherKeys).
+  void SetAltIsSequence(bool on) { altIsSequence_ = on; }
 
   // Takes bytes that arrived at `now` (PIT clocks) and appends the keys they complete to `out`.
   void Feed(std::string_view bytes, uint64_t now, std::vector<DecodedKey>& out);
@@ -44,23 +77,30 @@ class InputDecoder {
   // When `Expire` has something to settle; 0 when nothing is waiting.
   uint64_t Deadline() const;
 
+  const TerminalAnswers& Answers() const { return answers_; }
   // The terminal's answer to the query for synchronized output (mode 2026), once it came.
-  std::optional<bool> SyncOutput() const { return sync_; }
+  std::optional<bool> SyncOutput() const { return answers_.syncOutput; }
 
  private:
   void Drain(bool force, std::vector<DecodedKey>& out);
   // Decodes the sequence at the start of `s`; returns the bytes it takes, 0 when `s` is only the
   // beginning of one (never 0 when `force`).
   size_t ParseOne(std::string_view s, bool force, std::vector<KeyEvent>& keys);
+  size_t ParseEsc(std::string_view s, bool force, std::vector<KeyEvent>& keys);
   size_t ParseCsi(std::string_view s, size_t start, bool force, int extraMod, std::vector<KeyEvent>& keys);
   size_t ParseSs3(std::string_view s, size_t start, bool force, int extraMod, std::vector<KeyEvent>& keys);
+  // A complete CSI sequence that is not a key: a paste bracket or an answer. True when it was one.
+  bool TakeControl(char prefix, std::string_view inter, char final, const std::vector<int>& values);
   void Emit(const std::vector<KeyEvent>& keys, std::vector<DecodedKey>& out);
 
   std::string pending_;
   uint64_t lastByte_ = 0;
+  uint64_t escDelay_ = kDefaultEscDelay;
+  bool escIsSequence_ = false;
+  bool altIsSequence_ = false;
   bool paste_ = false;
   bool pasteCr_ = false;  // the last pasted character was CR (a CR LF pair is one line end)
-  std::optional<bool> sync_;
+  TerminalAnswers answers_;
 };
 
 }  // namespace platform

@@ -66,6 +66,13 @@ TEST(TerminalInput, SequencesBecomeBiosKeyWords) {
       {"\x1b[11~\x1b[15~\x1b[17~\x1b[21~\x1b[23~\x1b[24~",
        {key::F(1), key::F(5), key::F(6), key::F(10), key::kF11, key::kF12}},
       {"\x1b[[A\x1b[[E", {key::F(1), key::F(5)}},  // Linux console
+      {"\x1b[[Fa\x1b[[@b", {0x1E61, 0x3062}},      // not one of its keys: dropped whole
+      {"\x1b[11^\x1b[24$\x1b[3@\x1b[2^", {0x5E00, 0x8800, 0x9300, 0x9200}},  // rxvt's suffixes
+      {"\x1b[9~\x1b[16~\x1b[22~\x1b[25~", {}},                               // gaps in the numbers
+      {"\x1bOj\x1bOk\x1bOl\x1bOm\x1bOn\x1bOo\x1bOX\x1bOp\x1bOy\x1bOM",
+       {0x092A, 0x0D2B, 0x332C, 0x0C2D, 0x342E, 0x352F, 0x0D3D, 0x0B30, 0x0A39, key::kEnter}},
+      {"\x1bOa\x1bOb\x1b[b\x1b[c\x1b[d", {0x8D00, 0x9100, key::kDown, key::kRight, key::kLeft}},
+      {"\x1bO5P\x1bO3Q\x1bOZ", {0x5E00, 0x6900}},
       {"\x1b[1;2P\x1b[1;5P\x1b[1;3P\x1b[24;5~", {0x5400, 0x5E00, 0x6800, 0x8A00}},
       // Alt with keys
       {"\x1b"
@@ -73,8 +80,22 @@ TEST(TerminalInput, SequencesBecomeBiosKeyWords) {
        "1\x1b"
        "0\x1b\x7f",
        {0x1E00, 0x7800, 0x8100, 0x0E00}},
+      // ESC with a control byte: Ctrl+Alt+letter, Alt+ENTER, Alt+Tab, Alt+Backspace
+      {"\x1b\x01\x1b\x1a\x1b\r\x1b\t\x1b\b", {0x1E00, 0x2C00, 0x1C00, 0xA500, 0x0E00}},
       // kitty / modifyOtherKeys forms
       {"\x1b[99;5u\x1b[27;5;99~\x1b[13u", {0x2E03, 0x2E03, key::kEnter}},
+      {"\x1b[27u\x1b[27;3u\x1b[27;2u", {key::kEsc, 0x0100, key::kEsc}},
+      {"\x1b[13;5u\x1b[13;3u\x1b[13;2u", {key::kCtrlEnter, 0x1C00, key::kEnter}},
+      {"\x1b[9;2u\x1b[9;5u\x1b[9;3u", {key::kShiftTab, 0x9400, 0xA500}},
+      {"\x1b[127u\x1b[127;5u\x1b[127;3u", {key::kBackspace, 0x0E7F, 0x0E00}},
+      {"\x1b[97;69u\x1b[97:65;6u\x1b[97;131u", {0x1E01, 0x1E01, 0x1E00}},  // lock bits ignored
+      {"\x1b[27;3;97~\x1b[27;2;97~\x1b[27;6;49~", {0x1E00, 0x1E41, 0x0231}},
+      {"\x1b[233u\x1b[8364u", {0x0082}},  // é, and € that code page 437 has not
+      // kitty's keypad keys, and private numbers of keys a PC has not (F13, Begin, Caps Lock)
+      {"\x1b[57399u\x1b[57408u\x1b[57409u\x1b[57414u\x1b[57415u",
+       {0x0B30, 0x0A39, 0x342E, key::kEnter, 0x0D3D}},
+      {"\x1b[57417u\x1b[57420;5u\x1b[57426;3u\x1b[57423u", {key::kLeft, 0x9100, 0xA300, key::kHome}},
+      {"\x1b[57376u\x1b[57427u\x1b[57358u\x1b[1114112u", {}},
       // UTF-8 characters that code page 437 has, and ones it has not
       {"é", {0x0082}},
       {"░▒▓█", {0x00B0, 0x00B1, 0x00B2, 0x00DB}},
@@ -84,6 +105,7 @@ TEST(TerminalInput, SequencesBecomeBiosKeyWords) {
       // what a terminal answers to queries is not typing
       {"\x1b[?2026;2$y\x1b[?1;2c\x1b[12;40R", {}},
       {"\x1b[I\x1b[O\x1b[E", {}},
+      {"\x1b[?1u\x1b[>4;2m\x1b[>4m\x1b[?4m\x1b[=5u", {}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Decode(c.bytes), c.words) << testing::PrintToString(std::string(c.bytes));
@@ -93,26 +115,36 @@ TEST(TerminalInput, SequencesBecomeBiosKeyWords) {
   EXPECT_EQ(Decode(std::string("\0", 1)), std::vector<uint16_t>{0x0300});  // Ctrl+Space
 }
 
-TEST(TerminalInput, LoneEscWaitsBrieflyForTheRestOfASequence) {
+TEST(TerminalInput, LoneEscWaitsTheEscDelayForTheRestOfASequence) {
   InputDecoder d;
   std::vector<DecodedKey> out;
   const uint64_t t0 = 5000000;
+  const uint64_t delay = InputDecoder::kDefaultEscDelay;
+  EXPECT_EQ(d.EscDelay(), delay);
   d.Feed("\x1b", t0, out);
   EXPECT_TRUE(out.empty());
-  EXPECT_EQ(d.Deadline(), t0 + InputDecoder::kEscTimeout);
-  d.Expire(t0 + InputDecoder::kEscTimeout - 1, out);
+  EXPECT_EQ(d.Deadline(), t0 + delay);
+  d.Expire(t0 + delay - 1, out);
   EXPECT_TRUE(out.empty());
-  d.Expire(t0 + InputDecoder::kEscTimeout, out);
+  d.Expire(t0 + delay, out);
   ASSERT_EQ(out.size(), 1u);
   EXPECT_EQ(out[0].event.word, key::kEsc);
   EXPECT_EQ(d.Deadline(), 0u);
+
+  // A Left arrow split on a slow link, 50 ms between ESC and the rest, is still a Left arrow.
+  out.clear();
+  d.Feed("\x1b", t0, out);
+  d.Expire(t0 + platform::ClocksFromMs(50), out);
+  d.Feed("[D", t0 + platform::ClocksFromMs(50), out);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].event.word, key::kLeft);
 
   // A sequence that has begun waits longer, and completes when its tail comes.
   out.clear();
   d.Feed("\x1b[1;", t0, out);
   EXPECT_EQ(d.Deadline(), t0 + InputDecoder::kSequenceTimeout);
-  d.Expire(t0 + InputDecoder::kEscTimeout, out);
-  d.Feed("5C", t0 + InputDecoder::kEscTimeout + 1, out);
+  d.Expire(t0 + delay, out);
+  d.Feed("5C", t0 + delay + 1, out);
   ASSERT_EQ(out.size(), 1u);
   EXPECT_EQ(out[0].event.word, key::kCtrlRight);
 
@@ -130,6 +162,93 @@ TEST(TerminalInput, LoneEscWaitsBrieflyForTheRestOfASequence) {
   ASSERT_EQ(out.size(), 2u);
   EXPECT_EQ(out[0].event.word, key::kEsc);
   EXPECT_EQ(out[1].event.word, 0x2D00);  // Alt+X
+}
+
+TEST(TerminalInput, EscDelayFromTheEnvironment) {
+  struct Case {
+    const char* value;
+    uint64_t delay;
+  };
+  const Case cases[] = {
+      {nullptr, InputDecoder::kDefaultEscDelay}, {"", InputDecoder::kDefaultEscDelay},
+      {"25", platform::ClocksFromMs(25)},        {"0", 0},
+      {"1000", platform::ClocksFromMs(1000)},    {"10000", InputDecoder::kMaxEscDelay},
+      {"10001", InputDecoder::kMaxEscDelay},     {"99999999999999999999", InputDecoder::kMaxEscDelay},
+      {"abc", InputDecoder::kDefaultEscDelay},   {"-5", InputDecoder::kDefaultEscDelay},
+      {"50ms", InputDecoder::kDefaultEscDelay},  {" 50", InputDecoder::kDefaultEscDelay},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(InputDecoder::EscDelayFromEnvironment(c.value), c.delay) << (c.value ? c.value : "(unset)");
+  EXPECT_EQ(platform::ClocksFromMs(10000), InputDecoder::kMaxEscDelay);
+
+  // A long delay stretches the wait for a begun sequence with it; a short one leaves it.
+  InputDecoder d;
+  std::vector<DecodedKey> out;
+  d.SetEscDelay(platform::ClocksFromMs(1000));
+  d.Feed("\x1b", 100, out);
+  EXPECT_EQ(d.Deadline(), 100 + platform::ClocksFromMs(1000));
+  d.Feed("[", 200, out);
+  EXPECT_EQ(d.Deadline(), 200 + platform::ClocksFromMs(1000));
+  d.Expire(200 + platform::ClocksFromMs(999), out);
+  d.Feed("B", 300 + platform::ClocksFromMs(999), out);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].event.word, key::kDown);
+  d.SetEscDelay(0);
+  d.Feed("\x1b[", 5000, out);
+  EXPECT_EQ(d.Deadline(), 5000 + InputDecoder::kSequenceTimeout);
+  d.Expire(5000 + InputDecoder::kSequenceTimeout, out);
+  d.Feed("\x1b", 1000000, out);
+  EXPECT_EQ(d.Deadline(), 1000000u);
+}
+
+// Key words of `bytes` arriving in one read in a terminal whose ESC key and Alt keys are sequences
+// (kitty's disambiguating mode), before any timeout.
+std::vector<uint16_t> DecodeUnambiguous(const std::string& bytes, bool escIsSequence, bool altIsSequence) {
+  InputDecoder d;
+  d.SetEscIsSequence(escIsSequence);
+  d.SetAltIsSequence(altIsSequence);
+  d.SetEscDelay(platform::ClocksFromMs(5000));
+  std::vector<DecodedKey> out;
+  d.Feed(bytes, 1000, out);
+  std::vector<uint16_t> words;
+  for (const DecodedKey& k : out) words.push_back(k.event.word);
+  return words;
+}
+
+TEST(TerminalInput, UnambiguousEscNeedsNoTimeout) {
+  // The ESC key comes at once, however long the delay for a lone ESC byte.
+  EXPECT_EQ(DecodeUnambiguous("\x1b[27u", true, true), std::vector<uint16_t>{key::kEsc});
+  // ESC with a character is ESC and the character where Alt would have been a sequence.
+  const std::vector<uint16_t> escThenKeys = {key::kEsc, 0x1E61, key::kEsc, 0x0231, key::kEsc, 0x0082};
+  EXPECT_EQ(DecodeUnambiguous("\x1b"
+                              "a\x1b"
+                              "1\x1b\xc3\xa9",
+                              false, true),
+            escThenKeys);
+  EXPECT_EQ(DecodeUnambiguous("\x1b"
+                              "a\x1b"
+                              "1",
+                              false, false),
+            (std::vector<uint16_t>{0x1E00, 0x7800}));
+  // Sequences stay sequences.
+  EXPECT_EQ(DecodeUnambiguous("\x1b[D\x1bOA\x1b\x1b[A", false, true),
+            (std::vector<uint16_t>{key::kLeft, key::kUp, 0x9800}));
+
+  // A lone ESC byte there is only the start of a sequence: it waits as long as any begun one, and
+  // counts as the ESC key only when the terminal has plainly left the mode.
+  InputDecoder d;
+  d.SetEscIsSequence(true);
+  std::vector<DecodedKey> out;
+  d.Feed("\x1b", 1000, out);
+  EXPECT_EQ(d.Deadline(), 1000 + InputDecoder::kSequenceTimeout);
+  d.Expire(1000 + InputDecoder::kSequenceTimeout - 1, out);
+  d.Feed("[D", 1000 + InputDecoder::kSequenceTimeout - 1, out);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].event.word, key::kLeft);
+  d.Feed("\x1b", 5000000, out);
+  d.Expire(5000000 + InputDecoder::kSequenceTimeout, out);
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[1].event.word, key::kEsc);
 }
 
 TEST(TerminalInput, PastedTextIsTypedNeverObeyed) {
@@ -150,22 +269,37 @@ TEST(TerminalInput, PastedTextIsTypedNeverObeyed) {
   EXPECT_EQ(d.Deadline(), 0u);
 }
 
-TEST(TerminalInput, SynchronizedOutputAnswer) {
+TEST(TerminalInput, TheTerminalsAnswers) {
   struct Reply {
     const char* bytes;
-    std::optional<bool> sync;
+    platform::TerminalAnswers answers;
   };
-  const Reply replies[] = {{"", std::nullopt},
-                           {"\x1b[?2026;1$y", true},
-                           {"\x1b[?2026;2$y", true},
-                           {"\x1b[?2026;0$y", false},
-                           {"\x1b[?2026;4$y", false}};
+  const Reply replies[] = {
+      {"", {}},
+      {"\x1b[?2026;1$y", {true, {}, {}}},
+      {"\x1b[?2026;2$y", {true, {}, {}}},
+      {"\x1b[?2026;0$y", {false, {}, {}}},
+      {"\x1b[?2026;4$y", {false, {}, {}}},
+      {"\x1b[?2027;1$y\x1b[?2026;1y", {}},
+      {"\x1b[?0u", {{}, 0, {}}},
+      {"\x1b[?5u\x1b[?1;2c", {{}, 5, {}}},
+      {"\x1b[?u", {{}, 0, {}}},
+      {"\x1b[>4;2m", {{}, {}, 2}},
+      {"\x1b[>4m", {{}, {}, 0}},
+      {"\x1b[>1;2m\x1b[?4;1m\x1b[4;1m\x1b[>4;1$m", {}},
+      {"\x1b[?1u\x1b[>4;1m\x1b[?2026;2$y", {true, 1, 1}},
+  };
   for (const Reply& r : replies) {
     InputDecoder d;
     std::vector<DecodedKey> out;
     d.Feed(r.bytes, 1, out);
-    EXPECT_EQ(d.SyncOutput(), r.sync) << testing::PrintToString(std::string(r.bytes));
-    EXPECT_TRUE(out.empty());
+    const platform::TerminalAnswers& a = d.Answers();
+    const std::string shown = testing::PrintToString(std::string(r.bytes));
+    EXPECT_EQ(a.syncOutput, r.answers.syncOutput) << shown;
+    EXPECT_EQ(d.SyncOutput(), r.answers.syncOutput) << shown;
+    EXPECT_EQ(a.keyboardFlags, r.answers.keyboardFlags) << shown;
+    EXPECT_EQ(a.modifyOtherKeys, r.answers.modifyOtherKeys) << shown;
+    EXPECT_TRUE(out.empty()) << shown;
   }
 }
 
