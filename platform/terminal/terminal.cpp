@@ -6,9 +6,9 @@
 // nothing in between. Blinking is driven from here, at the VGA's rate, and only while something on
 // screen blinks.
 //
-// Typed keys are handed to the PC only as fast as its keyboard buffer has room for them. What the
-// user types while the program is busy waits here (and, beyond a limit, in the kernel's terminal
-// buffer), so no key is lost however much is typed ahead or pasted.
+// Typed keys are handed to the PC only as fast as its keyboard buffer has room for them (see
+// `TypedKeys`), so no key is lost however much is typed ahead or pasted. The terminal is asked for
+// a keyboard mode in which the ESC key needs no waiting (see `KeyboardProtocol`).
 #include "platform/terminal/terminal.h"
 
 #include <poll.h>
@@ -26,10 +26,13 @@
 #include <vector>
 
 #include "platform/audio/speaker_audio.h"
+#include "platform/pc/run_error.h"
 #include "platform/pc/stdout_blocks.h"
 #include "platform/terminal/input.h"
+#include "platform/terminal/keyboard_protocol.h"
 #include "platform/terminal/render.h"
 #include "platform/terminal/tty.h"
+#include "platform/terminal/typed_keys.h"
 
 namespace platform {
 
@@ -37,9 +40,6 @@ namespace {
 
 // The VGA blinks text at 1/32 of its 70 Hz frame rate: 16 frames on, 16 off.
 constexpr uint64_t kBlinkHalfPeriod = kPitHz * 16 / 70;
-// Keys read and not yet handed over; past this many the terminal is not read until the program
-// catches up, and the rest of a paste waits in the kernel.
-constexpr size_t kTypedAheadLimit = 4096;
 
 bool StartsWith(const char* s, std::string_view prefix) {
   return s && std::string_view(s).substr(0, prefix.size()) == prefix;
@@ -90,15 +90,20 @@ class TerminalMachine : public Machine {
     const ColorMode mode = ColorModeFromEnvironment();
     const bool linuxConsole = mode == ColorMode::LinuxConsole;
     tty_.SetModes("", linuxConsole ? "\x1b[?0c" : "\x1b[0 q", false);
+    decoder_.SetEscDelay(InputDecoder::EscDelayFromEnvironment(std::getenv("ESCDELAY")));
     std::string problem;
     const Tty::Opened opened = tty_.Open(StdinRedirected() && StdoutRedirected(), problem);
     if (opened == Tty::Opened::kFailed) throw DisplayError(problem);
     if (opened == Tty::Opened::kYes) {
       renderer_ = ScreenRenderer(mode, linuxConsole);
       renderer_.SetFeatures(FeaturesForTerm(std::getenv("TERM")));
-      // Ask whether the terminal has synchronized output; the answer comes in with the keys.
-      // The Linux console has no such mode and no use for the question.
-      if (!linuxConsole) Send("\x1b[?2026$p");
+      // Ask whether the terminal has synchronized output and a keyboard mode with an unambiguous
+      // ESC; the answers come in with the keys. The Linux console has none of them and no use for
+      // the questions.
+      if (!linuxConsole) {
+        Send("\x1b[?2026$p");
+        Send(KeyboardProtocol::kQuery);
+      }
       CheckSize();
     }
   }
@@ -142,7 +147,7 @@ class TerminalMachine : public Machine {
 
   void Poll() override {
     if (tty_.IsOpen() && tty_.NoticesPending()) HandleNotices();
-    if (tty_.IsOpen() && typed_.size() < kTypedAheadLimit) {
+    if (tty_.IsOpen() && typed_.WantsInput()) {
       pollfd p{tty_.Fd(), POLLIN, 0};
       if (poll(&p, 1, 0) > 0) ReadTerminal();
     }
@@ -170,7 +175,7 @@ class TerminalMachine : public Machine {
       if (tty_.IsOpen()) {
         // Past the limit of keys typed ahead only a hang-up is watched for.
         ttyAt = static_cast<int>(n);
-        fds[n++] = pollfd{tty_.Fd(), static_cast<short>(typed_.size() < kTypedAheadLimit ? POLLIN : 0), 0};
+        fds[n++] = pollfd{tty_.Fd(), static_cast<short>(typed_.WantsInput() ? POLLIN : 0), 0};
         wakeAt = static_cast<int>(n);
         fds[n++] = pollfd{tty_.WakeFd(), POLLIN, 0};
       }
@@ -248,6 +253,11 @@ class TerminalMachine : public Machine {
     if (n < 0) return;
     decoded_.clear();
     decoder_.Feed(std::string_view(buf, static_cast<size_t>(n)), Now(), decoded_);
+    if (keyboard_.Update(decoder_.Answers())) {
+      decoder_.SetEscIsSequence(keyboard_.EscIsSequence());
+      decoder_.SetAltIsSequence(keyboard_.AltIsSequence());
+      tty_.SetKeyboardModes(keyboard_.Enter(), keyboard_.Leave());
+    }
     KeepDecoded();
   }
 
@@ -258,26 +268,16 @@ class TerminalMachine : public Machine {
     KeepDecoded();
   }
 
+  // A Ctrl+C typed while the screen cannot be seen ends the run at once, as a normal end.
   void KeepDecoded() {
-    for (const DecodedKey& k : decoded_) typed_.push_back(k.event);
+    if (typed_.Take(decoded_)) throw ProgramEnd(0);
   }
 
   // Hands the keys typed ahead to the PC while its keyboard buffer has room for them, in the
   // order typed; true when something was handed over.
   bool HandOverKeys() {
-    bool handed = false;
-    int room = typed_.empty() ? 0 : KeyRoom();
     const uint64_t now = Now();
-    while (!typed_.empty()) {
-      // A modifier pressed alone stores nothing in the buffer.
-      const bool needsRoom = typed_.front().kind != KeyEvent::Kind::Modifier;
-      if (needsRoom && room == 0) break;
-      QueueKey(typed_.front(), now);
-      typed_.pop_front();
-      if (needsRoom) --room;
-      handed = true;
-    }
-    return handed;
+    return typed_.HandOver(typed_.Empty() ? 0 : KeyRoom(), [&](const KeyEvent& k) { QueueKey(k, now); });
   }
 
   void ReadStdinBlock() {
@@ -309,6 +309,7 @@ class TerminalMachine : public Machine {
     int rows = ScreenRenderer::kRows, cols = ScreenRenderer::kCols;
     if (!tty_.Size(rows, cols)) rows = ScreenRenderer::kRows, cols = ScreenRenderer::kCols;
     tooSmall_ = rows < ScreenRenderer::kRows || cols < ScreenRenderer::kCols;
+    typed_.SetScreenShown(!tooSmall_);
     Send("\x1b[0m\x1b[H\x1b[2J");
     renderer_.Invalidate();
     presented_ = false;
@@ -317,7 +318,8 @@ class TerminalMachine : public Machine {
       return;
     }
     const std::string text = "Tivrolan needs a terminal of at least 80 x 25 characters; this one is " +
-                             std::to_string(cols) + " x " + std::to_string(rows) + ".";
+                             std::to_string(cols) + " x " + std::to_string(rows) +
+                             ". Ctrl+C ends the program.";
     const std::vector<std::string> lines = Wrap(text, cols);
     std::string out;
     for (size_t i = 0; i < lines.size() && static_cast<int>(i) < rows; ++i) {
@@ -342,8 +344,9 @@ class TerminalMachine : public Machine {
   bool presented_ = false;
   bool blinking_ = false;
   bool tooSmall_ = false;
-  bool ending_ = false;         // the final frame: it stays on the terminal after the run
-  std::deque<KeyEvent> typed_;  // read from the terminal, not yet handed to the PC
+  bool ending_ = false;  // the final frame: it stays on the terminal after the run
+  KeyboardProtocol keyboard_;
+  TypedKeys typed_;  // read from the terminal, not yet handed to the PC
 
   std::deque<uint8_t> stdinBuffer_;
   bool stdinEof_ = false;

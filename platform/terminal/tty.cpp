@@ -38,6 +38,10 @@ char gLeave[Tty::kMaxModeBytes + 1];
 std::atomic<int> gResized{0};
 std::atomic<int> gResumed{0};
 std::atomic<int> gContinued{0};  // SIGCONTs seen, to tell a stop that happened from one ignored
+std::atomic<size_t> gKeyboardEnterLength{0};
+std::atomic<size_t> gKeyboardLeaveLength{0};
+char gKeyboardEnter[Tty::kMaxKeyboardModeBytes];
+char gKeyboardLeave[Tty::kMaxKeyboardModeBytes];
 termios gSaved{};
 termios gRawMode{};
 struct sigaction gOld[kMaxSignal];
@@ -59,33 +63,6 @@ void WriteAll(int fd, const char* p, size_t n) {
   }
 }
 
-// Builds the bytes that hand the screen back, without allocating (it runs in signal handlers too).
-size_t LeaveBytes(char* buf, size_t cap) {
-  size_t n = 0;
-  auto put = [&](const char* s) {
-    while (*s && n < cap) buf[n++] = *s++;
-  };
-  // CAN first: it cuts off a sequence a frame may have left half written.
-  put("\x18\x1b[0m\x1b[?2026l\x1b[?2004l\x1b[?7h");
-  put(gLeave);
-  put("\x1b[?25h");
-  // Back on the user's own screen the cursor is where the user left it.
-  if (gOwnScreen.load()) return n;
-  put("\x1b[");
-  int row = gFinalRow.load();
-  if (row < 1) row = 1;
-  if (row > 9999) row = 9999;
-  char digits[8];
-  int len = 0;
-  while (row > 0) {
-    digits[len++] = static_cast<char>('0' + row % 10);
-    row /= 10;
-  }
-  while (len > 0 && n < cap) buf[n++] = digits[--len];
-  put("H\r\n");
-  return n;
-}
-
 void RestoreTerminal(int when) {
   if (!gRaw.exchange(0)) return;
   // Giving the terminal back never stops us, even when a shell has just taken the foreground
@@ -96,8 +73,10 @@ void RestoreTerminal(int when) {
   sigaddset(&ttou, SIGTTOU);
   sigprocmask(SIG_BLOCK, &ttou, &previous);
   const int fd = gFd.load();
-  char buf[64 + Tty::kMaxModeBytes];
-  WriteAll(fd, buf, LeaveBytes(buf, sizeof buf));
+  char buf[64 + Tty::kMaxModeBytes + Tty::kMaxKeyboardModeBytes];
+  const LeaveParts parts{std::string_view(gKeyboardLeave, gKeyboardLeaveLength.load()), gLeave,
+                         gOwnScreen.load() != 0, gFinalRow.load()};
+  WriteAll(fd, buf, LeaveBytes(buf, sizeof buf, parts));
   tcsetattr(fd, when, &gSaved);
   sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
@@ -247,6 +226,33 @@ int FindTerminal() {
 
 }  // namespace
 
+size_t LeaveBytes(char* buf, size_t cap, const LeaveParts& parts) {
+  size_t n = 0;
+  auto put = [&](std::string_view s) {
+    for (char c : s) {
+      if (n == cap) return;
+      buf[n++] = c;
+    }
+  };
+  // CAN first: it cuts off a sequence a frame may have left half written. The keyboard mode
+  // belongs to the screen it was entered on, so it goes before anything that changes screens.
+  put("\x18");
+  put(parts.keyboard);
+  put("\x1b[0m\x1b[?2026l\x1b[?2004l\x1b[?7h");
+  put(parts.modes);
+  put("\x1b[?25h");
+  // Back on the user's own screen the cursor is where the user left it.
+  if (parts.ownScreen) return n;
+  put("\x1b[");
+  const int row = std::clamp(parts.finalRow, 1, 9999);
+  char digits[4];
+  int len = 0;
+  for (int r = row; r > 0; r /= 10) digits[len++] = static_cast<char>('0' + r % 10);
+  while (len > 0) put(std::string_view(&digits[--len], 1));
+  put("H\r\n");
+  return n;
+}
+
 Tty::Opened Tty::Open(bool yieldInBackground, std::string& problem) {
   if (gOpen.load() || fd_ >= 0) {
     problem = "the terminal is already in use by this program";
@@ -349,6 +355,7 @@ bool Tty::TakeBack(std::string& problem) {
       }
       Write(kScreenModes);
       Write(gEnter);
+      Write(std::string_view(gKeyboardEnter, gKeyboardEnterLength.load()));
       return true;
     }
     sigprocmask(SIG_SETMASK, &previous, nullptr);
@@ -375,6 +382,8 @@ void Tty::Close() {
   }
   gOpen.store(0);
   gFd.store(-1);
+  gKeyboardEnterLength.store(0);
+  gKeyboardLeaveLength.store(0);
   const int wakeWrite = gWakeWrite.exchange(-1);
   close(wakeWrite);
   close(wakeRead_);
@@ -460,6 +469,20 @@ void Tty::SetModes(std::string_view enter, std::string_view leave, bool ownScree
   keep(gEnter, enter);
   keep(gLeave, leave);
   gOwnScreen.store(ownScreen ? 1 : 0);
+}
+
+void Tty::SetKeyboardModes(std::string_view enter, std::string_view leave) {
+  if (enter.size() > kMaxKeyboardModeBytes || leave.size() > kMaxKeyboardModeBytes) return;
+  // The handlers must never see half of the new bytes: they are held off meanwhile.
+  const sigset_t handled = HandledSignals();
+  sigset_t previous;
+  sigprocmask(SIG_BLOCK, &handled, &previous);
+  std::copy(enter.begin(), enter.end(), gKeyboardEnter);
+  gKeyboardEnterLength.store(enter.size());
+  std::copy(leave.begin(), leave.end(), gKeyboardLeave);
+  gKeyboardLeaveLength.store(leave.size());
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  Write(enter);
 }
 
 }  // namespace platform

@@ -89,6 +89,13 @@ class Tty {
   // the user had it: it is not moved below the picture. Longer strings than kMaxModeBytes are cut.
   static constexpr size_t kMaxModeBytes = 192;
   void SetModes(std::string_view enter, std::string_view leave, bool ownScreen);
+  // The terminal's keyboard mode for the program (`KeyboardProtocol`), chosen once the terminal
+  // has answered: `enter` is sent now and on every resume after the modes of `SetModes`, `leave`
+  // on every way out and every stop before anything else that hands the screen back (a mode
+  // belongs to the screen it was entered on). Each at most kMaxKeyboardModeBytes long (longer
+  // ones are not used).
+  static constexpr size_t kMaxKeyboardModeBytes = 32;
+  void SetKeyboardModes(std::string_view enter, std::string_view leave);
 
  private:
   int fd_ = -1;
@@ -96,6 +103,19 @@ class Tty {
   bool jobControl_ = false;    // the controlling terminal: foreground and background apply
   bool haveSettings_ = false;  // the terminal's own settings are read (when it first was ours)
 };
+
+// What a restore writes, in order: the keyboard mode's leave bytes, the screen modes reset, the
+// machine's leave bytes (`SetModes`), the cursor shown, and, unless the program had a screen of
+// its own, the cursor moved to the line below row `finalRow` (1-based).
+struct LeaveParts {
+  std::string_view keyboard;
+  std::string_view modes;
+  bool ownScreen = false;
+  int finalRow = 25;
+};
+// The bytes of a restore, written into `buf` without allocating, as signal handlers do; returns
+// the length (at most `cap`).
+size_t LeaveBytes(char* buf, size_t cap, const LeaveParts& parts);
 
 // Why the terminal named by `term` (the TERM variable, null when unset) cannot show the screen:
 // one line saying what is needed, or empty when it can. The screen needs a terminal that moves

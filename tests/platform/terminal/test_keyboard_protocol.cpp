@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/pc/keys.h"
+#include "platform/terminal/input.h"
+#include "platform/terminal/keyboard_protocol.h"
+
+namespace {
+
+using platform::KeyboardProtocol;
+using Mode = KeyboardProtocol::Mode;
+
+// The mode chosen after the terminal answered `bytes` (each string one read, in order).
+struct Outcome {
+  Mode mode;
+  std::string enter, leave;
+  int changes;
+};
+Outcome After(const std::vector<std::string>& reads) {
+  platform::InputDecoder decoder;
+  KeyboardProtocol protocol;
+  std::vector<platform::DecodedKey> out;
+  int changes = 0;
+  for (const std::string& r : reads) {
+    decoder.Feed(r, 1, out);
+    changes += protocol.Update(decoder.Answers());
+  }
+  return {protocol.Current(), std::string(protocol.Enter()), std::string(protocol.Leave()), changes};
+}
+
+TEST(KeyboardProtocol, TheModeFollowsWhatTheTerminalAnswers) {
+  struct Case {
+    std::vector<std::string> reads;
+    Mode mode;
+    const char* enter;
+    const char* leave;
+  };
+  const Case cases[] = {
+      // tmux, GNU screen, VTE: no answer to either question
+      {{"", "\x1b[?2026;2$y"}, Mode::kPlain, "", ""},
+      // kitty, foot, WezTerm: the protocol's flags (none in force yet, or some)
+      {{"\x1b[?0u"}, Mode::kKitty, "\x1b[>1u", "\x1b[<u"},
+      {{"\x1b[?7u\x1b[>4;0m"}, Mode::kKitty, "\x1b[>1u", "\x1b[<u"},
+      // xterm: modifyOtherKeys off, or already on (then nothing changes and nothing is given back)
+      {{"\x1b[>4;0m"}, Mode::kModifyOtherKeys, "\x1b[>4;1m", "\x1b[>4;0m"},
+      {{"\x1b[>4m"}, Mode::kModifyOtherKeys, "\x1b[>4;1m", "\x1b[>4;0m"},
+      {{"\x1b[>4;2m"}, Mode::kModifyOtherKeys, "", ""},
+      {{"\x1b[>4;1m"}, Mode::kModifyOtherKeys, "", ""},
+      // the first mode chosen stays: a late kitty answer does not undo xterm's mode
+      {{"\x1b[>4;0m", "\x1b[?1u"}, Mode::kModifyOtherKeys, "\x1b[>4;1m", "\x1b[>4;0m"},
+      {{"\x1b[?1u", "\x1b[>4;0m", "\x1b[?0u"}, Mode::kKitty, "\x1b[>1u", "\x1b[<u"},
+  };
+  for (const Case& c : cases) {
+    const Outcome o = After(c.reads);
+    const std::string shown = testing::PrintToString(c.reads);
+    EXPECT_EQ(o.mode, c.mode) << shown;
+    EXPECT_EQ(o.enter, c.enter) << shown;
+    EXPECT_EQ(o.leave, c.leave) << shown;
+    EXPECT_EQ(o.changes, c.mode == Mode::kPlain ? 0 : 1) << shown;
+  }
+}
+
+TEST(KeyboardProtocol, WhatTheDecoderIsTold) {
+  KeyboardProtocol plain, kitty, xterm;
+  platform::TerminalAnswers a;
+  EXPECT_FALSE(plain.Update(a));
+  EXPECT_FALSE(plain.EscIsSequence());
+  EXPECT_FALSE(plain.AltIsSequence());
+  a.keyboardFlags = 0;
+  ASSERT_TRUE(kitty.Update(a));
+  EXPECT_TRUE(kitty.EscIsSequence());
+  EXPECT_TRUE(kitty.AltIsSequence());
+  platform::TerminalAnswers b;
+  b.modifyOtherKeys = 0;
+  ASSERT_TRUE(xterm.Update(b));
+  EXPECT_FALSE(xterm.EscIsSequence());
+  EXPECT_TRUE(xterm.AltIsSequence());
+  // Both questions go out, kitty's first: a terminal answers in order, and kitty's mode wins.
+  EXPECT_EQ(KeyboardProtocol::kQuery, "\x1b[?u\x1b[?4m");
+}
+
+}  // namespace
