@@ -318,8 +318,7 @@ class TerminalMachine : public Machine {
       return;
     }
     const std::string text = "Tivrolan needs a terminal of at least 80 x 25 characters; this one is " +
-                             std::to_string(cols) + " x " + std::to_string(rows) +
-                             ". Ctrl+C ends the program.";
+                             std::to_string(cols) + " x " + std::to_string(rows) + ". Press Ctrl+C to leave.";
     const std::vector<std::string> lines = Wrap(text, cols);
     std::string out;
     for (size_t i = 0; i < lines.size() && static_cast<int>(i) < rows; ++i) {
