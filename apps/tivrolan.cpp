@@ -2,12 +2,15 @@
 #include <cstdio>
 #include <exception>
 
+#include "apps/docs/program_docs.h"
 #include "calendar/program.h"
 #include "console/error_report.h"
 #include "platform/terminal/terminal.h"
 #include "platform/terminal/tty.h"
 
-int main() {
+int main(int argc, char** argv) {
+  // The command line first: --help, --version and a wrong option start nothing.
+  if (const auto exit = cli::Handle(apps::TerminalProgram(), argc, argv)) return *exit;
   // Before anything is opened: a closed standard descriptor must not become the terminal's or a
   // pipe's number.
   if (!platform::OpenClosedStandardDescriptors()) {

@@ -1,19 +1,16 @@
 // tivrolan-vga: the calendar on the emulated PC, shown in a window as its VGA showed it.
 #include <cstdio>
 #include <exception>
-#include <string>
 
+#include "apps/vga_docs/vga_program_docs.h"
 #include "calendar/program.h"
 #include "console/error_report.h"
 #include "platform/desktop/desktop.h"
 
 int main(int argc, char** argv) {
+  // The command line first: --help, --version and a wrong option open no window.
   platform::DesktopOptions options;
-  std::string error;
-  if (!platform::ParseDesktopOptions(argc, argv, options, error)) {
-    std::fprintf(stderr, "tivrolan-vga: %s\n%s\n", error.c_str(), platform::kDesktopUsage);
-    return 2;
-  }
+  if (const auto exit = cli::Handle(apps::VgaProgram(options), argc, argv)) return *exit;
   int exitCode = 0;
   try {
     auto machine = platform::MakeDesktopMachine(options);

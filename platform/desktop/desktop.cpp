@@ -42,23 +42,6 @@ namespace platform {
 using desktop::PcKeyboard;
 using desktop::SdlSpeaker;
 
-bool ParseDesktopOptions(int argc, const char* const* argv, DesktopOptions& options, std::string& error) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--aspect=4:3") {
-      options.aspect43 = true;
-    } else if (arg.substr(0, 8) == "--scale=" && arg.size() > 8 && arg.size() <= 10 &&
-               arg.find_first_not_of("0123456789", 8) == std::string_view::npos &&
-               std::atoi(argv[i] + 8) >= 1) {
-      options.scale = std::atoi(argv[i] + 8);
-    } else {
-      error = "unknown option " + std::string(arg);
-      return false;
-    }
-  }
-  return true;
-}
-
 namespace {
 
 constexpr const char* kTitle = "Tivrolan";

@@ -10,15 +10,11 @@
 
 namespace platform {
 
+// What the command line asks of the window (apps/ reads it).
 struct DesktopOptions {
   int scale = 0;          // the window's first scale; 0 = the largest that fits the display
   bool aspect43 = false;  // rows stretched to a 4:3 picture, as a VGA monitor showed mode 3
 };
-
-// Reads the command line of tivrolan-vga into `options`; false (with the reason in `error`) for
-// anything it does not know.
-bool ParseDesktopOptions(int argc, const char* const* argv, DesktopOptions& options, std::string& error);
-inline constexpr const char* kDesktopUsage = "usage: tivrolan-vga [--scale=N] [--aspect=4:3]";
 
 // There is no display to open a window on (or it refused the window).
 struct NoDisplay : std::runtime_error {

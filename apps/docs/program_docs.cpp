@@ -1,0 +1,104 @@
+#include "apps/docs/program_docs.h"
+
+namespace apps {
+
+// The keys of the calendar itself, the same in every face.
+std::vector<cli::Entry> CalendarKeys() {
+  return {
+      {"0-9, -, +, ., %",
+       "Type an answer at a prompt: a month from 1 to 12, a day, a year "
+       "(4 digits; 0 or none means 1990). An answer has five places."},
+      {"`ENTER`", "Take the answer; under the month window, ask again."},
+      {"`ESC`",
+       "At a prompt, clear the line; under the month window, take every window away, show "
+       "the credit box for three seconds and end."},
+      {"Backspace, Del, Left, Right, Home, End",
+       "Edit the answer; Ctrl+Left and Ctrl+Right move by "
+       "words, Ctrl+End clears to the end of the line."},
+      {"Ins", "Insert mode (a block cursor) or overtype (an underline)."},
+      {"Ctrl+T", "Show or hide the function-key line."},
+  };
+}
+
+cli::Section ExitStatus() {
+  return {"exit status",
+          "",
+          {
+              {"0",
+               "The normal end through the credit box; a break (Ctrl+C at a prompt); redirected "
+               "input that ends under the month window; --help and --version."},
+              {"1",
+               "A run-time error report (\"Input past end of file\", \"Illegal function call\", "
+               "...), a fatal message of the window manager (\"Too many windows.\"), or no screen "
+               "to show the program on."},
+              {"2",
+               "A command line this program does not take: an unknown option, a bad value, an "
+               "argument. Nothing is started."},
+              {"70", "A fault of the program itself, named on standard error."},
+              {"255", "The lowest start-up layer's report (\"run-time error R6002\")."},
+          },
+          false};
+}
+
+const char* const kCommonDescription =
+    "Tivrolan is a small calendar for the PC text screen, 80 columns by 25 rows, with a window "
+    "manager of its own, running on an emulated PC: video memory, BIOS data area, keyboard buffer, "
+    "timer, speaker and a few DOS services.\n\n"
+    "It paints three bands of shade characters, fans out twelve small month windows of the current "
+    "year and a title window, and then asks for a month, a day and a year. The month appears in a "
+    "large window with the chosen day blinking. `ENTER` asks again; `ESC` takes every window away, "
+    "shows the window library's credit box for three seconds and ends.\n\n"
+    "Standard input can be redirected: each line is one answer, and ESC in the input leaves. Input "
+    "that ends at a prompt is the run-time error \"Input past end of file\". For example: "
+    "`printf '1\\n14\\n1990\\n\\033' | ";
+
+cli::Program TerminalProgram() {
+  cli::Program p;
+  p.name = "tivrolan";
+  p.version = TIVROLAN_VERSION;
+  p.summary = "a calendar with a window manager of its own, on an emulated PC in the terminal";
+  p.description = std::string(kCommonDescription) +
+                  "tivrolan`\n\n"
+                  "The screen is shown on the controlling terminal (or, where the process has none, "
+                  "on the terminal standard input or output is), in the alternate screen, and the "
+                  "user's screen is given back at the end. It needs at least 80 x 24 characters; a "
+                  "smaller terminal shows the size it needs until it grows. Started in the "
+                  "background it never takes the terminal from the job in front. With both standard "
+                  "input and output redirected and no terminal in front it runs without a display, "
+                  "driven by its input alone. The PC speaker is heard through ALSA where there is a "
+                  "sound device.";
+  cli::Section keys{"keys", "", CalendarKeys(), true};
+  keys.entries.push_back({"Ctrl+C",
+                          "At a prompt, break: \"*Break*\" and \"Hit any key to return to "
+                          "system\", then the program ends. Elsewhere it is ignored."});
+  keys.entries.push_back({"Ctrl+Z", "Suspend, as any terminal program; `fg` brings the screen back."});
+  p.sections.push_back(keys);
+  p.sections.push_back(ExitStatus());
+  p.sections.push_back(
+      {"environment",
+       "",
+       {
+           {"`TERM`",
+            "The terminal's type, read from terminfo: colours, line drawing, cursor shapes. "
+            "A terminal that cannot move the cursor (unset, `dumb`) is refused with one line "
+            "on standard error and exit status 1."},
+           {"`COLORTERM`", "`truecolor` or `24bit`: the exact VGA colours instead of the 16 ANSI ones."},
+           {"`ESCDELAY`",
+            "How long, in milliseconds, a lone ESC from the terminal waits for the rest "
+            "of a key's sequence before it counts as the ESC key, as in ncurses."},
+           {"`LANG`, `LC_ALL`, `LC_CTYPE`",
+            "Whether the terminal takes UTF-8: the PC's characters "
+            "are shown as their Unicode glyphs there, and as the "
+            "nearest line drawing or ASCII otherwise."},
+       },
+       false});
+  p.sections.push_back({"bugs",
+                        "The date is the host's local date, read once at the start, as DOS did. The "
+                        "program writes no files. Report bugs to the project's issue tracker.",
+                        {},
+                        false});
+  p.seeAlso = {"tivrolan-vga(1)", "terminfo(5)"};
+  return p;
+}
+
+}  // namespace apps

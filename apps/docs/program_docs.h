@@ -1,0 +1,20 @@
+// What tivrolan and tivrolan-vga are and what their command lines take: the one description from
+// which each program's option parsing, --help, --version and manual page come.
+#pragma once
+
+#include <vector>
+
+#include "apps/cli/command_line.h"
+
+namespace apps {
+
+// The terminal program. It has no options of its own beyond --help and --version.
+cli::Program TerminalProgram();
+
+// What both programs share: the calendar's keys, the exit codes, the description's beginning
+// (which ends in the middle of an example command line, before the program's name).
+std::vector<cli::Entry> CalendarKeys();
+cli::Section ExitStatus();
+extern const char* const kCommonDescription;
+
+}  // namespace apps

@@ -1,0 +1,90 @@
+#include "apps/vga_docs/vga_program_docs.h"
+
+#include <charconv>
+
+namespace apps {
+
+cli::Program VgaProgram(platform::DesktopOptions& options) {
+  cli::Program p;
+  p.name = "tivrolan-vga";
+  p.version = TIVROLAN_VERSION;
+  p.summary = "the Tivrolan calendar on an emulated PC, in a window as a VGA showed it";
+  p.description = std::string(kCommonDescription) +
+                  "tivrolan-vga`\n\n"
+                  "The window shows text mode 3 exactly as a VGA drew it: 720 x 400 pixels, 80 x 25 "
+                  "cells of 9 x 16 in the IBM VGA font, the VGA's 16 colours, blinking text and the "
+                  "hardware cursor at the VGA's rates. It opens at the largest whole multiple of "
+                  "720 x 400 that fits the screen and can be resized; the picture keeps whole "
+                  "multiples with black borders round it. The keyboard is a PC keyboard: every key "
+                  "gives the scan code and character a PC gives, the characters from the keyboard "
+                  "layout. The speaker plays through the desktop's sound. Closing the window ends "
+                  "the program.";
+  p.options = {
+      {"scale", 0, "N",
+       "Open the window at N times 720 x 400 (1 to 99). Without it the window opens at the largest "
+       "whole multiple that fits the screen.",
+       [&options](std::string_view value) -> std::string {
+         int n = 0;
+         const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
+         if (value.empty() || value[0] == '-' || value[0] == '+' || end != value.data() + value.size() ||
+             ec == std::errc::invalid_argument)
+           return "not a whole number (give one from 1 to " + std::to_string(kMaxScale) + ")";
+         if (ec == std::errc::result_out_of_range || n < 1 || n > kMaxScale)
+           return "out of range (1 to " + std::to_string(kMaxScale) + ")";
+         options.scale = n;
+         return "";
+       }},
+      {"aspect", 0, "4:3",
+       "Stretch the rows to a 4:3 picture, as a VGA monitor showed mode 3. Without it every pixel "
+       "is square (a 9:5 picture).",
+       [&options](std::string_view value) -> std::string {
+         if (value != "4:3") return "the one aspect there is is 4:3";
+         options.aspect43 = true;
+         return "";
+       }},
+  };
+  cli::Section keys{"keys", "", CalendarKeys(), true};
+  keys.entries.push_back({"Ctrl+C, Ctrl+Pause",
+                          "At a prompt, break (the PC's Ctrl+Break): \"*Break*\" "
+                          "and \"Hit any key to return to system\", then the "
+                          "program ends. Elsewhere it is ignored."});
+  keys.entries.push_back({"Shift, Ctrl, Alt",
+                          "Pressed alone they count as key presses and end the "
+                          "program's pauses, as on the PC."});
+  keys.entries.push_back({"Alt+Enter", "Full screen, or back to the window."});
+  keys.entries.push_back({"Print Screen",
+                          "Save the picture at 720 x 400 as a PNG file (see FILES); "
+                          "the title bar says so."});
+  p.sections.push_back(keys);
+  p.sections.push_back(ExitStatus());
+  p.sections.push_back({"environment",
+                        "",
+                        {
+                            {"`DISPLAY`, `WAYLAND_DISPLAY`",
+                             "The desktop to open the window on. With neither set the "
+                             "program says so and ends with exit status 1."},
+                            {"`SDL_VIDEODRIVER`",
+                             "The window system SDL uses (`x11` or `wayland`); by default the one "
+                             "the desktop has."},
+                            {"`SDL_AUDIODRIVER`",
+                             "The sound system SDL plays the speaker through (`pulseaudio`, "
+                             "`pipewire`, `alsa`, or `dummy` for silence)."},
+                        },
+                        false});
+  p.sections.push_back({"files",
+                        "",
+                        {{"tivrolan-~YYYY~-~MM~-~DD~-~HHMMSS~.png",
+                          "A picture saved with Print Screen, 720 x 400 pixels, in the current folder."}},
+                        false});
+  p.sections.push_back(
+      {"bugs",
+       "The date is the host's local date, read once at the start, as DOS did. Desktops that take "
+       "Print Screen for their own screenshot tool never pass it to the window. Report bugs to the "
+       "project's issue tracker.",
+       {},
+       false});
+  p.seeAlso = {"tivrolan(1)"};
+  return p;
+}
+
+}  // namespace apps

@@ -1,0 +1,15 @@
+// tivrolan-vga's command line and manual (see program_docs.h).
+#pragma once
+
+#include "apps/docs/program_docs.h"
+#include "platform/desktop/desktop.h"
+
+namespace apps {
+
+// The window program; its options are read into `options`, which must outlive the result.
+cli::Program VgaProgram(platform::DesktopOptions& options);
+
+// The largest first scale --scale takes.
+inline constexpr int kMaxScale = 99;
+
+}  // namespace apps

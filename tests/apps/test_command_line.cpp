@@ -1,0 +1,262 @@
+// The programs' command lines: what each argument does to the options, which are refused and why,
+// and that the help, the version and the manual page come from the same description.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "apps/docs/program_docs.h"
+#include "apps/vga_docs/vga_program_docs.h"
+
+namespace {
+
+// argv as main gets it, from a list of arguments after the program's name.
+struct Argv {
+  explicit Argv(std::vector<std::string> args) : strings(std::move(args)) {
+    strings.insert(strings.begin(), "tivrolan-vga");
+    for (std::string& s : strings) pointers.push_back(s.data());
+    pointers.push_back(nullptr);
+  }
+  int argc() const { return static_cast<int>(strings.size()); }
+  char** argv() { return pointers.data(); }
+  std::vector<std::string> strings;
+  std::vector<char*> pointers;
+};
+
+struct VgaCase {
+  std::vector<std::string> args;
+  cli::Action action;
+  int scale;  // what options.scale is after a run's parse
+  bool aspect43;
+  std::string error;  // the message, for Action::Error
+};
+
+void PrintTo(const VgaCase& c, std::ostream* os) {
+  for (const std::string& a : c.args) *os << a << ' ';
+}
+
+class VgaCommandLine : public testing::TestWithParam<VgaCase> {};
+
+TEST_P(VgaCommandLine, ParsesAsTheManualSays) {
+  const VgaCase& c = GetParam();
+  platform::DesktopOptions options;
+  Argv a(c.args);
+  const cli::Parsed parsed = cli::Parse(apps::VgaProgram(options), a.argc(), a.argv());
+  EXPECT_EQ(parsed.action, c.action);
+  EXPECT_EQ(parsed.error, c.error);
+  if (c.action == cli::Action::Run) {
+    EXPECT_EQ(options.scale, c.scale);
+    EXPECT_EQ(options.aspect43, c.aspect43);
+  }
+}
+
+using cli::Action;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VgaCommandLine,
+    testing::Values(
+        VgaCase{{}, Action::Run, 0, false, ""}, VgaCase{{"--scale=3"}, Action::Run, 3, false, ""},
+        VgaCase{{"--scale", "3"}, Action::Run, 3, false, ""},
+        VgaCase{{"--scale=1"}, Action::Run, 1, false, ""},
+        VgaCase{{"--scale=99"}, Action::Run, 99, false, ""},
+        VgaCase{{"--scale=007"}, Action::Run, 7, false, ""},
+        VgaCase{{"--sc=2", "--asp=4:3"}, Action::Run, 2, true, ""},  // unique abbreviations
+        VgaCase{{"--aspect=4:3"}, Action::Run, 0, true, ""},
+        VgaCase{{"--scale=2", "--scale=5"}, Action::Run, 5, false, ""},  // the last one counts
+        VgaCase{{"--"}, Action::Run, 0, false, ""}, VgaCase{{"--help"}, Action::Help, 0, false, ""},
+        VgaCase{{"-h"}, Action::Help, 0, false, ""}, VgaCase{{"--he"}, Action::Help, 0, false, ""},
+        VgaCase{{"--version"}, Action::Version, 0, false, ""}, VgaCase{{"-V"}, Action::Version, 0, false, ""},
+        VgaCase{{"--version", "--help"}, Action::Help, 0, false, ""},
+        VgaCase{{"-hV"}, Action::Help, 0, false, ""},
+        VgaCase{{"--scale=abc"},
+                Action::Error,
+                0,
+                false,
+                "bad value 'abc' for --scale: not a whole number (give one from 1 to 99)"},
+        VgaCase{{"--scale="},
+                Action::Error,
+                0,
+                false,
+                "bad value '' for --scale: not a whole number (give one from 1 to 99)"},
+        VgaCase{{"--scale=3x"},
+                Action::Error,
+                0,
+                false,
+                "bad value '3x' for --scale: not a whole number (give one from 1 to 99)"},
+        VgaCase{{"--scale=-2"},
+                Action::Error,
+                0,
+                false,
+                "bad value '-2' for --scale: not a whole number (give one from 1 to 99)"},
+        VgaCase{{"--scale=+2"},
+                Action::Error,
+                0,
+                false,
+                "bad value '+2' for --scale: not a whole number (give one from 1 to 99)"},
+        VgaCase{{"--scale=0"}, Action::Error, 0, false, "bad value '0' for --scale: out of range (1 to 99)"},
+        VgaCase{
+            {"--scale=100"}, Action::Error, 0, false, "bad value '100' for --scale: out of range (1 to 99)"},
+        VgaCase{{"--scale=99999999999999999999"},
+                Action::Error,
+                0,
+                false,
+                "bad value '99999999999999999999' for --scale: out of range (1 to 99)"},
+        VgaCase{{"--scale"}, Action::Error, 0, false, "option --scale needs a value (N)"},
+        VgaCase{{"--aspect=16:9"},
+                Action::Error,
+                0,
+                false,
+                "bad value '16:9' for --aspect: the one aspect there is is 4:3"},
+        VgaCase{{"--aspect"}, Action::Error, 0, false, "option --aspect needs a value (4:3)"},
+        VgaCase{{"--bogus"}, Action::Error, 0, false, "unknown option '--bogus'"},
+        VgaCase{{"--bogus=1"}, Action::Error, 0, false, "unknown option '--bogus=1'"},
+        VgaCase{{"-x"}, Action::Error, 0, false, "unknown option '-x'"},
+        VgaCase{{"-hx"}, Action::Error, 0, false, "unknown option '-x'"},
+        VgaCase{{"--help=yes"}, Action::Error, 0, false, "option --help takes no value"},
+        VgaCase{{"--s=1"}, Action::Run, 1, false, ""},
+        VgaCase{{"file"}, Action::Error, 0, false, "unexpected argument 'file'"},
+        VgaCase{{"--scale=2", "--", "--help"}, Action::Error, 0, false, "unexpected argument '--help'"},
+        // An error wins over a help asked for beside it: the command line is wrong either way.
+        VgaCase{{"--help", "--bogus"}, Action::Error, 0, false, "unknown option '--bogus'"},
+        VgaCase{{"--version", "--scale=abc"},
+                Action::Error,
+                0,
+                false,
+                "bad value 'abc' for --scale: not a whole number (give one from 1 to 99)"}));
+
+// Options that share a prefix make it ambiguous, and the message names them.
+TEST(CommandLine, AnAmbiguousAbbreviationNamesTheCandidates) {
+  cli::Program p;
+  p.name = "t";
+  for (const char* name : {"fill", "filter"})
+    p.options.push_back({name, 0, "", "", [](std::string_view) { return ""; }});
+  Argv a({"--fil"});
+  EXPECT_EQ(cli::Parse(p, a.argc(), a.argv()).error, "ambiguous option '--fil' (--fill, --filter)");
+  Argv exact({"--fill"});
+  EXPECT_EQ(cli::Parse(p, exact.argc(), exact.argv()).action, Action::Run);
+}
+
+// What Handle writes where, and what the program's main does with its answer.
+struct Streams {
+  Streams() : out(std::tmpfile()), err(std::tmpfile()) {}
+  ~Streams() {
+    std::fclose(out);
+    std::fclose(err);
+  }
+  static std::string Read(std::FILE* f) {
+    std::rewind(f);
+    std::string s;
+    for (int c; (c = std::fgetc(f)) != EOF;) s += static_cast<char>(c);
+    return s;
+  }
+  std::FILE* out;
+  std::FILE* err;
+};
+
+TEST(CommandLine, HelpAndVersionGoToStandardOutputAndEndWithZero) {
+  for (const char* arg : {"--help", "--version"}) {
+    Streams s;
+    platform::DesktopOptions options;
+    Argv a({arg});
+    EXPECT_EQ(cli::Handle(apps::VgaProgram(options), a.argc(), a.argv(), s.out, s.err), 0) << arg;
+    EXPECT_EQ(Streams::Read(s.err), "") << arg;
+    const std::string out = Streams::Read(s.out);
+    if (std::string(arg) == "--help") {
+      EXPECT_EQ(out.rfind("usage: tivrolan-vga [--scale=N] [--aspect=4:3] [--help] [--version]\n", 0), 0u);
+      EXPECT_NE(out.find("Alt+Enter"), std::string::npos) << "the keys";
+      EXPECT_NE(out.find("man tivrolan-vga"), std::string::npos) << "where to read more";
+    } else {
+      EXPECT_EQ(out.rfind("tivrolan-vga " TIVROLAN_VERSION "\n", 0), 0u);
+      EXPECT_NE(out.find("VileR"), std::string::npos) << "the font's credit";
+      EXPECT_NE(out.find("CC BY-SA 4.0"), std::string::npos);
+    }
+  }
+}
+
+TEST(CommandLine, AnErrorGoesToStandardErrorWithTheUsageAndEndsWithTwo) {
+  Streams s;
+  platform::DesktopOptions options;
+  Argv a({"--scale=abc"});
+  EXPECT_EQ(cli::Handle(apps::VgaProgram(options), a.argc(), a.argv(), s.out, s.err), 2);
+  EXPECT_EQ(Streams::Read(s.out), "");
+  EXPECT_EQ(Streams::Read(s.err),
+            "tivrolan-vga: bad value 'abc' for --scale: not a whole number (give one from 1 to 99)\n"
+            "usage: tivrolan-vga [--scale=N] [--aspect=4:3] [--help] [--version]\n"
+            "Try 'tivrolan-vga --help' for more.\n");
+}
+
+TEST(CommandLine, ARunIsLeftToTheProgram) {
+  Streams s;
+  platform::DesktopOptions options;
+  Argv a({"--scale=2"});
+  EXPECT_EQ(cli::Handle(apps::VgaProgram(options), a.argc(), a.argv(), s.out, s.err), std::nullopt);
+  EXPECT_EQ(Streams::Read(s.out) + Streams::Read(s.err), "");
+}
+
+TEST(CommandLine, AHelpThatCannotBeWrittenIsAFailure) {
+  std::FILE* full = std::fopen("/dev/full", "w");
+  ASSERT_NE(full, nullptr);
+  Streams s;
+  Argv a({"--help"});
+  EXPECT_EQ(cli::Handle(apps::TerminalProgram(), a.argc(), a.argv(), full, s.err), 1);
+  std::fclose(full);
+}
+
+// The terminal program takes no option of its own: everything but --help and --version is wrong.
+TEST(CommandLine, TheTerminalProgramTakesOnlyHelpAndVersion) {
+  const cli::Program p = apps::TerminalProgram();
+  struct Case {
+    std::vector<std::string> args;
+    Action action;
+    std::string error;
+  };
+  for (const Case& c : std::vector<Case>{{{}, Action::Run, ""},
+                                         {{"--help"}, Action::Help, ""},
+                                         {{"-V"}, Action::Version, ""},
+                                         {{"--scale=2"}, Action::Error, "unknown option '--scale=2'"},
+                                         {{"-"}, Action::Error, "unexpected argument '-'"},
+                                         {{"1990"}, Action::Error, "unexpected argument '1990'"}}) {
+    Argv a(c.args);
+    const cli::Parsed parsed = cli::Parse(p, a.argc(), a.argv());
+    EXPECT_EQ(parsed.action, c.action) << (c.args.empty() ? "" : c.args[0]);
+    EXPECT_EQ(parsed.error, c.error);
+  }
+}
+
+// The manual page has every section a user looks for, every option of the parser, and the marks
+// of the description turned into roff (nothing of them left over as text).
+TEST(ManPage, HasTheSectionsAndEveryOption) {
+  platform::DesktopOptions options;
+  for (const cli::Program& p : {apps::TerminalProgram(), apps::VgaProgram(options)}) {
+    const std::string page = cli::ManPage(p, "2026-12-25");
+    for (const char* section :
+         {".SH NAME\n", ".SH SYNOPSIS\n", ".SH DESCRIPTION\n", ".SH OPTIONS\n", ".SH KEYS\n",
+          ".SH EXIT STATUS\n", ".SH ENVIRONMENT\n", ".SH BUGS\n", ".SH SEE ALSO\n"})
+      EXPECT_NE(page.find(section), std::string::npos) << p.name << " " << section;
+    for (const cli::Option& o : p.options) {
+      EXPECT_NE(page.find("\\fB\\-\\-" + o.name + "\\fR"), std::string::npos) << o.name;
+      EXPECT_NE(cli::HelpText(p).find("--" + o.name), std::string::npos) << o.name;
+    }
+    EXPECT_EQ(page.find('`'), std::string::npos) << p.name;
+    EXPECT_EQ(page.find('~'), std::string::npos) << p.name;
+    EXPECT_EQ(cli::HelpText(p).find('`'), std::string::npos) << p.name;
+    for (char c : page)
+      EXPECT_TRUE(c == '\n' || (c >= ' ' && c <= '~')) << p.name << " has a byte " << int(c);
+  }
+  EXPECT_NE(cli::ManPage(apps::VgaProgram(options), "d").find(".SH FILES\n"), std::string::npos);
+}
+
+// Roff's own characters in a text stay text: a dash is a minus sign, a backslash is printed, a
+// dot that begins a line is no request.
+TEST(ManPage, EscapesRoff) {
+  cli::Program p;
+  p.name = "t";
+  p.summary = "s";
+  p.description = ".starts with a dot\n\na \\ backslash and -dashes";
+  const std::string page = cli::ManPage(p, "d");
+  EXPECT_NE(page.find("\n\\&.starts with a dot\n"), std::string::npos) << page;
+  EXPECT_NE(page.find("a \\e backslash and \\-dashes"), std::string::npos) << page;
+}
+
+}  // namespace

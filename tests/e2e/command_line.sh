@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# The command line of both built programs, as a user meets it in a terminal: --help and --version
+# answer on standard output with 0, a wrong option or value says which and why on standard error
+# with the usage and ends with 2, and in none of these is anything started - not one control
+# sequence reaches the terminal (no alternate screen, no cursor hidden) and no window is opened.
+set -u
+PROGRAM=$(realpath "${1:?the tivrolan program}")
+VGA=$(dirname "$PROGRAM")/tivrolan-vga
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+# One case: program, arguments, the exit code, a text the right stream must hold, which stream.
+check() {
+  local program=$1 args=$2 code=$3 text=$4 stream=$5 other rc
+  # In a terminal of its own (script gives it a pty): nothing but plain text comes back.
+  timeout -s KILL 10 script -qec "$program $args; echo rc=\$?" /dev/null </dev/null >"$WORK/pty" 2>&1
+  grep -q "^rc=$code" "$WORK/pty" || fail "$program $args: $(grep -a '^rc=' "$WORK/pty") instead of rc=$code"
+  if grep -q $'\e' "$WORK/pty"; then
+    fail "$program $args: control sequences reached the terminal: $(grep -a -o $'\e[^a-zA-Z]*[a-zA-Z]' "$WORK/pty" | head -3 | cat -v)"
+  fi
+  # With the streams apart: the text on the right one, nothing on the other.
+  (cd "$WORK" && timeout -s KILL 10 env -u DISPLAY -u WAYLAND_DISPLAY $program $args >"$WORK/out" 2>"$WORK/err" </dev/null)
+  rc=$?
+  [ "$rc" = "$code" ] || fail "$program $args: exit code $rc instead of $code"
+  other=$([ "$stream" = out ] && echo err || echo out)
+  grep -qF -- "$text" "$WORK/$stream" || fail "$program $args: no '$text' on std$stream: $(head -c 300 "$WORK/$stream")"
+  [ -s "$WORK/$other" ] && fail "$program $args: std$other has '$(head -c 200 "$WORK/$other")'"
+  pkill -KILL -f -x "$program $args" 2>/dev/null  # one a broken build left running
+  [ -n "$(ls "$WORK" | grep -v '^\(pty\|out\|err\)$')" ] && fail "$program $args: it wrote files: $(ls "$WORK")"
+}
+
+for p in "$PROGRAM" "$VGA"; do
+  name=$(basename "$p")
+  check "$p" --help 0 "usage: $name [" out
+  check "$p" -h 0 "man $name" out
+  check "$p" --version 0 "$name 1." out
+  check "$p" "--bogus" 2 "$name: unknown option '--bogus'" err
+  check "$p" "-q" 2 "Try '$name --help'" err
+  check "$p" "x" 2 "$name: unexpected argument 'x'" err
+  check "$p" "--help=1" 2 "option --help takes no value" err
+done
+check "$PROGRAM" "--scale=2" 2 "unknown option '--scale=2'" err
+check "$VGA" "--scale=abc" 2 "tivrolan-vga: bad value 'abc' for --scale: not a whole number" err
+check "$VGA" "--scale=0" 2 "out of range (1 to 99)" err
+check "$VGA" "--scale" 2 "option --scale needs a value (N)" err
+check "$VGA" "--aspect=16:9" 2 "bad value '16:9' for --aspect" err
+# A usage error ends with 2 before the display is looked for: without one a started window
+# program would end with 1.
+check "$VGA" "--scale=3 --aspect=4:3 --bogus" 2 "unknown option '--bogus'" err
+
+[ "$failures" -eq 0 ] || { echo "$failures failures" >&2; exit 1; }
+echo "command line: all cases passed"
