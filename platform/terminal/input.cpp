@@ -21,65 +21,51 @@ constexpr int kCtrl = 4;
 constexpr int kMeta = 8;
 constexpr int kLocks = 64 | 128;
 
-enum class Nav : uint8_t { Up, Down, Left, Right, Home, End, PgUp, PgDn, Ins, Del };
-
-// Scan codes of the editing and cursor keys: alone (or with Shift), with Ctrl, with Alt.
-constexpr uint8_t kNavPlain[] = {0x48, 0x50, 0x4B, 0x4D, 0x47, 0x4F, 0x49, 0x51, 0x52, 0x53};
-constexpr uint8_t kNavCtrl[] = {0x8D, 0x91, 0x73, 0x74, 0x77, 0x75, 0x84, 0x76, 0x92, 0x93};
-constexpr uint8_t kNavAlt[] = {0x98, 0xA0, 0x9B, 0x9D, 0x97, 0x9F, 0x99, 0xA1, 0xA2, 0xA3};
+using key::Level;
+using key::PcKey;
 
 KeyEvent Word(uint16_t w) {
   return KeyEvent{KeyEvent::Kind::Key, w};
 }
 
-KeyEvent NavKey(Nav k, int mods) {
-  const auto i = static_cast<size_t>(k);
-  uint8_t scan = kNavPlain[i];
-  if (mods & kCtrl)
-    scan = kNavCtrl[i];
-  else if (mods & (kAlt | kMeta))
-    scan = kNavAlt[i];
-  return Word(static_cast<uint16_t>(scan << 8));
+// Terminals report Ctrl before Alt where both are held (the PC's BIOS would take Alt).
+Level LevelOf(int mods) {
+  if (mods & kCtrl) return Level::Ctrl;
+  if (mods & (kAlt | kMeta)) return Level::Alt;
+  return mods & kShift ? Level::Shift : Level::Normal;
 }
 
-KeyEvent FunctionKey(int n, int mods) {
-  int scan;
-  if (mods & kCtrl)
-    scan = n <= 10 ? 0x5E + n - 1 : 0x89 + n - 11;
-  else if (mods & (kAlt | kMeta))
-    scan = n <= 10 ? 0x68 + n - 1 : 0x8B + n - 11;
-  else if (mods & kShift)
-    scan = n <= 10 ? 0x54 + n - 1 : 0x87 + n - 11;
-  else
-    scan = n <= 10 ? 0x3B + n - 1 : 0x85 + n - 11;
-  return Word(static_cast<uint16_t>(scan << 8));
+// A key of the PC keyboard with the modifiers held. A terminal does not tell the grey cursor block
+// from the keypad's: their words come as the keypad gives them.
+KeyEvent PcKeyWord(PcKey k, int mods) {
+  return Word(key::WithoutE0(key::KeyWord(k, LevelOf(mods))));
 }
 
-// Alt with a key: the key's scan code and no character (Alt+digits and -= have codes of their own).
-std::optional<KeyEvent> AltKey(uint8_t ch) {
-  if (ch >= '1' && ch <= '9') return Word(static_cast<uint16_t>((0x78 + ch - '1') << 8));
-  switch (ch) {
-    case '0':
-      return Word(0x8100);
-    case '-':
-      return Word(0x8200);
-    case '=':
-      return Word(0x8300);
-    case 0x7F:
-    case 0x08:
-      return Word(0x0E00);  // Alt+Backspace
-    case 0x0D:
-      return Word(0x1C00);  // Alt+Enter
-    case 0x09:
-      return Word(0xA500);  // Alt+Tab
-    default:
-      break;
+// The key of the main block that types `ch`, alone or with Shift (the space bar aside).
+std::optional<PcKey> TypingKey(uint8_t ch) {
+  for (const key::KeyWords& w : key::kPcKeyboard) {
+    if (w.key >= PcKey::Space) break;
+    const auto normal = static_cast<uint8_t>(w.normal), shifted = static_cast<uint8_t>(w.shift);
+    if (normal >= 0x20 && normal < 0x7F && (normal == ch || shifted == ch)) return w.key;
   }
-  if (ch >= 1 && ch <= 26) ch = static_cast<uint8_t>('a' + ch - 1);  // Ctrl+Alt+letter
-  if (ch >= 'A' && ch <= 'Z') ch = static_cast<uint8_t>(ch - 'A' + 'a');
-  const uint8_t scan = key::ScanCodeForChar(ch);
-  if (scan == 0 || ch == ' ') return std::nullopt;
-  return Word(static_cast<uint16_t>(scan << 8));
+  return std::nullopt;
+}
+
+// Alt with the key that types `ch` (Alt+Space has no word here: terminals use it themselves).
+std::optional<KeyEvent> AltKey(uint8_t ch) {
+  std::optional<PcKey> k;
+  if (ch == 0x7F || ch == 0x08)
+    k = PcKey::Backspace;
+  else if (ch == 0x0D)
+    k = PcKey::Enter;
+  else if (ch == 0x09)
+    k = PcKey::Tab;
+  else if (ch >= 1 && ch <= 26)
+    k = TypingKey(static_cast<uint8_t>('a' + ch - 1));  // Ctrl+Alt+letter
+  else
+    k = TypingKey(ch);
+  if (!k) return std::nullopt;
+  return Word(key::KeyWord(*k, Level::Alt));
 }
 
 // A single byte as the key that types it.
@@ -89,18 +75,15 @@ KeyEvent ByteKey(uint8_t ch) {
   return Word(KeyWordForChar(ch));
 }
 
-// What a sequence names: a cursor or editing key, a function key, a key with one word whatever
-// the modifiers, or the key that types a character.
+// What a sequence names: a key of the PC keyboard, a key with one word whatever the modifiers, or
+// the key that types a character.
 struct KeyId {
-  enum class Type : uint8_t { Nav, Function, Word, Char };
+  enum class Type : uint8_t { Pc, Word, Char };
   Type type;
   uint16_t n;
 };
-constexpr KeyId NavId(Nav k) {
-  return {KeyId::Type::Nav, static_cast<uint16_t>(k)};
-}
-constexpr KeyId Fn(int n) {
-  return {KeyId::Type::Function, static_cast<uint16_t>(n)};
+constexpr KeyId Pc(PcKey k) {
+  return {KeyId::Type::Pc, static_cast<uint16_t>(k)};
 }
 constexpr KeyId Fixed(uint16_t word) {
   return {KeyId::Type::Word, word};
@@ -126,46 +109,25 @@ const KeyCode* Find(const KeyCode (&table)[N], int code) {
 
 // ESC [ 1 ; m X and ESC O m X, and the same without the numbers.
 constexpr KeyCode kLetterFinals[] = {
-    {'A', NavId(Nav::Up)},
-    {'B', NavId(Nav::Down)},
-    {'C', NavId(Nav::Right)},
-    {'D', NavId(Nav::Left)},
-    {'H', NavId(Nav::Home)},
-    {'F', NavId(Nav::End)},
-    {'P', Fn(1)},
-    {'Q', Fn(2)},
-    {'R', Fn(3)},
-    {'S', Fn(4)},
+    {'A', Pc(PcKey::Up)},   {'B', Pc(PcKey::Down)}, {'C', Pc(PcKey::Right)}, {'D', Pc(PcKey::Left)},
+    {'H', Pc(PcKey::Home)}, {'F', Pc(PcKey::End)},  {'P', Pc(PcKey::F1)},    {'Q', Pc(PcKey::F2)},
+    {'R', Pc(PcKey::F3)},   {'S', Pc(PcKey::F4)},
 };
 // CSI forms of their own: Shift+Tab, and rxvt's Shift with the arrows.
 constexpr KeyCode kCsiFinals[] = {
-    {'Z', Fixed(key::kShiftTab), 0},  {'a', NavId(Nav::Up), kShift},   {'b', NavId(Nav::Down), kShift},
-    {'c', NavId(Nav::Right), kShift}, {'d', NavId(Nav::Left), kShift},
+    {'Z', Fixed(key::kShiftTab), 0}, {'a', Pc(PcKey::Up), kShift},   {'b', Pc(PcKey::Down), kShift},
+    {'c', Pc(PcKey::Right), kShift}, {'d', Pc(PcKey::Left), kShift},
 };
 // SS3 forms of their own: rxvt's Ctrl with the arrows, and the keypad in application mode, which
 // types what its keys show.
 constexpr KeyCode kSs3Finals[] = {
-    {'a', NavId(Nav::Up), kCtrl},
-    {'b', NavId(Nav::Down), kCtrl},
-    {'c', NavId(Nav::Right), kCtrl},
-    {'d', NavId(Nav::Left), kCtrl},
-    {'M', Fixed(key::kEnter), 0},
-    {'j', Char('*'), 0},
-    {'k', Char('+'), 0},
-    {'l', Char(','), 0},
-    {'m', Char('-'), 0},
-    {'n', Char('.'), 0},
-    {'o', Char('/'), 0},
-    {'X', Char('='), 0},
-    {'p', Char('0'), 0},
-    {'q', Char('1'), 0},
-    {'r', Char('2'), 0},
-    {'s', Char('3'), 0},
-    {'t', Char('4'), 0},
-    {'u', Char('5'), 0},
-    {'v', Char('6'), 0},
-    {'w', Char('7'), 0},
-    {'x', Char('8'), 0},
+    {'a', Pc(PcKey::Up), kCtrl},   {'b', Pc(PcKey::Down), kCtrl}, {'c', Pc(PcKey::Right), kCtrl},
+    {'d', Pc(PcKey::Left), kCtrl}, {'M', Fixed(key::kEnter), 0},  {'j', Char('*'), 0},
+    {'k', Char('+'), 0},           {'l', Char(','), 0},           {'m', Char('-'), 0},
+    {'n', Char('.'), 0},           {'o', Char('/'), 0},           {'X', Char('='), 0},
+    {'p', Char('0'), 0},           {'q', Char('1'), 0},           {'r', Char('2'), 0},
+    {'s', Char('3'), 0},           {'t', Char('4'), 0},           {'u', Char('5'), 0},
+    {'v', Char('6'), 0},           {'w', Char('7'), 0},           {'x', Char('8'), 0},
     {'y', Char('9'), 0},
 };
 // The finals of the ESC [ n ~ family: xterm's with the modifier parameter, rxvt's suffixes.
@@ -177,39 +139,35 @@ constexpr KeyCode kTildeFinals[] = {
 };
 // The numbers of the ESC [ n ~ family.
 constexpr KeyCode kTildeNumbers[] = {
-    {1, NavId(Nav::Home)}, {2, NavId(Nav::Ins)},  {3, NavId(Nav::Del)},  {4, NavId(Nav::End)},
-    {5, NavId(Nav::PgUp)}, {6, NavId(Nav::PgDn)}, {7, NavId(Nav::Home)}, {8, NavId(Nav::End)},
-    {11, Fn(1)},           {12, Fn(2)},           {13, Fn(3)},           {14, Fn(4)},
-    {15, Fn(5)},           {17, Fn(6)},           {18, Fn(7)},           {19, Fn(8)},
-    {20, Fn(9)},           {21, Fn(10)},          {23, Fn(11)},          {24, Fn(12)},
+    {1, Pc(PcKey::Home)},   {2, Pc(PcKey::Insert)},   {3, Pc(PcKey::Delete)}, {4, Pc(PcKey::End)},
+    {5, Pc(PcKey::PageUp)}, {6, Pc(PcKey::PageDown)}, {7, Pc(PcKey::Home)},   {8, Pc(PcKey::End)},
+    {11, Pc(PcKey::F1)},    {12, Pc(PcKey::F2)},      {13, Pc(PcKey::F3)},    {14, Pc(PcKey::F4)},
+    {15, Pc(PcKey::F5)},    {17, Pc(PcKey::F6)},      {18, Pc(PcKey::F7)},    {19, Pc(PcKey::F8)},
+    {20, Pc(PcKey::F9)},    {21, Pc(PcKey::F10)},     {23, Pc(PcKey::F11)},   {24, Pc(PcKey::F12)},
 };
 // The kitty keyboard protocol's numbers for the keypad's keys (CSI code u); its other private
 // numbers (F13 and up, media and lock keys) have no PC key.
 constexpr KeyCode kKittyKeys[] = {
-    {57399, Char('0')},        {57400, Char('1')},         {57401, Char('2')},
-    {57402, Char('3')},        {57403, Char('4')},         {57404, Char('5')},
-    {57405, Char('6')},        {57406, Char('7')},         {57407, Char('8')},
-    {57408, Char('9')},        {57409, Char('.')},         {57410, Char('/')},
-    {57411, Char('*')},        {57412, Char('-')},         {57413, Char('+')},
-    {57414, Char('\r')},       {57415, Char('=')},         {57416, Char(',')},
-    {57417, NavId(Nav::Left)}, {57418, NavId(Nav::Right)}, {57419, NavId(Nav::Up)},
-    {57420, NavId(Nav::Down)}, {57421, NavId(Nav::PgUp)},  {57422, NavId(Nav::PgDn)},
-    {57423, NavId(Nav::Home)}, {57424, NavId(Nav::End)},   {57425, NavId(Nav::Ins)},
-    {57426, NavId(Nav::Del)},
+    {57399, Char('0')},         {57400, Char('1')},         {57401, Char('2')},
+    {57402, Char('3')},         {57403, Char('4')},         {57404, Char('5')},
+    {57405, Char('6')},         {57406, Char('7')},         {57407, Char('8')},
+    {57408, Char('9')},         {57409, Char('.')},         {57410, Char('/')},
+    {57411, Char('*')},         {57412, Char('-')},         {57413, Char('+')},
+    {57414, Char('\r')},        {57415, Char('=')},         {57416, Char(',')},
+    {57417, Pc(PcKey::Left)},   {57418, Pc(PcKey::Right)},  {57419, Pc(PcKey::Up)},
+    {57420, Pc(PcKey::Down)},   {57421, Pc(PcKey::PageUp)}, {57422, Pc(PcKey::PageDown)},
+    {57423, Pc(PcKey::Home)},   {57424, Pc(PcKey::End)},    {57425, Pc(PcKey::Insert)},
+    {57426, Pc(PcKey::Delete)},
 };
 constexpr int kPrivateUseFirst = 0xE000;
 constexpr int kPrivateUseLast = 0xF8FF;
 
-// The keys a character code names whose words with Shift, Ctrl and Alt are not the character's.
-struct CodeWords {
-  int code;
-  uint16_t plain, shift, ctrl, alt;
-};
-constexpr CodeWords kCodeWords[] = {
-    {0x0D, key::kEnter, key::kEnter, key::kCtrlEnter, 0x1C00},
-    {0x09, key::kTab, key::kShiftTab, 0x9400, 0xA500},
-    {0x7F, key::kBackspace, key::kBackspace, 0x0E7F, 0x0E00},
-    {0x1B, key::kEsc, key::kEsc, key::kEsc, 0x0100},
+// The character codes of keys whose words with Shift, Ctrl and Alt are not the character's.
+constexpr KeyCode kCodeKeys[] = {
+    {0x0D, Pc(PcKey::Enter)},
+    {0x09, Pc(PcKey::Tab)},
+    {0x7F, Pc(PcKey::Backspace)},
+    {0x1B, Pc(PcKey::Esc)},
 };
 
 std::optional<KeyEvent> KeyFor(KeyId id, int mods);
@@ -219,12 +177,7 @@ std::optional<KeyEvent> CodeKey(int code, int mods) {
   if (code < 0 || code > 0x10FFFF) return std::nullopt;
   if (const KeyCode* k = Find(kKittyKeys, code)) return KeyFor(k->key, mods);
   if (code >= kPrivateUseFirst && code <= kPrivateUseLast) return std::nullopt;
-  for (const CodeWords& w : kCodeWords) {
-    if (w.code != code) continue;
-    if (mods & kCtrl) return Word(w.ctrl);
-    if (mods & (kAlt | kMeta)) return Word(w.alt);
-    return Word(mods & kShift ? w.shift : w.plain);
-  }
+  if (const KeyCode* k = Find(kCodeKeys, code)) return KeyFor(k->key, mods);
   if (code < 0x80) {
     auto ch = static_cast<uint8_t>(code);
     if (mods & (kAlt | kMeta)) return AltKey(ch);
@@ -239,10 +192,8 @@ std::optional<KeyEvent> CodeKey(int code, int mods) {
 
 std::optional<KeyEvent> KeyFor(KeyId id, int mods) {
   switch (id.type) {
-    case KeyId::Type::Nav:
-      return NavKey(static_cast<Nav>(id.n), mods);
-    case KeyId::Type::Function:
-      return FunctionKey(id.n, mods);
+    case KeyId::Type::Pc:
+      return PcKeyWord(static_cast<PcKey>(id.n), mods);
     case KeyId::Type::Word:
       return Word(id.n);
     case KeyId::Type::Char:
@@ -449,7 +400,8 @@ size_t InputDecoder::ParseCsi(std::string_view s, size_t start, bool force, int 
   if (start < s.size() && s[start] == '[') {
     if (start + 1 >= s.size()) return force ? s.size() : 0;
     const char f = s[start + 1];
-    if (f >= 'A' && f <= 'E') keys.push_back(FunctionKey(f - 'A' + 1, extraMod));
+    if (f >= 'A' && f <= 'E')
+      keys.push_back(PcKeyWord(static_cast<PcKey>(static_cast<int>(PcKey::F1) + f - 'A'), extraMod));
     return start + 2;
   }
   // A sequence is cut after kMaxSequence bytes wherever the reads were split, so what follows it

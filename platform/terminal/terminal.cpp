@@ -147,18 +147,16 @@ class TerminalMachine : public Machine {
 
   void Poll() override {
     if (tty_.IsOpen() && tty_.NoticesPending()) HandleNotices();
-    if (tty_.IsOpen() && typed_.WantsInput()) {
+    if (tty_.IsOpen() && typed_.WantsInput(KeysHeld())) {
       pollfd p{tty_.Fd(), POLLIN, 0};
       if (poll(&p, 1, 0) > 0) ReadTerminal();
     }
     ExpireInput();
-    HandOverKeys();
   }
 
   void WaitUntil(uint64_t until) override {
     for (;;) {
-      // Keys typed ahead that the keyboard buffer has room for again need no waiting.
-      if (HandOverKeys()) return;
+      keysTyped_ = false;
       const uint64_t now = Now();
       if (until && now >= until) return;
       uint64_t wake = until;
@@ -175,7 +173,7 @@ class TerminalMachine : public Machine {
       if (tty_.IsOpen()) {
         // Past the limit of keys typed ahead only a hang-up is watched for.
         ttyAt = static_cast<int>(n);
-        fds[n++] = pollfd{tty_.Fd(), static_cast<short>(typed_.WantsInput() ? POLLIN : 0), 0};
+        fds[n++] = pollfd{tty_.Fd(), static_cast<short>(typed_.WantsInput(KeysHeld()) ? POLLIN : 0), 0};
         wakeAt = static_cast<int>(n);
         fds[n++] = pollfd{tty_.WakeFd(), POLLIN, 0};
       }
@@ -202,8 +200,8 @@ class TerminalMachine : public Machine {
         arrived = true;
       }
       ExpireInput();
-      arrived |= HandOverKeys();
-      if (arrived) return;
+      // What was typed goes to the key feeder, which hands it over once we return.
+      if (arrived || keysTyped_) return;
       if (blinkTimer) Present();
       if (r < 0) return;  // a signal: let the caller look again
     }
@@ -268,16 +266,24 @@ class TerminalMachine : public Machine {
     KeepDecoded();
   }
 
-  // A Ctrl+C typed while the screen cannot be seen ends the run at once, as a normal end.
+  // Types the decoded keys, or holds them while the screen cannot be seen; a Ctrl+C typed then
+  // ends the run at once, as a normal end.
   void KeepDecoded() {
-    if (typed_.Take(decoded_)) throw ProgramEnd(0);
+    toType_.clear();
+    if (typed_.Take(decoded_, toType_)) throw ProgramEnd(0);
+    TypeKeys();
   }
 
-  // Hands the keys typed ahead to the PC while its keyboard buffer has room for them, in the
-  // order typed; true when something was handed over.
-  bool HandOverKeys() {
-    const uint64_t now = Now();
-    return typed_.HandOver(typed_.Empty() ? 0 : KeyRoom(), [&](const KeyEvent& k) { QueueKey(k, now); });
+  // Keys are held while the screen cannot be seen, and typed once it can.
+  void ShowScreen(bool shown) {
+    toType_.clear();
+    typed_.SetScreenShown(shown, toType_);
+    TypeKeys();
+  }
+
+  void TypeKeys() {
+    for (const KeyEvent& k : toType_) Type(k);
+    keysTyped_ |= !toType_.empty();
   }
 
   void ReadStdinBlock() {
@@ -309,7 +315,7 @@ class TerminalMachine : public Machine {
     int rows = ScreenRenderer::kRows, cols = ScreenRenderer::kCols;
     if (!tty_.Size(rows, cols)) rows = ScreenRenderer::kRows, cols = ScreenRenderer::kCols;
     tooSmall_ = rows < ScreenRenderer::kRows || cols < ScreenRenderer::kCols;
-    typed_.SetScreenShown(!tooSmall_);
+    ShowScreen(!tooSmall_);
     Send("\x1b[0m\x1b[H\x1b[2J");
     renderer_.Invalidate();
     presented_ = false;
@@ -345,7 +351,9 @@ class TerminalMachine : public Machine {
   bool tooSmall_ = false;
   bool ending_ = false;  // the final frame: it stays on the terminal after the run
   KeyboardProtocol keyboard_;
-  TypedKeys typed_;  // read from the terminal, not yet handed to the PC
+  TypedKeys typed_;  // held while the screen cannot be seen
+  std::vector<KeyEvent> toType_;
+  bool keysTyped_ = false;  // keys went to the feeder in this round of waiting
 
   std::deque<uint8_t> stdinBuffer_;
   bool stdinEof_ = false;

@@ -80,6 +80,10 @@ TEST(TerminalInput, SequencesBecomeBiosKeyWords) {
        "1\x1b"
        "0\x1b\x7f",
        {0x1E00, 0x7800, 0x8100, 0x0E00}},
+      // Alt with a shifted character is Alt with its key, as on the PC; Alt+Space is the terminal's
+      {"\x1b!\x1b"
+       "A\x1b_\x1b`\x1b \x1b\xc3\xa9",
+       {0x7800, 0x1E00, 0x8200, 0x2900, 0x0082}},
       // ESC with a control byte: Ctrl+Alt+letter, Alt+ENTER, Alt+Tab, Alt+Backspace
       {"\x1b\x01\x1b\x1a\x1b\r\x1b\t\x1b\b", {0x1E00, 0x2C00, 0x1C00, 0xA500, 0x0E00}},
       // kitty / modifyOtherKeys forms

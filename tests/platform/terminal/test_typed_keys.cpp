@@ -14,64 +14,49 @@ using platform::TypedKeys;
 DecodedKey Key(uint16_t word) {
   return DecodedKey{KeyEvent{KeyEvent::Kind::Key, word}, false};
 }
-DecodedKey Modifier() {
-  return DecodedKey{KeyEvent{KeyEvent::Kind::Modifier, 0}, false};
+
+std::vector<uint16_t> Words(const std::vector<KeyEvent>& keys) {
+  std::vector<uint16_t> words;
+  for (const KeyEvent& k : keys) words.push_back(k.word);
+  return words;
 }
 
-// Hands over with `room` and returns the words given.
-std::vector<uint16_t> Give(TypedKeys& keys, int room) {
-  std::vector<uint16_t> given;
-  keys.HandOver(room,
-                [&](const KeyEvent& k) { given.push_back(k.kind == KeyEvent::Kind::Key ? k.word : 0xFFFF); });
-  return given;
-}
-
-TEST(TypedKeys, HandedOverAsTheKeyboardBufferHasRoom) {
+TEST(TypedKeys, WhileTheScreenShowsEveryKeyIsTyped) {
   TypedKeys keys;
-  EXPECT_FALSE(keys.Take({Key(0x1E61), Modifier(), Key(0x3062), Key(0x2E63)}));
-  EXPECT_EQ(Give(keys, 0), std::vector<uint16_t>{});
-  // A modifier alone takes no room: it goes with the key before it.
-  EXPECT_EQ(Give(keys, 1), (std::vector<uint16_t>{0x1E61, 0xFFFF}));
-  EXPECT_EQ(keys.Size(), 2u);
-  EXPECT_EQ(Give(keys, 5), (std::vector<uint16_t>{0x3062, 0x2E63}));
-  EXPECT_TRUE(keys.Empty());
-  bool handed = true;
-  handed = keys.HandOver(5, [](const KeyEvent&) {});
-  EXPECT_FALSE(handed);
+  std::vector<KeyEvent> type;
+  EXPECT_FALSE(keys.Take({Key(0x1E61), Key(0x3062)}, type));
   // A Ctrl+C while the screen shows is a key like any other (the program's break).
-  EXPECT_FALSE(keys.Take({Key(TypedKeys::kCtrlC)}));
-  EXPECT_EQ(Give(keys, 1), std::vector<uint16_t>{TypedKeys::kCtrlC});
-}
-
-TEST(TypedKeys, PastTheLimitTheTerminalWaits) {
-  TypedKeys keys;
-  std::vector<DecodedKey> many(TypedKeys::kLimit - 1, Key(0x1E61));
-  keys.Take(many);
-  EXPECT_TRUE(keys.WantsInput());
-  keys.Take({Key(0x3062), Key(0x2E63)});  // what one read brought is kept whole
-  EXPECT_EQ(keys.Size(), TypedKeys::kLimit + 1);
-  EXPECT_FALSE(keys.WantsInput());
-  Give(keys, 2);
-  EXPECT_TRUE(keys.WantsInput());
+  EXPECT_FALSE(keys.Take({Key(TypedKeys::kCtrlC), Key(0x2E63)}, type));
+  EXPECT_EQ(Words(type), (std::vector<uint16_t>{0x1E61, 0x3062, TypedKeys::kCtrlC, 0x2E63}));
+  EXPECT_EQ(keys.Held(), 0u);
+  // Past the limit of keys waiting for the BIOS's buffer the terminal waits.
+  EXPECT_TRUE(keys.WantsInput(TypedKeys::kLimit - 1));
+  EXPECT_FALSE(keys.WantsInput(TypedKeys::kLimit));
 }
 
 TEST(TypedKeys, WhileTheScreenCannotBeSeenKeysAreHeldAndCtrlCEnds) {
   TypedKeys keys;
-  keys.Take({Key(0x1E61)});
-  keys.SetScreenShown(false);
+  std::vector<KeyEvent> type;
+  keys.SetScreenShown(false, type);
+  EXPECT_TRUE(type.empty());
   EXPECT_FALSE(keys.ScreenShown());
-  EXPECT_FALSE(keys.Take({Key(0x011B), Key(0x1071)}));  // ESC, q: typed blind
-  EXPECT_EQ(Give(keys, 16), std::vector<uint16_t>{});
-  EXPECT_FALSE(keys.HandOver(16, [](const KeyEvent&) {}));
+  EXPECT_FALSE(keys.Take({Key(0x011B), Key(0x1071)}, type));  // ESC, q: typed blind
+  EXPECT_TRUE(type.empty());
   // Read on past the limit, so that a Ctrl+C is seen; what is beyond it is dropped.
-  keys.Take(std::vector<DecodedKey>(TypedKeys::kLimit, Key(0x3062)));
-  EXPECT_EQ(keys.Size(), TypedKeys::kLimit);
-  EXPECT_TRUE(keys.WantsInput());
-  EXPECT_TRUE(keys.Take({Key(0x1E61), Key(TypedKeys::kCtrlC), Key(0x3062)}));
-  // Shown again: the held keys come in the order typed.
-  keys.SetScreenShown(true);
-  EXPECT_FALSE(keys.WantsInput());
-  EXPECT_EQ(Give(keys, 3), (std::vector<uint16_t>{0x1E61, 0x011B, 0x1071}));
+  EXPECT_TRUE(keys.WantsInput(TypedKeys::kLimit));
+  keys.Take(std::vector<DecodedKey>(TypedKeys::kLimit, Key(0x3062)), type);
+  EXPECT_EQ(keys.Held(), TypedKeys::kLimit);
+  EXPECT_TRUE(keys.Take({Key(0x1E61), Key(TypedKeys::kCtrlC), Key(0x3062)}, type));
+  EXPECT_TRUE(type.empty());
+  // Shown again: the held keys are typed in the order typed, and nothing is held any more.
+  keys.SetScreenShown(true, type);
+  EXPECT_TRUE(keys.ScreenShown());
+  ASSERT_EQ(type.size(), TypedKeys::kLimit);
+  EXPECT_EQ(Words({type[0], type[1], type[2]}), (std::vector<uint16_t>{0x011B, 0x1071, 0x3062}));
+  EXPECT_EQ(keys.Held(), 0u);
+  type.clear();
+  keys.SetScreenShown(true, type);
+  EXPECT_TRUE(type.empty());
 }
 
 }  // namespace
