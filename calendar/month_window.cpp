@@ -40,16 +40,16 @@ void DrawMonth(int16_t row, int16_t col, int16_t month, int16_t day, int16_t yea
   windows::WindowLabel(windows::kLabelTopCentre, console::Concat(console::Concat("[ ", layout.Title), " ]"));
 
   // The window may have been moved onto the screen: place everything from where it landed.
-  const windows::WindowRecord& w = windows::WindowTable.At(windows::WindowCount);
+  const windows::WindowRecord& w = windows::Shared().WindowTable.At(windows::Shared().WindowCount);
   const int16_t top = w.TopRow, left = w.LeftCol, attr = w.Attr;
 
   screen::PutText(Wrap16(top + kHeaderRow), Wrap16(left + kTextCol), attr, kWeekdayHeader,
-                  windows::SnowCheck);
+                  windows::Shared().SnowCheck);
   for (int16_t r = 0; r < kWeekRows; ++r) {
     screen::PutText(
         Wrap16(top + kFirstWeekRow + r), Wrap16(left + kTextCol), attr,
         console::Substring(layout.WeekGrid, static_cast<int16_t>(kWeekRowLength * r + 1), kShownRowLength),
-        windows::SnowCheck);
+        windows::Shared().SnowCheck);
   }
 
   // FindDay gives 0 for day 0 and for a day the month does not have: nothing blinks then.
@@ -57,7 +57,7 @@ void DrawMonth(int16_t row, int16_t col, int16_t month, int16_t day, int16_t yea
   if (p != 0) {
     // The number text begins with the blank before the digits: exactly the characters found.
     screen::PutText(Wrap16(top + kFirstWeekRow + p / kWeekRowLength), Wrap16(left + 1 + p % kWeekRowLength),
-                    Wrap16(attr + kBlinkBit), console::NumberText(day), windows::SnowCheck);
+                    Wrap16(attr + kBlinkBit), console::NumberText(day), windows::Shared().SnowCheck);
   }
 }
 

@@ -53,9 +53,9 @@ constexpr Question kYearQuestion{kYearRow, kYearPrompt, 1, 32767, kYearHint, tru
 
 // The prompt window's frame as it was drawn, without a hint on it.
 void RedrawPromptFrame() {
-  const windows::WindowRecord& w = windows::WindowTable.At(windows::WindowCount);
+  const windows::WindowRecord& w = windows::Shared().WindowTable.At(windows::Shared().WindowCount);
   int16_t frame = w.Frame;
-  screen::DrawBorder(w.TopRow, w.LeftCol, w.Height, w.Width, w.Attr, frame, windows::SnowCheck);
+  screen::DrawBorder(w.TopRow, w.LeftCol, w.Height, w.Width, w.Attr, frame, windows::Shared().SnowCheck);
 }
 
 // An answer as the month window takes it, the way it would be typed: "1990", "-3".
@@ -70,7 +70,7 @@ console::Text AnswerText(int16_t value) {
 // reason (what did not convert, or the range taken) goes on the window's bottom frame until an
 // answer is taken. The answer taken is shown as the month window uses it: an empty year as 1990.
 int16_t Ask(const Question& q) {
-  const windows::WindowRecord& w = windows::WindowTable.At(windows::WindowCount);
+  const windows::WindowRecord& w = windows::Shared().WindowTable.At(windows::Shared().WindowCount);
   const int16_t windowRow = static_cast<int16_t>(q.row - w.TopRow);
   const int16_t firstCol = static_cast<int16_t>(kPromptTextCol + q.prompt.size() + 2);
   const int16_t lastCol = static_cast<int16_t>(w.LeftCol + w.Width - 2);
@@ -111,20 +111,20 @@ int16_t Ask(const Question& q) {
 // One query: prompt window, three answers, the month window with the day blinking and the key
 // prompt on its bottom frame.
 void ShowQuery() {
-  windows::SoundEffect = 0;
+  windows::Shared().SoundEffect = 0;
   OpenPromptWindow();
   console::SetColor(14, 1);  // yellow on blue
   const int16_t month = Ask(kMonthQuestion);
   const int16_t day = Ask(kDayQuestion);
   const int16_t year = Ask(kYearQuestion);
 
-  windows::SoundEffect = 3;  // the rising tone sweep
-  int16_t attribute = 0x1E;  // yellow on blue
-  int16_t frame = 2;         // double line
-  const int16_t shadow = 2;  // below right
-  const int16_t effect = 1;  // explode from the centre
+  windows::Shared().SoundEffect = 3;  // the rising tone sweep
+  int16_t attribute = 0x1E;           // yellow on blue
+  int16_t frame = 2;                  // double line
+  const int16_t shadow = 2;           // below right
+  const int16_t effect = 1;           // explode from the centre
   DrawMonth(13, 40, month, day, year, attribute, frame, shadow, effect);
-  windows::SoundEffect = 0;
+  windows::Shared().SoundEffect = 0;
   windows::WindowLabel(windows::kLabelBottomCentre, kKeyPrompt);
 }
 
@@ -158,8 +158,8 @@ void QueryLoop() {
 }
 
 void ExitSequence() {
-  windows::SoundEffect = 0;
-  while (windows::WindowCount != 0) windows::RemoveWindow();
+  windows::Shared().SoundEffect = 0;
+  while (windows::Shared().WindowCount != 0) windows::RemoveWindow();
   // The console colour is still the prompts' yellow on blue: the whole screen turns blue.
   console::ClearScreen();
   windows::ShowCredits(8, 19);

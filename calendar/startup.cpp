@@ -25,10 +25,6 @@ constexpr Band kBands[] = {
 }  // namespace
 
 int16_t StartupScreen() {
-  // Everything the window manager shares starts at zero, as at the start of a process; a test
-  // may run the program many times in one.
-  windows::ResetWindowTable();
-  screen::ResetFrameChars();
   windows::CreateWindowArrays();
 
   int16_t day = 0, month = 0, year = 0, weekday = 0;

@@ -12,8 +12,10 @@ namespace {
 // Hardware cursor start line with bit 5 set: the adapter shows no cursor.
 constexpr uint8_t kCursorOff = 0x27;
 
+// The console's part of the run. A run starts from the BIOS state it finds.
 struct Console {
-  uint64_t machine = 0;  // serial of the machine this state belongs to
+  Console();
+
   ConsoleState state;
   bool firstOperationDone = false;
   bool scrollAtFirstOperation = false;  // started on row 25: the first operation scrolls
@@ -30,26 +32,23 @@ struct Console {
   volatile uint32_t pauseTicks = 0;
 };
 
-Console& Con() {
-  static Console con;
-  platform::Machine& m = platform::Current();
-  if (con.machine != m.Serial()) {
-    // A new machine is a new run: the console starts from the BIOS state it finds.
-    con = Console{};
-    con.machine = m.Serial();
-    con.state.CursorRow = static_cast<uint8_t>(m.CursorRow());
-    con.state.CursorCol = static_cast<uint8_t>(m.CursorCol());
-    if (con.state.CursorRow >= 25) {
-      con.state.CursorRow = 24;
-      con.scrollAtFirstOperation = true;
-    }
-    const uint16_t shape = m.PeekWord(platform::kBiosData + platform::bda::kCursorShape);
-    con.startShapeEnd = static_cast<uint8_t>(shape);
-    con.startShapeStart = static_cast<uint8_t>(shape >> 8);
-    con.shownStart = con.startShapeStart;
-    con.shownEnd = con.startShapeEnd;
+Console::Console() {
+  const platform::Machine& m = platform::Current();
+  state.CursorRow = static_cast<uint8_t>(m.CursorRow());
+  state.CursorCol = static_cast<uint8_t>(m.CursorCol());
+  if (state.CursorRow >= platform::kRows) {
+    state.CursorRow = platform::kRows - 1;
+    scrollAtFirstOperation = true;
   }
-  return con;
+  const uint16_t shape = m.PeekWord(platform::kBiosData + platform::bda::kCursorShape);
+  startShapeEnd = static_cast<uint8_t>(shape);
+  startShapeStart = static_cast<uint8_t>(shape >> 8);
+  shownStart = startShapeStart;
+  shownEnd = startShapeEnd;
+}
+
+Console& Con() {
+  return platform::Current().Run().Get<Console>();
 }
 
 uint32_t CellAddress(int row, int col) {
@@ -138,8 +137,7 @@ ConsoleState& State() {
 }
 
 void ResetConsole() {
-  Con().machine = 0;
-  Con();
+  platform::Current().Run().Reset<Console>();
 }
 
 void InstallKeyboardHandler() {

@@ -190,6 +190,8 @@ void LowestLayerReport(uint16_t number) {
 }
 
 int RunProgram(const std::function<void()>& program) {
+  // Every layer's state starts afresh, as in a new process.
+  platform::Current().NewRun();
   try {
     try {
       const uint16_t version = platform::Current().DosVersion();

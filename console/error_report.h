@@ -18,8 +18,9 @@ namespace console {
 // "*Break*" at the cursor, then the end of the run.
 [[noreturn]] void BreakReport();
 
-// Runs the start-up checks, then `program`; turns a run-time error into its report and returns
-// the exit code of the run.
+// Starts a run on the current machine (a new platform::RunState: every layer's state as at the
+// start of a process), runs the start-up checks, then `program`; turns a run-time error into its
+// report and returns the exit code of the run. The run's state stays readable until the next run.
 int RunProgram(const std::function<void()>& program);
 
 // ---- the parts of the report, for the rest of the console layer and for tests ----

@@ -116,16 +116,13 @@ bool IsWordChar(char c) {
 }
 
 // Redirected standard input: whether the last line end read was a CR, so that an LF right after
-// it belongs to the same line end. Kept per machine, as the input is.
+// it belongs to the same line end. The line editor's part of the run.
 struct StdinState {
-  uint64_t machine = 0;
   bool afterCR = false;
 };
 
 StdinState& Stdin() {
-  static StdinState state;
-  if (state.machine != platform::Current().Serial()) state = StdinState{platform::Current().Serial()};
-  return state;
+  return platform::Current().Run().Get<StdinState>();
 }
 
 // The text being edited and where it stands on the screen. Character i of the text is in the

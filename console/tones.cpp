@@ -35,8 +35,8 @@ struct Tone {
   uint16_t divisor = 0;
 };
 
+// The tone player's part of the run: at the start nothing plays and nothing is hooked.
 struct Player {
-  uint64_t machine = 0;  // serial of the machine this state belongs to
   Tone queue[kQueueSize];
   int head = 0;
   // Shared with the interrupt; each is written in one go.
@@ -49,14 +49,7 @@ struct Player {
 };
 
 Player& ThePlayer() {
-  static Player player;
-  platform::Machine& m = platform::Current();
-  if (player.machine != m.Serial()) {
-    // A new machine is a new run: nothing plays, nothing is hooked.
-    player = Player{};
-    player.machine = m.Serial();
-  }
-  return player;
+  return platform::Current().Run().Get<Player>();
 }
 
 void SetTimerRate(uint16_t divisor) {

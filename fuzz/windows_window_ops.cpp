@@ -73,15 +73,15 @@ void Run(Reader& in, platform::HeadlessMachine& m) {
       } else if ((height > 300 || height < -300) && (width > 300 || width < -300)) {
         width = tame(width);
       }
-      const int16_t before = windows::WindowCount;
+      const int16_t before = windows::Shared().WindowCount;
       Opened o{Screen(m), false};
       windows::OpenWindow(row, col, height, width, attr, frame, shadow, effect);
-      if (windows::WindowCount != before + 1) std::abort();
+      if (windows::Shared().WindowCount != before + 1) std::abort();
       stack.push_back(std::move(o));
     } else if (op == 3) {
-      const int16_t before = windows::WindowCount;
+      const int16_t before = windows::Shared().WindowCount;
       windows::RemoveWindow();
-      if (windows::WindowCount != before - 1 || stack.empty()) std::abort();
+      if (windows::Shared().WindowCount != before - 1 || stack.empty()) std::abort();
       if (!stack.back().written && !statusShown && Screen(m) != stack.back().under) std::abort();
       stack.pop_back();
     } else {
@@ -104,18 +104,18 @@ void Run(Reader& in, platform::HeadlessMachine& m) {
           if (b < 0x40) {
             windows::ClearWindow();
           } else if (b < 0x80) {
-            windows::SoundEffect = static_cast<int16_t>(b % 5);
+            windows::Shared().SoundEffect = static_cast<int16_t>(b % 5);
           } else if (b < 0xC0) {
-            windows::SnowCheck = static_cast<int16_t>(b & 1);
+            windows::Shared().SnowCheck = static_cast<int16_t>(b & 1);
           } else {
-            windows::StatusLine = static_cast<int16_t>(b & 1);
-            statusShown = statusShown || windows::StatusLine != 0;
+            windows::Shared().StatusLine = static_cast<int16_t>(b & 1);
+            statusShown = statusShown || windows::Shared().StatusLine != 0;
           }
           break;
         }
       }
     }
-    if (windows::WindowCount < 0 || windows::WindowCount > 29) std::abort();
+    if (windows::Shared().WindowCount < 0 || windows::Shared().WindowCount > 29) std::abort();
   }
 }
 

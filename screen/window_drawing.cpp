@@ -11,8 +11,8 @@ namespace {
 enum Element { kTopLeft, kTopRight, kBottomLeft, kBottomRight, kVertical, kHorizontal };
 constexpr int kStyles = 18;
 
-// One table per frame element, indexed by the style. Entry 17 is the custom character.
-uint8_t FrameCharTable[6][kStyles] = {
+// One table per frame element, indexed by the style. Entry 17 stands for the custom character.
+constexpr uint8_t FrameCharTable[6][kStyles] = {
     // 0    1     2     3     4     5     6     7     8     9     10    11    12    13    14    15    16    17
     {0x20, 0xDA, 0xC9, 0xD6, 0xD5, 0xB0, 0xB1, 0xB2, 0xDB, 0xDF, 0xDF, 0xC4, 0xCD, 0xB3, 0xBA, 0x11, 0x11,
      0x20},
@@ -29,6 +29,20 @@ uint8_t FrameCharTable[6][kStyles] = {
 };
 
 constexpr int16_t kBlank = 0x20;
+
+// The screen layer's part of the run: the custom frame character, every element of style 17, set
+// by a style of 256 or more.
+struct FrameChars {
+  uint8_t Custom = kBlank;
+};
+
+FrameChars& CustomFrame() {
+  return platform::Current().Run().Get<FrameChars>();
+}
+
+uint8_t FrameChar(Element element, int style) {
+  return style == kCustomFrameStyle ? CustomFrame().Custom : FrameCharTable[element][style];
+}
 constexpr int16_t kShadowAttr = 0x88;
 constexpr int16_t kFirstCustomStyle = 256;
 
@@ -45,19 +59,19 @@ void Fill(int32_t row, int32_t column, int32_t height, int32_t width, int16_t at
 }  // namespace
 
 void ResetFrameChars() {
-  for (auto& table : FrameCharTable) table[kCustomFrameStyle] = kBlank;
+  platform::Current().Run().Reset<FrameChars>();
 }
 
 void DrawBorder(int16_t top, int16_t left, int16_t height, int16_t width, int16_t attribute,
                 int16_t& frameStyle, int16_t retrace) {
   if (frameStyle >= kFirstCustomStyle) {
-    for (auto& table : FrameCharTable) table[kCustomFrameStyle] = static_cast<uint8_t>(frameStyle & 0xFF);
+    CustomFrame().Custom = static_cast<uint8_t>(frameStyle & 0xFF);
     frameStyle = kCustomFrameStyle;
   }
   // A style with no table entry draws its frame in blanks rather than reading outside the tables.
   const int s = (frameStyle >= 0 && frameStyle < kStyles) ? frameStyle : 0;
-  const int16_t horizontal = FrameCharTable[kHorizontal][s];
-  const int16_t vertical = FrameCharTable[kVertical][s];
+  const int16_t horizontal = FrameChar(kHorizontal, s);
+  const int16_t vertical = FrameChar(kVertical, s);
   int16_t bottomEdge = horizontal;
   if (s == 9) bottomEdge = kBlank;
   if (s == 10) bottomEdge = 0xDC;
@@ -67,10 +81,10 @@ void DrawBorder(int16_t top, int16_t left, int16_t height, int16_t width, int16_
   Fill(t + h - 1, l + 1, 1, w - 2, attribute, bottomEdge, retrace);
   Fill(t, l, h - 1, 1, attribute, vertical, retrace);
   Fill(t, l + w - 1, h - 1, 1, attribute, vertical, retrace);
-  Fill(t, l, 1, 1, attribute, FrameCharTable[kTopLeft][s], retrace);
-  Fill(t, l + w - 1, 1, 1, attribute, FrameCharTable[kTopRight][s], retrace);
-  Fill(t + h - 1, l, 1, 1, attribute, FrameCharTable[kBottomLeft][s], retrace);
-  Fill(t + h - 1, l + w - 1, 1, 1, attribute, FrameCharTable[kBottomRight][s], retrace);
+  Fill(t, l, 1, 1, attribute, FrameChar(kTopLeft, s), retrace);
+  Fill(t, l + w - 1, 1, 1, attribute, FrameChar(kTopRight, s), retrace);
+  Fill(t + h - 1, l, 1, 1, attribute, FrameChar(kBottomLeft, s), retrace);
+  Fill(t + h - 1, l + w - 1, 1, 1, attribute, FrameChar(kBottomRight, s), retrace);
 }
 
 void DrawShadow(int16_t top, int16_t left, int16_t height, int16_t width, int16_t shadow, int16_t retrace) {

@@ -34,7 +34,8 @@ void DrawBorder(int16_t top, int16_t left, int16_t height, int16_t width, int16_
 // blanks in attribute 88h. Positions other than 1-4 draw nothing.
 void DrawShadow(int16_t top, int16_t left, int16_t height, int16_t width, int16_t shadow, int16_t retrace);
 
-// Puts the custom frame character back to a blank, as at program start (for a fresh run or a test).
+// Puts the custom frame character back to a blank, as at the start of a run (for a test that draws
+// outside one).
 void ResetFrameChars();
 
 }  // namespace screen

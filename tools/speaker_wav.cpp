@@ -31,12 +31,12 @@ int main(int argc, char** argv) {
 
   windows::ResetWindowTable();
   m.Wait(platform::kPitHz / 10);
-  windows::SoundEffect = 3;
+  windows::Shared().SoundEffect = 3;
   windows::OpenSound();
   settle();
   windows::CloseSound();
   settle();
-  windows::SoundEffect = 1;
+  windows::Shared().SoundEffect = 1;
   windows::OpenSound();
   settle();
   windows::CloseSound();

@@ -13,7 +13,7 @@ namespace {
 using screen::Wrap16;
 
 const WindowRecord& TopWindow() {
-  return WindowTable.At(WindowCount);
+  return Shared().WindowTable.At(Shared().WindowCount);
 }
 
 }  // namespace
@@ -34,29 +34,29 @@ void WindowLabel(int16_t position, std::string_view text) {
   const int16_t rightStart = Wrap16(w.LeftCol + w.Width - n - 2);
   switch (position) {
     case kLabelTopLeft:
-      screen::PutText(topRow, leftStart, w.Attr, text, SnowCheck);
+      screen::PutText(topRow, leftStart, w.Attr, text, Shared().SnowCheck);
       break;
     case kLabelTopCentre:
-      screen::PutText(topRow, CentredStart(w.LeftCol, w.Width, n), w.Attr, text, SnowCheck);
+      screen::PutText(topRow, CentredStart(w.LeftCol, w.Width, n), w.Attr, text, Shared().SnowCheck);
       break;
     case kLabelTopRight:
-      screen::PutText(topRow, rightStart, w.Attr, text, SnowCheck);
+      screen::PutText(topRow, rightStart, w.Attr, text, Shared().SnowCheck);
       break;
     case kLabelBottomLeft:
-      screen::PutText(bottomRow, leftStart, w.Attr, text, SnowCheck);
+      screen::PutText(bottomRow, leftStart, w.Attr, text, Shared().SnowCheck);
       break;
     case kLabelBottomCentre:
-      screen::PutText(bottomRow, CentredStart(w.LeftCol, w.Width, n), w.Attr, text, SnowCheck);
+      screen::PutText(bottomRow, CentredStart(w.LeftCol, w.Width, n), w.Attr, text, Shared().SnowCheck);
       break;
     case kLabelBottomRight:
-      screen::PutText(bottomRow, rightStart, w.Attr, text, SnowCheck);
+      screen::PutText(bottomRow, rightStart, w.Attr, text, Shared().SnowCheck);
       break;
     case kLabelLeftSide:
-      screen::PutTextDown(CentredStart(w.TopRow, w.Height, n), w.LeftCol, w.Attr, text, SnowCheck);
+      screen::PutTextDown(CentredStart(w.TopRow, w.Height, n), w.LeftCol, w.Attr, text, Shared().SnowCheck);
       break;
     case kLabelRightSide:
       screen::PutTextDown(CentredStart(w.TopRow, w.Height, n), Wrap16(w.LeftCol + w.Width - 1), w.Attr, text,
-                          SnowCheck);
+                          Shared().SnowCheck);
       break;
     default:
       break;
@@ -65,7 +65,8 @@ void WindowLabel(int16_t position, std::string_view text) {
 
 void WindowPrintAt(int16_t rowOffset, int16_t colOffset, int16_t attr, std::string_view text) {
   const WindowRecord& w = TopWindow();
-  screen::PutText(Wrap16(w.TopRow + rowOffset), Wrap16(w.LeftCol + colOffset), attr, text, SnowCheck);
+  screen::PutText(Wrap16(w.TopRow + rowOffset), Wrap16(w.LeftCol + colOffset), attr, text,
+                  Shared().SnowCheck);
 }
 
 void WindowPrint(int16_t rowOffset, int16_t colOffset, std::string_view text) {
@@ -75,7 +76,7 @@ void WindowPrint(int16_t rowOffset, int16_t colOffset, std::string_view text) {
 void WindowCenterAt(int16_t rowOffset, int16_t attr, std::string_view text) {
   const WindowRecord& w = TopWindow();
   const int16_t col = CentredStart(w.LeftCol, w.Width, console::TextLength(text));
-  screen::PutText(Wrap16(w.TopRow + rowOffset), col, attr, text, SnowCheck);
+  screen::PutText(Wrap16(w.TopRow + rowOffset), col, attr, text, Shared().SnowCheck);
 }
 
 void WindowCenter(int16_t rowOffset, std::string_view text) {
@@ -86,10 +87,10 @@ void ClearWindow() {
   const WindowRecord& w = TopWindow();
   constexpr int16_t kBlank = 32;
   if (w.Frame == 0) {
-    screen::FillBox(w.TopRow, w.LeftCol, w.Height, w.Width, w.Attr, kBlank, SnowCheck);
+    screen::FillBox(w.TopRow, w.LeftCol, w.Height, w.Width, w.Attr, kBlank, Shared().SnowCheck);
   } else {
     screen::FillBox(Wrap16(w.TopRow + 1), Wrap16(w.LeftCol + 1), Wrap16(w.Height - 2), Wrap16(w.Width - 2),
-                    w.Attr, kBlank, SnowCheck);
+                    w.Attr, kBlank, Shared().SnowCheck);
   }
 }
 

@@ -47,17 +47,17 @@ void SaveUnderWindow(int16_t row, int16_t col, int16_t height, int16_t width, in
   console::BoundedArray<int16_t> work = ObtainWorkBuffer();
   const SaveRect rect = SaveRectangle(row, col, height, width, shadow);
 
-  WindowCount = Wrap16(WindowCount + 1);
+  Shared().WindowCount = Wrap16(Shared().WindowCount + 1);
   const int16_t cells = Wrap16(rect.Rows * rect.Cols);
 
-  WindowRecord& record = WindowTable.At(WindowCount);
+  WindowRecord& record = Shared().WindowTable.At(Shared().WindowCount);
   record.TopRow = row;
   record.LeftCol = col;
   record.Height = height;
   record.Width = width;
   record.Shadow = shadow;
 
-  screen::SaveRegion(rect.Top, rect.Left, rect.Rows, rect.Cols, work.Data(), work.Size(), SnowCheck);
+  screen::SaveRegion(rect.Top, rect.Left, rect.Rows, rect.Cols, work.Data(), work.Size(), Shared().SnowCheck);
 
   // The save area starts at the free cell the window below left; the lookup refuses a start past the end
   // of the buffer, and the packing refuses an area that would run past it.
@@ -70,13 +70,13 @@ void SaveUnderWindow(int16_t row, int16_t col, int16_t height, int16_t width, in
   record.AttrBytes = attrBytes;
   // At least one whole spare cell after every area.
   const int16_t nextStart = Wrap16(record.SaveStart + static_cast<uint16_t>(total) / 2 + 2);
-  WindowTable.At(WindowCount + 1).SaveStart = nextStart;
+  Shared().WindowTable.At(Shared().WindowCount + 1).SaveStart = nextStart;
 }
 
 void OpenWindow(int16_t row, int16_t col, int16_t height, int16_t width, int16_t attr, int16_t& frame,
                 int16_t shadow, int16_t effect) {
   CheckVideoMode();
-  if (WindowCount == kMaxOpenWindows) {
+  if (Shared().WindowCount == kMaxOpenWindows) {
     console::PrintLine("Too many windows.");
     console::EndProgram(console::kExitFailure);
   }
@@ -93,21 +93,22 @@ void OpenWindow(int16_t row, int16_t col, int16_t height, int16_t width, int16_t
   }
 
   SaveUnderWindow(r, c, height, width, shadow);
-  WindowRecord& record = WindowTable.At(WindowCount);
+  WindowRecord& record = Shared().WindowTable.At(Shared().WindowCount);
   record.Attr = attr;
   record.Frame = frame;
 
   OpenSound();
-  screen::DrawFrame(r, c, height, width, attr, frame, shadow, effect, SnowCheck);
-  if (StatusLine != 0) ShowWindowStatus();
+  screen::DrawFrame(r, c, height, width, attr, frame, shadow, effect, Shared().SnowCheck);
+  if (Shared().StatusLine != 0) ShowWindowStatus();
 }
 
 void ShowWindowStatus() {
   int16_t fore = 7, back = 0;
   const int16_t attr = screen::ColorAttr(fore, back);
-  screen::PutText(kStatusRow, kStatusCountCol, attr, console::NumberText(WindowCount), SnowCheck);
-  const int16_t bytesInUse = Wrap16(2 * WindowTable.At(WindowCount + 1).SaveStart);
-  screen::PutText(kStatusRow, kStatusBytesCol, attr, console::NumberText(bytesInUse), SnowCheck);
+  screen::PutText(kStatusRow, kStatusCountCol, attr, console::NumberText(Shared().WindowCount),
+                  Shared().SnowCheck);
+  const int16_t bytesInUse = Wrap16(2 * Shared().WindowTable.At(Shared().WindowCount + 1).SaveStart);
+  screen::PutText(kStatusRow, kStatusBytesCol, attr, console::NumberText(bytesInUse), Shared().SnowCheck);
 }
 
 }  // namespace windows

@@ -15,24 +15,25 @@ namespace windows {
 void RemoveWindow() {
   CheckVideoMode();
   console::BoundedArray<int16_t> work = ObtainWorkBuffer();
-  if (WindowCount == 0) {
+  if (Shared().WindowCount == 0) {
     console::PrintLine("No window to remove.");
     console::EndProgram(console::kExitFailure);
   }
 
-  const WindowRecord& record = WindowTable.At(WindowCount);
+  const WindowRecord& record = Shared().WindowTable.At(Shared().WindowCount);
   // The same rectangle the window saved when it opened.
   const SaveRect rect =
       SaveRectangle(record.TopRow, record.LeftCol, record.Height, record.Width, record.Shadow);
 
   const std::span<const int16_t> area = SaveAreaFrom(record.SaveStart);
   screen::UnpackCells(area.data(), area.size(), work.Data(), work.Size(), record.AttrBytes, record.CharBytes);
-  screen::RestoreRegion(rect.Top, rect.Left, rect.Rows, rect.Cols, work.Data(), work.Size(), SnowCheck);
+  screen::RestoreRegion(rect.Top, rect.Left, rect.Rows, rect.Cols, work.Data(), work.Size(),
+                        Shared().SnowCheck);
 
   // The record stays as it was: its SaveStart is the first free cell again.
-  WindowCount = static_cast<int16_t>(WindowCount - 1);
+  Shared().WindowCount = static_cast<int16_t>(Shared().WindowCount - 1);
   CloseSound();
-  if (StatusLine != 0) ShowWindowStatus();
+  if (Shared().StatusLine != 0) ShowWindowStatus();
 }
 
 }  // namespace windows

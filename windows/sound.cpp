@@ -16,7 +16,7 @@ constexpr int16_t kSweepStride = 250;
 
 // The sound a window makes: the sweep rises when it opens and falls when it closes.
 void PlaySound(bool opening) {
-  switch (SoundEffect) {
+  switch (Shared().SoundEffect) {
     case 1:
       screen::SpeakerClick();
       break;

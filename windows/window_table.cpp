@@ -1,18 +1,14 @@
 #include "windows/window_table.h"
 
 #include "console/console.h"
+#include "platform/pc/machine.h"
 #include "screen/speaker_peek.h"
 
 namespace windows {
 
-console::BoundedArray<WindowRecord> WindowTable;
-console::BoundedArray<int16_t> SaveBuffer;
-
-int16_t WindowCount = 0;
-int16_t SoundEffect = 0;
-int16_t SnowCheck = 0;
-int16_t StatusLine = 0;
-int16_t FirstCallDone = 0;
+WindowManager& Shared() {
+  return platform::Current().Run().Get<WindowManager>();
+}
 
 namespace {
 // The BIOS current video mode byte, 0000:0449h.
@@ -21,13 +17,13 @@ constexpr int16_t kVideoModeOffset = 0x449;
 }  // namespace
 
 void CreateWindowArrays() {
-  WindowTable.Create(0, kLastWindowRecord);
-  SaveBuffer.Create(0, kLastSaveCell);
+  Shared().WindowTable.Create(0, kLastWindowRecord);
+  Shared().SaveBuffer.Create(0, kLastSaveCell);
 }
 
 std::span<int16_t> SaveAreaFrom(int16_t start, std::source_location where) {
-  int16_t& first = SaveBuffer.At(start, where);
-  return {&first, SaveBuffer.Size() - static_cast<size_t>(start)};
+  int16_t& first = Shared().SaveBuffer.At(start, where);
+  return {&first, Shared().SaveBuffer.Size() - static_cast<size_t>(start)};
 }
 
 console::BoundedArray<int16_t> ObtainWorkBuffer() {
@@ -35,10 +31,10 @@ console::BoundedArray<int16_t> ObtainWorkBuffer() {
 }
 
 void CheckVideoMode() {
-  if (FirstCallDone == 0) {
+  if (Shared().FirstCallDone == 0) {
     // The first window operation of a run sets the manager up and trusts the mode the program began in.
-    FirstCallDone = 1;
-    WindowCount = 0;
+    Shared().FirstCallDone = 1;
+    Shared().WindowCount = 0;
     return;
   }
   const int16_t mode = screen::PeekByte(kVideoModeSegment, kVideoModeOffset);
@@ -49,13 +45,7 @@ void CheckVideoMode() {
 }
 
 void ResetWindowTable() {
-  WindowTable.Erase();
-  SaveBuffer.Erase();
-  WindowCount = 0;
-  SoundEffect = 0;
-  SnowCheck = 0;
-  StatusLine = 0;
-  FirstCallDone = 0;
+  platform::Current().Run().Reset<WindowManager>();
 }
 
 }  // namespace windows

@@ -30,17 +30,23 @@ inline constexpr int kLastWindowRecord = 30;  // records 0..30: at most 29 open 
 inline constexpr int kLastSaveCell = 16000;   // SaveBuffer cells 0..16000
 inline constexpr int kLastWorkCell = 2048;    // WorkBuffer cells 0..2048: more than a whole screen
 
-// Record n (1..WindowCount) is the n-th open window from the bottom; record 0 never is a window.
-// Record WindowCount + 1 keeps in SaveStart the first free SaveBuffer cell.
-extern console::BoundedArray<WindowRecord> WindowTable;
-// The packed save areas of all open windows, one behind the other.
-extern console::BoundedArray<int16_t> SaveBuffer;
+// The window manager's part of the run: its shared arrays, the window count and the settings.
+struct WindowManager {
+  // Record n (1..WindowCount) is the n-th open window from the bottom; record 0 never is a window.
+  // Record WindowCount + 1 keeps in SaveStart the first free SaveBuffer cell.
+  console::BoundedArray<WindowRecord> WindowTable;
+  // The packed save areas of all open windows, one behind the other.
+  console::BoundedArray<int16_t> SaveBuffer;
 
-extern int16_t WindowCount;    // open windows, 0..29
-extern int16_t SoundEffect;    // 0 silent, 1 click, 2 beep, 3 tone sweep; others silent
-extern int16_t SnowCheck;      // nonzero: the screen primitives wait for retrace before each cell
-extern int16_t StatusLine;     // nonzero: window count and buffer use shown on row 25
-extern int16_t FirstCallDone;  // 1 once CheckVideoMode has run
+  int16_t WindowCount = 0;    // open windows, 0..29
+  int16_t SoundEffect = 0;    // 0 silent, 1 click, 2 beep, 3 tone sweep; others silent
+  int16_t SnowCheck = 0;      // nonzero: the screen primitives wait for retrace before each cell
+  int16_t StatusLine = 0;     // nonzero: window count and buffer use shown on row 25
+  int16_t FirstCallDone = 0;  // 1 once CheckVideoMode has run
+};
+
+// The window manager of the run in progress (a new one, all zero, at the start of every run).
+WindowManager& Shared();
 
 // Creates WindowTable and SaveBuffer, all zero. The application's first act.
 void CreateWindowArrays();
@@ -56,7 +62,8 @@ console::BoundedArray<int16_t> ObtainWorkBuffer();
 // program with "Not a supported video mode." unless the BIOS video mode is 2, 3 or 7.
 void CheckVideoMode();
 
-// Back to program start: no arrays, count, flag and settings 0 (for a fresh run or a test).
+// Back to program start: no arrays, count, flag and settings 0 (for a test that runs the manager
+// outside a run).
 void ResetWindowTable();
 
 }  // namespace windows

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/pc/run_state.h"
 #include "platform/pc/text_mode.h"
 
 namespace platform {
@@ -133,6 +134,11 @@ class Machine {
   // A number no other machine of this process has: state kept for "the current run" by the
   // layers above compares it, since a new machine may reuse an old one's address.
   uint64_t Serial() const { return serial_; }
+
+  // The state of the program's run on this machine (run_state.h). `NewRun` starts the next run
+  // with every part fresh; the last run's state stays readable until then.
+  RunState& Run() { return run_; }
+  void NewRun() { run_ = RunState{}; }
 
   // ---- memory ---------------------------------------------------------------------------------
   // The BIOS data area and the video page are backed; reads elsewhere give 0, writes are dropped.
@@ -310,6 +316,7 @@ class Machine {
   uint64_t NextTimerDue() const { return timerBase_ + TimerPeriod(); }
 
   uint64_t serial_;
+  RunState run_;
   std::vector<uint8_t> bda_;  // 0x400..0x4FF
   // The 4000-byte text page as its 2000 cells (character | attribute << 8). Kept as words, not
   // bytes: a store of a word cannot change the machine's own fields, so loops of cell moves keep

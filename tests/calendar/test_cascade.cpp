@@ -36,11 +36,11 @@ TEST_F(CascadeTest, TwelveMonthsInAStaircaseAndTheTitleWindow) {
   ASSERT_EQ(year, 1990);
   calendar::OpeningScreen(year);
 
-  ASSERT_EQ(windows::WindowCount, 13);
+  ASSERT_EQ(windows::Shared().WindowCount, 13);
   for (int i = 0; i < 12; ++i) {
     const int at = i + 2;
     SCOPED_TRACE(kMonths[i].label);
-    const windows::WindowRecord& w = windows::WindowTable.At(i + 1);
+    const windows::WindowRecord& w = windows::Shared().WindowTable.At(i + 1);
     EXPECT_EQ(w.TopRow, at);
     EXPECT_EQ(w.LeftCol, at);
     EXPECT_EQ(w.Attr, kMonths[i].attr);
@@ -62,7 +62,7 @@ TEST_F(CascadeTest, TwelveMonthsInAStaircaseAndTheTitleWindow) {
   EXPECT_EQ(m.Cell(23 * 80 + 12), 0x05B2) << "the bottom band left of the shadow";
 
   // The title window, moved from column 61 to 49, with the title line inside.
-  const windows::WindowRecord& t = windows::WindowTable.At(13);
+  const windows::WindowRecord& t = windows::Shared().WindowTable.At(13);
   EXPECT_EQ(t.TopRow, 2);
   EXPECT_EQ(t.LeftCol, 49);
   EXPECT_EQ(t.Height, 3);
@@ -92,7 +92,7 @@ TEST_F(CascadeTest, TwelveMonthsInAStaircaseAndTheTitleWindow) {
 TEST_F(CascadeTest, ShowsTheYearItIsGiven) {
   windows::CreateWindowArrays();
   calendar::MonthCascade(2026);
-  EXPECT_EQ(windows::WindowCount, 12);
+  EXPECT_EQ(windows::Shared().WindowCount, 12);
   EXPECT_EQ(m.Chars(2, 13, 16), "[ January 2026 ]");
   EXPECT_EQ(m.Chars(13, 24, 17), "[ December 2026 ]");
 }

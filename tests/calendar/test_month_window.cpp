@@ -65,10 +65,10 @@ TEST_F(MonthWindowTest, January1990CellByCell) {
   calendar::DrawMonth(13, 40, 1, 14, 1990, attr, frame, 2, 1);
   EXPECT_EQ(attr, 0x1E) << "the blink bit is cleared in the caller's variable";
   EXPECT_EQ(frame, 2);
-  ASSERT_EQ(windows::WindowCount, 1);
-  EXPECT_EQ(windows::WindowTable.At(1).TopRow, 13);
-  EXPECT_EQ(windows::WindowTable.At(1).LeftCol, 40);
-  EXPECT_EQ(windows::WindowTable.At(1).Attr, 0x1E);
+  ASSERT_EQ(windows::Shared().WindowCount, 1);
+  EXPECT_EQ(windows::Shared().WindowTable.At(1).TopRow, 13);
+  EXPECT_EQ(windows::Shared().WindowTable.At(1).LeftCol, 40);
+  EXPECT_EQ(windows::Shared().WindowTable.At(1).Attr, 0x1E);
 
   for (int r = 0; r < 11; ++r) {
     EXPECT_EQ(m.Chars(13 + r, 40, 38), January1990Row(r)) << "window row " << r;
@@ -113,7 +113,7 @@ TEST_F(MonthWindowTest, DaysTheMonthDoesNotHaveBlinkNothing) {
   for (const auto& c : cases) {
     SetUp();
     Draw(13, 40, c[0], c[1], c[2]);
-    EXPECT_EQ(windows::WindowCount, 1);
+    EXPECT_EQ(windows::Shared().WindowCount, 1);
     EXPECT_EQ(m.CharAt(15, 42), 'S') << "the month is drawn";
     EXPECT_EQ(Blinking(), 0) << c[0] << "/" << c[1] << "/" << c[2];
   }
@@ -132,8 +132,8 @@ TEST_F(MonthWindowTest, TheCascadesFirstWindow) {
 
 TEST_F(MonthWindowTest, AMovedWindowTakesItsContentsAlong) {
   Draw(20, 50, 1, 14, 1990);  // ends on row 24 and column 79 instead
-  EXPECT_EQ(windows::WindowTable.At(1).TopRow, 14);
-  EXPECT_EQ(windows::WindowTable.At(1).LeftCol, 42);
+  EXPECT_EQ(windows::Shared().WindowTable.At(1).TopRow, 14);
+  EXPECT_EQ(windows::Shared().WindowTable.At(1).LeftCol, 42);
   EXPECT_EQ(m.CharAt(14, 42), 0xC9);
   EXPECT_EQ(m.Chars(14, 53, 16), "[ January 1990 ]");
   EXPECT_EQ(m.Chars(16, 44, 34), "Sun  Mon  Tue  Wed  Thu  Fri  Sat ");
@@ -146,7 +146,7 @@ TEST_F(MonthWindowTest, OnlyTheAttributeAndALargeFrameStyleComeBackChanged) {
   calendar::DrawMonth(2, 2, 3, 0, 1990, attr, frame, 0, 0);
   EXPECT_EQ(attr, -5) << "negative attributes are left alone";
   EXPECT_EQ(frame, 17);
-  EXPECT_EQ(windows::WindowTable.At(1).Frame, 300);
+  EXPECT_EQ(windows::Shared().WindowTable.At(1).Frame, 300);
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ struct Recorder {
   explicit Recorder(platform::HeadlessMachine& m, std::vector<uint64_t> moments)
       : moments(std::move(moments)), before(this->moments.size()) {
     m.OnPresent([this, &m] {
-      Frame f{m.Clock(), m.ScreenText(), m.AttrText(), windows::WindowCount, TickCount(m)};
+      Frame f{m.Clock(), m.ScreenText(), m.AttrText(), windows::Shared().WindowCount, TickCount(m)};
       if (!firstWindow.windows && f.windows) firstWindow = f;
       if (firstCredits.text.empty() && f.text.find(windows::kCopyrightNotice) != std::string::npos)
         firstCredits = f;
@@ -163,7 +163,7 @@ TEST(QueryPass, EnterGivesBackExactlyTheScreenOfTheCascade) {
   m.TypeText("3\r0\r01990\r", m.Clock() + kSecond);
   m.TypeKey(key::kEnter, m.Clock() + 30 * kSecond);
   EXPECT_TRUE(calendar::QueryPass());
-  EXPECT_EQ(windows::WindowCount, 13);
+  EXPECT_EQ(windows::Shared().WindowCount, 13);
   EXPECT_EQ(Capture(m), cascade);
 }
 
@@ -173,7 +173,7 @@ TEST(QueryPass, EscLeavesBothWindowsOpen) {
   calendar::OpeningScreen(calendar::StartupScreen());
   m.TypeText("12\r31\r32767\r\x1b", m.Clock() + kSecond);
   EXPECT_FALSE(calendar::QueryPass());
-  EXPECT_EQ(windows::WindowCount, 15);
+  EXPECT_EQ(windows::Shared().WindowCount, 15);
   EXPECT_NE(m.RowText(13).find("[ December 32767 ]"), std::string::npos);
 }
 
@@ -213,7 +213,7 @@ TEST_P(QueryPassRefuses, RingsNamesTheRangeAndAsksAgainInPlace) {
   EXPECT_EQ(waiting.windows, 14);
   // Then the month window of the accepted answers.
   EXPECT_NE(m.RowText(13).find(c.title), std::string::npos);
-  EXPECT_EQ(windows::WindowCount, 15);
+  EXPECT_EQ(windows::Shared().WindowCount, 15);
 }
 
 void PrintTo(const RefusedCase& c, std::ostream* os) {
@@ -386,7 +386,7 @@ TEST(WholeRun, RedirectedInputDrivesARunToItsEnd) {
   platform::MachineScope scope(m);
   m.FeedStdin("1\n14\n1990\n\x1b");
   EXPECT_EQ(console::RunProgram(calendar::MainProgram), 0);
-  EXPECT_EQ(windows::WindowCount, 1);  // the credit box
+  EXPECT_EQ(windows::Shared().WindowCount, 1);  // the credit box
   EXPECT_NE(m.RowText(9).find("This program was created in part with"), std::string::npos);
 }
 
@@ -433,12 +433,12 @@ TEST(WholeRun, AFatalMessageOfTheWindowManagerEndsWithOne) {
   m.TypeKey(key::kEnter, 40 * kSecond);
   // Some other program switched the adapter to a 40-column mode while the month window was up.
   m.OnPresent([&m] {
-    if (windows::WindowCount == 15) m.Poke(platform::kBiosData + platform::bda::kVideoMode, 1);
+    if (windows::Shared().WindowCount == 15) m.Poke(platform::kBiosData + platform::bda::kVideoMode, 1);
   });
 
   EXPECT_EQ(console::RunProgram(calendar::MainProgram), 1);
   EXPECT_NE(m.ScreenText().find("Not a supported video mode."), std::string::npos) << m.ScreenText();
-  EXPECT_EQ(windows::WindowCount, 15);  // ENTER's removal was refused
+  EXPECT_EQ(windows::Shared().WindowCount, 15);  // ENTER's removal was refused
 }
 
 }  // namespace

@@ -31,8 +31,8 @@ class CreditsTest : public WindowFixture {
 
 TEST_F(CreditsTest, TheBoxAndItsLines) {
   windows::ShowCredits(8, 19);
-  ASSERT_EQ(windows::WindowCount, 1);
-  const windows::WindowRecord& w = windows::WindowTable.At(1);
+  ASSERT_EQ(windows::Shared().WindowCount, 1);
+  const windows::WindowRecord& w = windows::Shared().WindowTable.At(1);
   EXPECT_EQ(w.TopRow, 8);
   EXPECT_EQ(w.LeftCol, 19);
   EXPECT_EQ(w.Height, 8);
@@ -84,8 +84,8 @@ TEST_F(CreditsTest, TheBoxAndItsLines) {
 TEST_F(CreditsTest, IsAnOrdinaryWindow) {
   const uint16_t before = m.Cell(0);
   windows::ShowCredits(1, 1);
-  EXPECT_EQ(windows::WindowTable.At(1).TopRow, 1);
-  EXPECT_EQ(windows::WindowTable.At(1).LeftCol, 2) << "the shadow needs column 1";
+  EXPECT_EQ(windows::Shared().WindowTable.At(1).TopRow, 1);
+  EXPECT_EQ(windows::Shared().WindowTable.At(1).LeftCol, 2) << "the shadow needs column 1";
   windows::RemoveWindow();
   for (int i = 0; i < 2000; ++i) ASSERT_EQ(m.Cell(i), before) << i;
 }
@@ -96,7 +96,7 @@ TEST_F(CreditsTest, RefusedAboveTheWindowLimit) {
     windows::OpenWindow(20, 70, 2, 2, 0x07, frame, 0, 0);
   }
   EXPECT_THROW(windows::ShowCredits(8, 19), platform::ProgramEnd);
-  EXPECT_EQ(windows::WindowCount, 29);
+  EXPECT_EQ(windows::Shared().WindowCount, 29);
   EXPECT_NE(m.RowText(1).find("Too many windows."), std::string::npos);
 }
 

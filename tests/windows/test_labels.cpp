@@ -12,8 +12,6 @@
 
 namespace {
 
-using windows::WindowTable;
-
 class LabelsTest : public WindowFixture {
  protected:
   void SetUp() override {
@@ -24,8 +22,8 @@ class LabelsTest : public WindowFixture {
   // The placement operations read only the record, so a record is all a window needs here.
   static void TopWindow(int16_t top, int16_t left, int16_t height, int16_t width, int16_t attr = 0x1E,
                         int16_t frame = 2) {
-    windows::WindowCount = 1;
-    windows::WindowRecord& w = WindowTable.At(1);
+    windows::Shared().WindowCount = 1;
+    windows::WindowRecord& w = windows::Shared().WindowTable.At(1);
     w.TopRow = top;
     w.LeftCol = left;
     w.Height = height;

@@ -17,8 +17,6 @@
 
 namespace {
 
-using windows::WindowTable;
-
 class OpenRemoveTest : public WindowFixture {
  protected:
   // Every cell different from its neighbours, so a misplaced cell shows.
@@ -70,7 +68,7 @@ TEST_F(OpenRemoveTest, MovesWindowsOntoTheScreenFromTheRequestedPosition) {
     windows::ResetWindowTable();
     windows::CreateWindowArrays();
     Open(p.row, p.col, p.height, p.width, p.shadow);
-    const windows::WindowRecord& w = WindowTable.At(1);
+    const windows::WindowRecord& w = windows::Shared().WindowTable.At(1);
     EXPECT_EQ(w.TopRow, p.top);
     EXPECT_EQ(w.LeftCol, p.left);
     EXPECT_EQ(w.Height, p.height);
@@ -89,11 +87,11 @@ TEST_F(OpenRemoveTest, RecordsTheWindowAndHandsTheFrameStyleOn) {
   int16_t frame = 475;  // a custom frame of full blocks
   windows::OpenWindow(3, 4, 5, 6, 0x2F, frame, 0, 1);
   EXPECT_EQ(frame, 17);
-  const windows::WindowRecord& w = WindowTable.At(1);
+  const windows::WindowRecord& w = windows::Shared().WindowTable.At(1);
   EXPECT_EQ(w.Frame, 475);
   EXPECT_EQ(w.Attr, 0x2F);
   EXPECT_EQ(w.Reserved, 0);
-  EXPECT_EQ(windows::WindowCount, 1);
+  EXPECT_EQ(windows::Shared().WindowCount, 1);
   EXPECT_EQ(m.CharAt(3, 4), 0xDB);
   EXPECT_EQ(m.AttrAt(5, 6), 0x2F);
 }
@@ -104,26 +102,26 @@ TEST_F(OpenRemoveTest, ChainsSaveAreasAndReusesAFreedOne) {
   FillScreen(0x0720);
   for (int c = 0; c < 5; ++c) m.PokeWord(0xB8000 + static_cast<uint32_t>(2 * (160 + c)), 0x0741 + c);
   Open(3, 1, 1, 5, 0);
-  const windows::WindowRecord& first = WindowTable.At(1);
+  const windows::WindowRecord& first = windows::Shared().WindowTable.At(1);
   EXPECT_EQ(first.SaveStart, 0);
   EXPECT_EQ(first.AttrBytes, 4);
   EXPECT_EQ(first.CharBytes, 5);
-  EXPECT_EQ(WindowTable.At(2).SaveStart, 6);
+  EXPECT_EQ(windows::Shared().WindowTable.At(2).SaveStart, 6);
 
   // A plain 3 x 5 area: two 4-byte run records, 8 bytes, also 6 cells on.
   Open(10, 10, 3, 5, 0);
-  EXPECT_EQ(WindowTable.At(2).SaveStart, 6);
-  EXPECT_EQ(WindowTable.At(2).AttrBytes + WindowTable.At(2).CharBytes, 8);
-  EXPECT_EQ(WindowTable.At(3).SaveStart, 12);
+  EXPECT_EQ(windows::Shared().WindowTable.At(2).SaveStart, 6);
+  EXPECT_EQ(windows::Shared().WindowTable.At(2).AttrBytes + windows::Shared().WindowTable.At(2).CharBytes, 8);
+  EXPECT_EQ(windows::Shared().WindowTable.At(3).SaveStart, 12);
 
   windows::RemoveWindow();
   windows::RemoveWindow();
-  EXPECT_EQ(windows::WindowCount, 0);
-  EXPECT_EQ(WindowTable.At(1).SaveStart, 0);
-  EXPECT_EQ(WindowTable.At(2).SaveStart, 6) << "records are left as they were";
-  EXPECT_EQ(WindowTable.At(3).SaveStart, 12);
+  EXPECT_EQ(windows::Shared().WindowCount, 0);
+  EXPECT_EQ(windows::Shared().WindowTable.At(1).SaveStart, 0);
+  EXPECT_EQ(windows::Shared().WindowTable.At(2).SaveStart, 6) << "records are left as they were";
+  EXPECT_EQ(windows::Shared().WindowTable.At(3).SaveStart, 12);
   Open(12, 12, 4, 4, 0);
-  EXPECT_EQ(WindowTable.At(1).SaveStart, 0);
+  EXPECT_EQ(windows::Shared().WindowTable.At(1).SaveStart, 0);
 }
 
 TEST_F(OpenRemoveTest, StackGivesBackTheScreenCellForCell) {
@@ -143,7 +141,7 @@ TEST_F(OpenRemoveTest, StackGivesBackTheScreenCellForCell) {
     windows::RemoveWindow();
     ASSERT_EQ(Screen(), before[n]) << "after removing window " << n + 1;
   }
-  EXPECT_EQ(windows::WindowCount, 0);
+  EXPECT_EQ(windows::Shared().WindowCount, 0);
 }
 
 TEST_F(OpenRemoveTest, RemovingRestoresTheWholeSaveRectangleAndNothingElse) {
@@ -169,7 +167,7 @@ TEST_F(OpenRemoveTest, ASaveAreaPastTheEndOfTheBufferIsAnIndexError) {
     SCOPED_TRACE(start);
     windows::ResetWindowTable();
     windows::CreateWindowArrays();
-    WindowTable.At(1).SaveStart = start;
+    windows::Shared().WindowTable.At(1).SaveStart = start;
     const std::vector<uint16_t> screen = Screen();
     try {
       Open(5, 5, 10, 30, 0);
@@ -179,8 +177,8 @@ TEST_F(OpenRemoveTest, ASaveAreaPastTheEndOfTheBufferIsAnIndexError) {
       EXPECT_NE(std::string(e.Where.file_name()).find("windows/"), std::string::npos)
           << "the window manager's";
     }
-    EXPECT_EQ(windows::SaveBuffer.At(15999), 0) << "nothing written near the end";
-    EXPECT_EQ(windows::SaveBuffer.At(16000), 0);
+    EXPECT_EQ(windows::Shared().SaveBuffer.At(15999), 0) << "nothing written near the end";
+    EXPECT_EQ(windows::Shared().SaveBuffer.At(16000), 0);
     EXPECT_EQ(Screen(), screen) << "nothing drawn";
   }
 }
@@ -189,8 +187,8 @@ TEST_F(OpenRemoveTest, TheThirtiethWindowIsRefused) {
   for (int i = 0; i < 29; ++i) Open(10, 10, 3, 3, 0);
   const std::vector<uint16_t> screen = Screen();
   EXPECT_THROW(Open(18, 60, 3, 3, 2), platform::ProgramEnd);
-  EXPECT_EQ(windows::WindowCount, 29);
-  EXPECT_EQ(WindowTable.At(30).TopRow, 0) << "nothing recorded";
+  EXPECT_EQ(windows::Shared().WindowCount, 29);
+  EXPECT_EQ(windows::Shared().WindowTable.At(30).TopRow, 0) << "nothing recorded";
   EXPECT_NE(m.RowText(1).find("Too many windows."), std::string::npos);
   for (int r = 18; r <= 21; ++r)
     for (int c = 60; c <= 63; ++c) EXPECT_EQ(m.Cell((r - 1) * 80 + c - 1), screen[(r - 1) * 80 + c - 1]);
@@ -198,8 +196,8 @@ TEST_F(OpenRemoveTest, TheThirtiethWindowIsRefused) {
 
 TEST_F(OpenRemoveTest, RemovingWithNoWindowOpenEndsTheProgram) {
   EXPECT_THROW(windows::RemoveWindow(), platform::ProgramEnd);
-  EXPECT_EQ(windows::FirstCallDone, 1) << "the first operation initialises before it fails";
-  EXPECT_EQ(windows::WindowCount, 0);
+  EXPECT_EQ(windows::Shared().FirstCallDone, 1) << "the first operation initialises before it fails";
+  EXPECT_EQ(windows::Shared().WindowCount, 0);
   EXPECT_NE(m.RowText(1).find("No window to remove."), std::string::npos);
 }
 
@@ -207,13 +205,13 @@ TEST_F(OpenRemoveTest, ALaterOpenInAnUnsupportedModeDrawsNothing) {
   Open(2, 2, 3, 3, 0);
   platform::Poke(platform::kBiosData + platform::bda::kVideoMode, 1);
   EXPECT_THROW(Open(10, 10, 3, 3, 0), platform::ProgramEnd);
-  EXPECT_EQ(windows::WindowCount, 1);
+  EXPECT_EQ(windows::Shared().WindowCount, 1);
   EXPECT_NE(m.CharAt(10, 10), 0xC9);
 }
 
 TEST_F(OpenRemoveTest, OpeningSoundsBeforeDrawingAndClosingAfterRestoring) {
   FillScreen(0x0720);
-  windows::SoundEffect = 3;
+  windows::Shared().SoundEffect = 3;
   int presents = 0;
   bool drawnDuringSound = false;
   m.OnPresent([&] {
@@ -240,7 +238,7 @@ TEST_F(OpenRemoveTest, OpeningSoundsBeforeDrawingAndClosingAfterRestoring) {
 TEST_F(OpenRemoveTest, StatusDisplayShowsCountAndBufferUseWithoutClearing) {
   FillScreen(0x0720);
   for (int c = 70; c <= 80; ++c) m.PokeWord(0xB8000 + static_cast<uint32_t>(2 * (24 * 80 + c - 1)), 0x1E78);
-  windows::StatusLine = 1;
+  windows::Shared().StatusLine = 1;
   Open(3, 3, 3, 5, 0);  // 8 packed bytes: the next area at cell 6, 12 bytes in use
   EXPECT_EQ(m.RowText(25).substr(69), " 1xx 12xxxx");
   EXPECT_EQ(m.AttrAt(25, 70), 0x07);

@@ -31,7 +31,7 @@ class SoundTest : public ::testing::Test {
 TEST_F(SoundTest, SweepRisesOnOpeningAndFallsOnClosing) {
   const std::vector<uint32_t> rising = {18,  4772, 2386, 1590, 1193, 954, 795, 681,
                                         596, 530,  477,  433,  397,  367, 340};
-  windows::SoundEffect = 3;
+  windows::Shared().SoundEffect = 3;
   windows::OpenSound();
   // The opening is held up only until the sweep's second-last tone is nearly over.
   EXPECT_EQ(m.Clock(), 39u * 2048);
@@ -57,7 +57,7 @@ TEST_F(SoundTest, EachSettingMakesItsSound) {
                         Case{2, 0, 2, 0}, Case{3, 2, 0, 30}}) {
     platform::HeadlessMachine machine;
     platform::MachineScope s(machine);
-    windows::SoundEffect = c.setting;
+    windows::Shared().SoundEffect = c.setting;
     windows::OpenSound();
     windows::CloseSound();
     while (machine.TimerDivisor() != 0) machine.Idle();

@@ -34,15 +34,15 @@ void ExpectSubscriptError(F&& f) {
 }
 
 TEST_F(WindowTableTest, ArraysExistOnlyOnceCreatedAndAreBoundsChecked) {
-  ExpectSubscriptError([] { windows::WindowTable.At(0); });
-  ExpectSubscriptError([] { windows::SaveBuffer.At(0); });
+  ExpectSubscriptError([] { windows::Shared().WindowTable.At(0); });
+  ExpectSubscriptError([] { windows::Shared().SaveBuffer.At(0); });
   windows::CreateWindowArrays();
-  EXPECT_EQ(windows::WindowTable.At(30).SaveStart, 0);
-  EXPECT_EQ(windows::SaveBuffer.At(16000), 0);
-  ExpectSubscriptError([] { windows::WindowTable.At(31); });
-  ExpectSubscriptError([] { windows::WindowTable.At(-1); });
-  ExpectSubscriptError([] { windows::SaveBuffer.At(16001); });
-  EXPECT_EQ(windows::SaveBuffer.Size(), 16001u);
+  EXPECT_EQ(windows::Shared().WindowTable.At(30).SaveStart, 0);
+  EXPECT_EQ(windows::Shared().SaveBuffer.At(16000), 0);
+  ExpectSubscriptError([] { windows::Shared().WindowTable.At(31); });
+  ExpectSubscriptError([] { windows::Shared().WindowTable.At(-1); });
+  ExpectSubscriptError([] { windows::Shared().SaveBuffer.At(16001); });
+  EXPECT_EQ(windows::Shared().SaveBuffer.Size(), 16001u);
 
   console::BoundedArray<int16_t> work = windows::ObtainWorkBuffer();
   EXPECT_EQ(work.Size(), 2049u);
@@ -52,11 +52,11 @@ TEST_F(WindowTableTest, ArraysExistOnlyOnceCreatedAndAreBoundsChecked) {
 
 TEST_F(WindowTableTest, FirstCheckInitialisesWhateverTheMode) {
   windows::CreateWindowArrays();
-  windows::WindowCount = 7;
+  windows::Shared().WindowCount = 7;
   SetVideoMode(0x13);
   windows::CheckVideoMode();
-  EXPECT_EQ(windows::FirstCallDone, 1);
-  EXPECT_EQ(windows::WindowCount, 0);
+  EXPECT_EQ(windows::Shared().FirstCallDone, 1);
+  EXPECT_EQ(windows::Shared().WindowCount, 0);
   // The second call tests the mode.
   EXPECT_THROW(windows::CheckVideoMode(), platform::ProgramEnd);
   EXPECT_NE(m.ScreenText().find("Not a supported video mode."), std::string::npos);
