@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Soak in a real terminal: random keys (printable, control, escape sequences, pastes of 10,000
-# characters) for about a minute over many runs, each run ended at a random moment by SIGTERM,
+# characters) for a minute in all over many runs, each run ended at a random moment by SIGTERM,
 # SIGHUP or SIGINT (or by the program itself, when the keys happened to end it). After every run the
 # terminal settings must be as before it, the program must have handed the terminal back (its
 # farewell ends the output), and what it wrote, recorded by script(1), must hold nothing but text
@@ -8,38 +8,53 @@
 # short moves), BEL (the console bell) and the CAN that opens the farewell, no C1 control, no
 # broken UTF-8.
 #
-#   tests/e2e/soak.sh path/to/tivrolan          SOAK_SECONDS (default 60), SOAK_SEED to repeat a run
+# The runs are independent of each other, and the driver spends nearly all its time waiting (for
+# its pauses, for the program to take keys and to end): the minute is shared out among lanes that
+# run side by side, each with a tmux server and a random sequence of its own.
+#
+#   tests/e2e/soak.sh path/to/tivrolan     SOAK_SECONDS: the minute (60) shared by SOAK_LANES (4)
+#                                          SOAK_SEED: the first lane's seed, the next lanes' follow
+#   A lane's failure gives its seed: SOAK_LANES=1 SOAK_SEED=<it> repeats that lane's keys.
 set -euo pipefail
 export LC_ALL=C.UTF-8
 PROGRAM=$(readlink -f "$1")
 [ -x "$PROGRAM" ] || { echo "usage: $0 /path/to/tivrolan" >&2; exit 2; }
 SECONDS_WANTED=${SOAK_SECONDS:-60}
+LANES=${SOAK_LANES:-4}
+[ "$LANES" -ge 1 ] || { echo "SOAK_LANES must be 1 or more" >&2; exit 2; }
 SEED=${SOAK_SEED:-$(( ($(date +%s) + $$) % 32768 ))}
-RANDOM=$SEED
 WORK=$(mktemp -d)
-# A private server, its socket in the scratch directory: several soaks (ctest runs in other build
-# trees) may run at once.
+# Private servers, their sockets in the scratch directory: several soaks (ctest runs in other build
+# trees) may run at once. Each lane sets its own.
 TMUX_CMD=(tmux -u -S "$WORK/tmux" -f /dev/null)
+LANE=0
+LANE_SEED=$SEED
 ROUND=0
 ACTIONS=()
 declare -A ENDINGS=()
 
 cleanup() {
-  "${TMUX_CMD[@]}" kill-server 2>/dev/null || true
+  local lane
+  for ((lane = 1; lane <= LANES; lane++)); do
+    tmux -S "$WORK/tmux.$lane" kill-server 2>/dev/null || true
+  done
   rm -rf "$WORK"
 }
 trap cleanup EXIT
 
+# A lane's report goes to a file of its own, printed once every lane has ended.
 fail() {
-  echo "FAIL (seed $SEED, run $ROUND): $*" >&2
-  echo "--- what the run did ---" >&2
-  printf '  %s\n' "${ACTIONS[@]}" >&2
-  if [ -f "$WORK/raw.$ROUND" ]; then
-    cp "$WORK/raw.$ROUND" "${TMPDIR:-/tmp}/tivrolan-soak-failure.raw"
-    echo "--- the run's output is kept in ${TMPDIR:-/tmp}/tivrolan-soak-failure.raw ---" >&2
-  fi
-  echo "--- pane ---" >&2
-  "${TMUX_CMD[@]}" capture-pane -t "$TARGET" -p >&2 2>/dev/null || true
+  {
+    echo "FAIL (lane $LANE, seed $LANE_SEED, run $ROUND): $*"
+    echo "--- what the run did ---"
+    printf '  %s\n' "${ACTIONS[@]}"
+    if [ -f "$WORK/raw.$ROUND" ]; then
+      cp "$WORK/raw.$ROUND" "${TMPDIR:-/tmp}/tivrolan-soak-failure.$LANE.raw"
+      echo "--- the run's output is kept in ${TMPDIR:-/tmp}/tivrolan-soak-failure.$LANE.raw ---"
+    fi
+    echo "--- pane ---"
+    "${TMUX_CMD[@]}" capture-pane -t "$TARGET" -p 2>/dev/null || true
+  } >"$WORK/failure.$LANE" 2>&1
   exit 1
 }
 
@@ -62,11 +77,6 @@ echo $? >"$w/rc.$n"
 stty -g >"$w/after.$n"
 RUN
 
-"${TMUX_CMD[@]}" new-session -d -s soak -x 100 -y 30 "sleep 100000" || fail "tmux did not start"
-"${TMUX_CMD[@]}" set-option -g remain-on-exit on >/dev/null
-# Each run gets a window of its own, closed after it: input still queued for a window goes with it.
-TARGET=soak
-
 keys() { "${TMUX_CMD[@]}" send-keys -t "$TARGET" "$@" 2>/dev/null || true; }
 alive() { [ ! -s "$WORK/rc.$ROUND" ]; }
 
@@ -85,7 +95,7 @@ make_paste() {
     pool[length(pool) + 1] = " "
     while (n < 10000) { p = pool[1 + int(rand() * length(pool))]; out = out p; n += length(p) }
     printf "%s", substr(out, 1, 10000)
-  }' >"$WORK/paste"
+  }' >"$WORK/paste.$LANE"
 }
 
 random_action() {
@@ -122,7 +132,7 @@ random_action() {
       make_paste
       local bracketed=$((RANDOM % 2))
       ACTIONS+=("paste 10000 characters (bracketed if asked: $bracketed)")
-      "${TMUX_CMD[@]}" load-buffer -b soak "$WORK/paste"
+      "${TMUX_CMD[@]}" load-buffer -b soak "$WORK/paste.$LANE"
       if [ $bracketed -eq 1 ]; then
         "${TMUX_CMD[@]}" paste-buffer -p -d -b soak -t "$TARGET" 2>/dev/null || true
       else
@@ -168,50 +178,84 @@ check_output() {
   ' "$1"
 }
 
-start=$SECONDS
 signals=(TERM HUP INT)
-while [ $((SECONDS - start)) -lt "$SECONDS_WANTED" ]; do
-  ROUND=$((ROUND + 1))
-  ACTIONS=()
-  mode=plain
-  [ $((RANDOM % 3)) -eq 0 ] && mode=quiet
-  [ "$TARGET" = soak ] || "${TMUX_CMD[@]}" kill-window -t "$TARGET" 2>/dev/null || true
-  TARGET=soak:run$ROUND
-  "${TMUX_CMD[@]}" new-window -d -t soak -n "run$ROUND" \
-    "script -q -f --log-out $WORK/raw.$ROUND -c 'sh $WORK/run.sh $WORK $ROUND $PROGRAM $mode'; sleep 100000"
-  for _ in $(seq 100); do [ -s "$WORK/pid.$ROUND" ] && break; sleep 0.05; done
-  [ -s "$WORK/pid.$ROUND" ] || fail "the program did not start"
-  pid=$(cat "$WORK/pid.$ROUND")
-  ACTIONS+=("started ($mode), pid $pid")
+# lane N SECONDS: runs one after another for that long.
+lane() {
+  LANE=$1
+  LANE_SEED=$(( (SEED + LANE - 1) % 32768 ))
+  RANDOM=$LANE_SEED
+  TMUX_CMD=(tmux -u -S "$WORK/tmux.$LANE" -f /dev/null)
+  "${TMUX_CMD[@]}" new-session -d -s soak -x 100 -y 30 "sleep 100000" || fail "tmux did not start"
+  "${TMUX_CMD[@]}" set-option -g remain-on-exit on >/dev/null
+  # Each run gets a window of its own, closed after it: input still queued for a window goes with it.
+  TARGET=soak
+  local start=$SECONDS n=0 mode deadline pid sig status try why
+  while [ $((SECONDS - start)) -lt "$2" ]; do
+    n=$((n + 1))
+    ROUND=$LANE-$n
+    ACTIONS=()
+    mode=plain
+    [ $((RANDOM % 3)) -eq 0 ] && mode=quiet
+    [ "$TARGET" = soak ] || "${TMUX_CMD[@]}" kill-window -t "$TARGET" 2>/dev/null || true
+    TARGET=soak:run$n
+    "${TMUX_CMD[@]}" new-window -d -t soak -n "run$n" \
+      "script -q -f --log-out $WORK/raw.$ROUND -c 'sh $WORK/run.sh $WORK $ROUND $PROGRAM $mode'; sleep 100000"
+    for _ in $(seq 100); do [ -s "$WORK/pid.$ROUND" ] && break; sleep 0.05; done
+    [ -s "$WORK/pid.$ROUND" ] || fail "the program did not start"
+    pid=$(cat "$WORK/pid.$ROUND")
+    ACTIONS+=("started ($mode), pid $pid")
 
-  # Keys for a random stretch, then a signal: in a quiet run at once, else once the keys are in.
-  deadline=$(( $(date +%s%N) / 1000000 + 300 + RANDOM % 5000 ))
-  while alive && [ $(( $(date +%s%N) / 1000000 )) -lt "$deadline" ]; do random_action; done
-  if alive; then
-    [ "$mode" = plain ] && sleep "0.$((3 + RANDOM % 6))"
-    sig=${signals[RANDOM % 3]}
-    ACTIONS+=("SIG$sig")
-    kill -"$sig" "$pid" 2>/dev/null || true
-  fi
-  for _ in $(seq 150); do [ -s "$WORK/after.$ROUND" ] && break; sleep 0.05; done
-  if [ ! -s "$WORK/after.$ROUND" ]; then
-    # It may wait for "Hit any key" after a break: give it its key, once.
-    keys -l x
-    for _ in $(seq 100); do [ -s "$WORK/after.$ROUND" ] && break; sleep 0.05; done
-  fi
-  [ -s "$WORK/after.$ROUND" ] || fail "the program did not end: $(ps -o stat=,wchan=,args= -p "$pid" 2>&1)"
-  status=$(cat "$WORK/rc.$ROUND")
-  ACTIONS+=("ended with status $status")
-  ENDINGS[$status]=$((${ENDINGS[$status]:-0} + 1))
-  cmp -s "$WORK/before.$ROUND" "$WORK/after.$ROUND" ||
-    fail "terminal settings differ: $(cat "$WORK/before.$ROUND") / $(cat "$WORK/after.$ROUND")"
-  # script(1) may still be writing the last bytes to its log.
-  for try in 1 2 3 4 5; do
-    why=$(check_output "$WORK/raw.$ROUND") && break
-    [ $try -lt 5 ] && sleep 0.2
+    # Keys for a random stretch, then a signal: in a quiet run at once, else once the keys are in.
+    deadline=$(( $(date +%s%N) / 1000000 + 300 + RANDOM % 5000 ))
+    while alive && [ $(( $(date +%s%N) / 1000000 )) -lt "$deadline" ]; do random_action; done
+    if alive; then
+      [ "$mode" = plain ] && sleep "0.$((3 + RANDOM % 6))"
+      sig=${signals[RANDOM % 3]}
+      ACTIONS+=("SIG$sig")
+      kill -"$sig" "$pid" 2>/dev/null || true
+    fi
+    for _ in $(seq 150); do [ -s "$WORK/after.$ROUND" ] && break; sleep 0.05; done
+    if [ ! -s "$WORK/after.$ROUND" ]; then
+      # It may wait for "Hit any key" after a break: give it its key, once.
+      keys -l x
+      for _ in $(seq 100); do [ -s "$WORK/after.$ROUND" ] && break; sleep 0.05; done
+    fi
+    [ -s "$WORK/after.$ROUND" ] || fail "the program did not end: $(ps -o stat=,wchan=,args= -p "$pid" 2>&1)"
+    status=$(cat "$WORK/rc.$ROUND")
+    ACTIONS+=("ended with status $status")
+    ENDINGS[$status]=$((${ENDINGS[$status]:-0} + 1))
+    cmp -s "$WORK/before.$ROUND" "$WORK/after.$ROUND" ||
+      fail "terminal settings differ: $(cat "$WORK/before.$ROUND") / $(cat "$WORK/after.$ROUND")"
+    # script(1) may still be writing the last bytes to its log.
+    for try in 1 2 3 4 5; do
+      why=$(check_output "$WORK/raw.$ROUND") && break
+      [ $try -lt 5 ] && sleep 0.2
+    done
+    [ -z "$why" ] || fail "output: $why"
   done
-  [ -z "$why" ] || fail "output: $why"
+  for status in "${!ENDINGS[@]}"; do echo "$status ${ENDINGS[$status]}"; done >"$WORK/endings.$LANE"
+  echo "$n" >"$WORK/runs.$LANE"
+}
+
+start=$SECONDS
+per_lane=$(( (SECONDS_WANTED + LANES - 1) / LANES ))
+lanes=()
+for ((l = 1; l <= LANES; l++)); do
+  lane "$l" "$per_lane" &
+  lanes+=($!)
+done
+failed=0
+for pid in "${lanes[@]}"; do wait "$pid" || failed=1; done
+if [ $failed = 1 ]; then
+  cat "$WORK"/failure.* >&2 2>/dev/null || echo "FAIL: a lane ended without its report" >&2
+  exit 1
+fi
+runs=0
+ENDINGS=()
+for ((l = 1; l <= LANES; l++)); do
+  runs=$((runs + $(cat "$WORK/runs.$l")))
+  while read -r status count; do ENDINGS[$status]=$((${ENDINGS[$status]:-0} + count)); done <"$WORK/endings.$l"
 done
 tally=""
 for status in "${!ENDINGS[@]}"; do tally+=" status $status: ${ENDINGS[$status]},"; done
-echo "soak passed: $ROUND runs in $((SECONDS - start)) s (seed $SEED);${tally%,}"
+echo "soak passed: $runs runs in $LANES lanes of $per_lane s, $((SECONDS - start)) s (seeds from $SEED);${tally%,}"
