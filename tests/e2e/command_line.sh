@@ -8,6 +8,7 @@ PROGRAM=$(realpath "${1:?the tivrolan program}")
 VGA=$(dirname "$PROGRAM")/tivrolan-vga
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
+source "$(dirname "$0")/own_processes.bash"
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
@@ -27,7 +28,7 @@ check() {
   other=$([ "$stream" = out ] && echo err || echo out)
   grep -qF -- "$text" "$WORK/$stream" || fail "$program $args: no '$text' on std$stream: $(head -c 300 "$WORK/$stream")"
   [ -s "$WORK/$other" ] && fail "$program $args: std$other has '$(head -c 200 "$WORK/$other")'"
-  pkill -KILL -f -x "$program $args" 2>/dev/null  # one a broken build left running
+  own_pids "$program" | xargs -r kill -KILL 2>/dev/null  # one a broken build left running
   [ -n "$(ls "$WORK" | grep -v '^\(pty\|out\|err\)$')" ] && fail "$program $args: it wrote files: $(ls "$WORK")"
 }
 
