@@ -3,6 +3,7 @@
 #include "calendar/month_window.h"
 #include "console/console.h"
 #include "screen/color_fill.h"
+#include "screen/window_drawing.h"
 #include "windows/open_window.h"
 
 namespace calendar {
@@ -18,20 +19,18 @@ void MonthCascade(int16_t year) {
   for (int16_t m = 1; m <= 12; ++m) {
     const int16_t place = static_cast<int16_t>(m + 1);
     int16_t attribute = kMonthAttr[m - 1];
-    int16_t frame = 2;         // double line
-    const int16_t shadow = 2;  // below right
-    const int16_t effect = 0;  // all at once
-    const int16_t noDay = 0;   // nothing blinks
-    DrawMonth(place, place, m, noDay, year, attribute, frame, shadow, effect);
+    const int16_t noDay = 0;  // nothing blinks
+    DrawMonth(place, place, m, noDay, year, attribute, screen::FrameStyle::Double, screen::Shadow::BelowRight,
+              screen::Opening::AllAtOnce);
   }
 }
 
 void TitleWindow() {
   int16_t fore = 15, back = 2;
   const int16_t attr = screen::ColorAttr(fore, back);
-  int16_t frame = 4;  // single sides, double top and bottom
   // Asked for at column 61, it is moved left onto the screen, to columns 49 to 79.
-  windows::OpenWindow(2, 61, 3, 31, attr, frame, 1, 3);
+  windows::OpenWindow(2, 61, 3, 31, attr, screen::FrameStyle::DoubleTopBottom, screen::Shadow::BelowLeft,
+                      screen::Opening::Down);
   console::Locate(3, 52);
   console::SetColor(14, 2);
   console::PrintLine("Tivrolan V1.0");

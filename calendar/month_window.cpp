@@ -61,4 +61,10 @@ void DrawMonth(int16_t row, int16_t col, int16_t month, int16_t day, int16_t yea
   }
 }
 
+void DrawMonth(int16_t row, int16_t col, int16_t month, int16_t day, int16_t year, int16_t& attribute,
+               screen::FrameStyle frame, screen::Shadow shadow, screen::Opening effect) {
+  int16_t style = screen::Code(frame);
+  DrawMonth(row, col, month, day, year, attribute, style, screen::Code(shadow), screen::Code(effect));
+}
+
 }  // namespace calendar

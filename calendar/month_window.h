@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "screen/window_drawing.h"
+
 namespace calendar {
 
 // Opens the month window at (row, col) (moved onto the screen like any window) and fills it in from
@@ -12,5 +14,8 @@ namespace calendar {
 // chosen day blinks. `frameStyle` reads 17 afterwards when it was 256 or more. The window stays open.
 void DrawMonth(int16_t row, int16_t col, int16_t month, int16_t day, int16_t year, int16_t& attribute,
                int16_t& frameStyle, int16_t shadow, int16_t effect);
+// The same with the frame style, shadow and opening effect by name (a named style is never rewritten).
+void DrawMonth(int16_t row, int16_t col, int16_t month, int16_t day, int16_t year, int16_t& attribute,
+               screen::FrameStyle frame, screen::Shadow shadow, screen::Opening effect);
 
 }  // namespace calendar

@@ -16,6 +16,7 @@
 #include "windows/labels.h"
 #include "windows/open_window.h"
 #include "windows/remove_window.h"
+#include "windows/sound.h"
 #include "windows/window_table.h"
 
 namespace calendar {
@@ -31,10 +32,8 @@ constexpr int16_t kMonthRow = 7, kDayRow = 8, kYearRow = 9;
 void OpenPromptWindow() {
   int16_t fore = 11, back = 1;  // light cyan on blue
   const int16_t attr = screen::ColorAttr(fore, back);
-  int16_t frame = 2;         // double line
-  const int16_t shadow = 1;  // below left
-  const int16_t effect = 1;  // explode from the centre
-  windows::OpenWindow(kPromptRow, kPromptCol, kPromptHeight, kPromptWidth, attr, frame, shadow, effect);
+  windows::OpenWindow(kPromptRow, kPromptCol, kPromptHeight, kPromptWidth, attr, screen::FrameStyle::Double,
+                      screen::Shadow::BelowLeft, screen::Opening::Explode);
 }
 
 // One of the three questions and what it takes.
@@ -111,20 +110,18 @@ int16_t Ask(const Question& q) {
 // One query: prompt window, three answers, the month window with the day blinking and the key
 // prompt on its bottom frame.
 void ShowQuery() {
-  windows::Shared().SoundEffect = 0;
+  windows::UseSound(windows::Sound::Silent);
   OpenPromptWindow();
   console::SetColor(14, 1);  // yellow on blue
   const int16_t month = Ask(kMonthQuestion);
   const int16_t day = Ask(kDayQuestion);
   const int16_t year = Ask(kYearQuestion);
 
-  windows::Shared().SoundEffect = 3;  // the rising tone sweep
-  int16_t attribute = 0x1E;           // yellow on blue
-  int16_t frame = 2;                  // double line
-  const int16_t shadow = 2;           // below right
-  const int16_t effect = 1;           // explode from the centre
-  DrawMonth(13, 40, month, day, year, attribute, frame, shadow, effect);
-  windows::Shared().SoundEffect = 0;
+  windows::UseSound(windows::Sound::Sweep);  // rising as the month window opens
+  int16_t attribute = 0x1E;                  // yellow on blue
+  DrawMonth(13, 40, month, day, year, attribute, screen::FrameStyle::Double, screen::Shadow::BelowRight,
+            screen::Opening::Explode);
+  windows::UseSound(windows::Sound::Silent);
   windows::WindowLabel(windows::kLabelBottomCentre, kKeyPrompt);
 }
 
@@ -158,7 +155,7 @@ void QueryLoop() {
 }
 
 void ExitSequence() {
-  windows::Shared().SoundEffect = 0;
+  windows::UseSound(windows::Sound::Silent);
   while (windows::Shared().WindowCount != 0) windows::RemoveWindow();
   // The console colour is still the prompts' yellow on blue: the whole screen turns blue.
   console::ClearScreen();

@@ -90,17 +90,17 @@ void DrawBorder(int16_t top, int16_t left, int16_t height, int16_t width, int16_
 void DrawShadow(int16_t top, int16_t left, int16_t height, int16_t width, int16_t shadow, int16_t retrace) {
   const int32_t t = top, l = left, h = height, w = width;
   int32_t verticalRow = 0, verticalCol = 0, horizontalRow = 0, horizontalCol = 0;
-  switch (shadow) {
-    case 1:  // below left
+  switch (static_cast<Shadow>(shadow)) {
+    case Shadow::BelowLeft:
       verticalRow = t + 1, verticalCol = l - 1, horizontalRow = t + h, horizontalCol = l - 1;
       break;
-    case 2:  // below right
+    case Shadow::BelowRight:
       verticalRow = t + 1, verticalCol = l + w, horizontalRow = t + h, horizontalCol = l + 1;
       break;
-    case 3:  // above left
+    case Shadow::AboveLeft:
       verticalRow = t - 1, verticalCol = l - 1, horizontalRow = t - 1, horizontalCol = l - 1;
       break;
-    case 4:  // above right
+    case Shadow::AboveRight:
       verticalRow = t - 1, verticalCol = l + w, horizontalRow = t - 1, horizontalCol = l + 1;
       break;
     default:
@@ -117,35 +117,35 @@ void DrawFrame(int16_t row, int16_t column, int16_t height, int16_t width, int16
   const int32_t Y = row, X = column, H = height, W = width;
   int32_t top = Y, bottom = Y + H, left = X, right = X + W;
   uint16_t start = static_cast<uint16_t>(effect);
-  if (start > 9) start = 1;
-  switch (start) {
-    case 0:
+  if (start > Code(Opening::BottomRight)) start = Code(Opening::Explode);
+  switch (static_cast<Opening>(start)) {
+    case Opening::AllAtOnce:
       break;
-    case 1:  // explode from the centre
+    case Opening::Explode:
       top = Y + H / 2, bottom = Y + H - H / 2, left = X + W / 2, right = X + W - W / 2;
       break;
-    case 2:  // top-left corner
+    case Opening::TopLeft:
       bottom = Y, right = X;
       break;
-    case 3:  // down from the top edge
+    case Opening::Down:
       bottom = Y;
       break;
-    case 4:  // top-right corner
+    case Opening::TopRight:
       bottom = Y, left = X + W;
       break;
-    case 5:  // right from the left edge
+    case Opening::Right:
       right = X;
       break;
-    case 6:  // left from the right edge
+    case Opening::Left:
       left = X + W;
       break;
-    case 7:  // bottom-left corner
+    case Opening::BottomLeft:
       top = Y + H, right = X;
       break;
-    case 8:  // up from the bottom edge
+    case Opening::Up:
       top = Y + H;
       break;
-    default:  // 9: bottom-right corner
+    default:  // Opening::BottomRight
       top = Y + H, left = X + W;
       break;
   }
@@ -165,7 +165,7 @@ void DrawFrame(int16_t row, int16_t column, int16_t height, int16_t width, int16
       right += step;
       if (right > X + W) right = X + W;
     }
-    if (frameStyle == 0) {
+    if (frameStyle == Code(FrameStyle::Blank)) {
       Fill(top, left, bottom - top, right - left, attribute, kBlank, retrace);
     } else {
       Fill(top + 1, left + 1, bottom - top - 2, right - left - 2, attribute, kBlank, retrace);

@@ -11,6 +11,34 @@ namespace screen {
 // A style of 256 or more sets the custom character to its low byte and is written back as 17.
 inline constexpr int16_t kCustomFrameStyle = 17;
 
+// The same codes by name, for the application's calls; the routines take the numbers, which is
+// what FrameStyle(n), Shadow(n) and Opening(n) give and Code(...) gives back.
+enum class FrameStyle : int16_t {
+  Blank = 0,
+  Single = 1,
+  Double = 2,
+  DoubleSides = 3,
+  DoubleTopBottom = 4,
+  Custom = kCustomFrameStyle,
+};
+enum class Shadow : int16_t { None = 0, BelowLeft = 1, BelowRight = 2, AboveLeft = 3, AboveRight = 4 };
+enum class Opening : int16_t {
+  AllAtOnce = 0,
+  Explode = 1,
+  TopLeft = 2,
+  Down = 3,
+  TopRight = 4,
+  Right = 5,
+  Left = 6,
+  BottomLeft = 7,
+  Up = 8,
+  BottomRight = 9,
+};
+template <class Name>
+constexpr int16_t Code(Name name) {
+  return static_cast<int16_t>(name);
+}
+
 // Opening effects: 0 none, 1 explode from the centre (also every value outside 0-9), 2 top-left corner,
 // 3 down from the top edge, 4 top-right corner, 5 right from the left edge, 6 left from the right edge,
 // 7 bottom-left corner, 8 up from the bottom edge, 9 bottom-right corner.

@@ -2,6 +2,7 @@
 
 #include "console/text.h"
 #include "screen/color_fill.h"
+#include "screen/window_drawing.h"
 #include "windows/labels.h"
 #include "windows/open_window.h"
 
@@ -24,9 +25,9 @@ console::Text Divider() {
 }  // namespace
 
 void ShowCredits(int16_t row, int16_t col) {
-  int16_t frame = 2;  // double line
-  const int16_t height = 8, width = 43, shadow = 1, effect = 1;
-  OpenWindow(row, col, height, width, OnBlue(15), frame, shadow, effect);
+  const int16_t height = 8, width = 43;
+  OpenWindow(row, col, height, width, OnBlue(15), screen::FrameStyle::Double, screen::Shadow::BelowLeft,
+             screen::Opening::Explode);
 
   const console::Text divider = Divider();
   WindowCenter(1, "This program was created in part with");

@@ -3,6 +3,7 @@
 #include "console/text.h"
 #include "screen/color_fill.h"
 #include "screen/text_output.h"
+#include "screen/window_drawing.h"
 #include "screen/wrap16.h"
 #include "windows/window_table.h"
 
@@ -86,7 +87,7 @@ void WindowCenter(int16_t rowOffset, std::string_view text) {
 void ClearWindow() {
   const WindowRecord& w = TopWindow();
   constexpr int16_t kBlank = 32;
-  if (w.Frame == 0) {
+  if (w.Frame == screen::Code(screen::FrameStyle::Blank)) {
     screen::FillBox(w.TopRow, w.LeftCol, w.Height, w.Width, w.Attr, kBlank, Shared().SnowCheck);
   } else {
     screen::FillBox(Wrap16(w.TopRow + 1), Wrap16(w.LeftCol + 1), Wrap16(w.Height - 2), Wrap16(w.Width - 2),

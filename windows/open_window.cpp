@@ -29,14 +29,14 @@ constexpr int16_t kStatusBytesCol = 74;
 SaveRect SaveRectangle(int16_t row, int16_t col, int16_t height, int16_t width, int16_t shadow) {
   const int16_t up = Wrap16(row - 1), left = Wrap16(col - 1);
   const int16_t rows = Wrap16(height + 1), cols = Wrap16(width + 1);
-  switch (shadow) {
-    case 1:  // below left
+  switch (static_cast<screen::Shadow>(shadow)) {
+    case screen::Shadow::BelowLeft:
       return {row, left, rows, cols};
-    case 2:  // below right
+    case screen::Shadow::BelowRight:
       return {row, col, rows, cols};
-    case 3:  // above left
+    case screen::Shadow::AboveLeft:
       return {up, left, rows, cols};
-    case 4:  // above right
+    case screen::Shadow::AboveRight:
       return {up, col, rows, cols};
     default:
       return {row, col, height, width};
@@ -100,6 +100,12 @@ void OpenWindow(int16_t row, int16_t col, int16_t height, int16_t width, int16_t
   OpenSound();
   screen::DrawFrame(r, c, height, width, attr, frame, shadow, effect, Shared().SnowCheck);
   if (Shared().StatusLine != 0) ShowWindowStatus();
+}
+
+void OpenWindow(int16_t row, int16_t col, int16_t height, int16_t width, int16_t attr,
+                screen::FrameStyle frame, screen::Shadow shadow, screen::Opening effect) {
+  int16_t style = screen::Code(frame);
+  OpenWindow(row, col, height, width, attr, style, screen::Code(shadow), screen::Code(effect));
 }
 
 void ShowWindowStatus() {

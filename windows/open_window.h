@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "screen/window_drawing.h"
+
 namespace windows {
 
 // The screen rectangle a window and its shadow cover: what is saved on opening and given back on
@@ -26,6 +28,9 @@ SaveRect SaveRectangle(int16_t row, int16_t col, int16_t height, int16_t width, 
 // more into 17 in the caller's variable (the record keeps the style as passed).
 void OpenWindow(int16_t row, int16_t col, int16_t height, int16_t width, int16_t attr, int16_t& frame,
                 int16_t shadow, int16_t effect);
+// The same with the frame style, shadow and opening effect by name (a named style is never rewritten).
+void OpenWindow(int16_t row, int16_t col, int16_t height, int16_t width, int16_t attr,
+                screen::FrameStyle frame, screen::Shadow shadow, screen::Opening effect);
 
 // OpenWindow's bookkeeping step, with the position already moved: raises the window count, fills the
 // new record and packs the covered cells into SaveBuffer, and sets the next free save cell.

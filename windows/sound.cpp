@@ -16,14 +16,14 @@ constexpr int16_t kSweepStride = 250;
 
 // The sound a window makes: the sweep rises when it opens and falls when it closes.
 void PlaySound(bool opening) {
-  switch (Shared().SoundEffect) {
-    case 1:
+  switch (static_cast<Sound>(Shared().SoundEffect)) {
+    case Sound::Click:
       screen::SpeakerClick();
       break;
-    case 2:
+    case Sound::Beep:
       console::Beep();
       break;
-    case 3:
+    case Sound::Sweep:
       for (int16_t i = 0; i <= kSweepTop / kSweepStride; ++i) {
         const int16_t step = static_cast<int16_t>(i * kSweepStride);
         console::PlayTone(opening ? step : static_cast<int16_t>(kSweepTop - step), kSweepStep);
@@ -35,6 +35,10 @@ void PlaySound(bool opening) {
 }
 
 }  // namespace
+
+void UseSound(Sound sound) {
+  Shared().SoundEffect = static_cast<int16_t>(sound);
+}
 
 void OpenSound() {
   PlaySound(true);
