@@ -12,6 +12,11 @@ namespace {
 // Hardware cursor start line with bit 5 set: the adapter shows no cursor.
 constexpr uint8_t kCursorOff = 0x27;
 
+constexpr int kColumns = platform::kColumns;
+// Rows 1 to kScrollRows scroll; the last row, the key line's, never does.
+constexpr int kScrollRows = platform::kRows - 1;
+constexpr int kKeyLineRow = platform::kRows;
+
 // The console's part of the run. A run starts from the BIOS state it finds.
 struct Console {
   Console();
@@ -36,8 +41,8 @@ Console::Console() {
   const platform::Machine& m = platform::Current();
   state.CursorRow = static_cast<uint8_t>(m.CursorRow());
   state.CursorCol = static_cast<uint8_t>(m.CursorCol());
-  if (state.CursorRow >= platform::kRows) {
-    state.CursorRow = platform::kRows - 1;
+  if (state.CursorRow >= kKeyLineRow) {
+    state.CursorRow = kScrollRows;
     scrollAtFirstOperation = true;
   }
   const uint16_t shape = m.PeekWord(platform::kBiosData + platform::bda::kCursorShape);
@@ -52,7 +57,7 @@ Console& Con() {
 }
 
 uint32_t CellAddress(int row, int col) {
-  return platform::Current().VideoBase() + static_cast<uint32_t>(((row - 1) * 80 + (col - 1)) * 2);
+  return platform::Current().VideoBase() + static_cast<uint32_t>(((row - 1) * kColumns + (col - 1)) * 2);
 }
 
 void PutCell(int row, int col, uint8_t ch, uint8_t attr) {
@@ -60,7 +65,7 @@ void PutCell(int row, int col, uint8_t ch, uint8_t attr) {
 }
 
 void FillRow(int row, uint8_t attr) {
-  for (int c = 1; c <= 80; ++c) PutCell(row, c, ' ', attr);
+  for (int c = 1; c <= kColumns; ++c) PutCell(row, c, ' ', attr);
 }
 
 void SetShape(uint8_t start, uint8_t end) {
@@ -74,7 +79,7 @@ void SetShape(uint8_t start, uint8_t end) {
 // The BIOS cursor at the console cursor; past column 80 it waits on column 80.
 void PlaceBiosCursor() {
   const ConsoleState& s = Con().state;
-  platform::Current().SetCursor(s.CursorRow, s.CursorCol > 80 ? 80 : s.CursorCol);
+  platform::Current().SetCursor(s.CursorRow, s.CursorCol > kColumns ? kColumns : s.CursorCol);
 }
 
 // The BIOS cursor follows the console cursor; it stays switched off outside the line editor.
@@ -88,7 +93,7 @@ void Begin() {
   Console& con = Con();
   if (con.firstOperationDone) return;
   con.firstOperationDone = true;
-  if (con.scrollAtFirstOperation) platform::Current().ScrollUp(1, 24, con.state.FillAttr);
+  if (con.scrollAtFirstOperation) platform::Current().ScrollUp(1, kScrollRows, con.state.FillAttr);
   SyncCursor();
 }
 
@@ -161,11 +166,11 @@ void HideCursor() {
 void NewLine() {
   ConsoleState& s = State();
   s.CursorCol = 1;
-  if (s.CursorRow < 24) {
+  if (s.CursorRow < kScrollRows) {
     ++s.CursorRow;
   } else {
-    platform::Current().ScrollUp(1, 24, s.FillAttr);
-    s.CursorRow = 24;
+    platform::Current().ScrollUp(1, kScrollRows, s.FillAttr);
+    s.CursorRow = kScrollRows;
   }
   // DOS output (the error and break reports) goes where the BIOS cursor stands, so it must not
   // lag behind the console cursor.
@@ -182,7 +187,7 @@ void WriteChar(uint8_t ch) {
     case 9:
       do {
         WriteChar(' ');
-      } while ((s.CursorCol - 1) % 8 != 0 && s.CursorCol <= 80);
+      } while ((s.CursorCol - 1) % 8 != 0 && s.CursorCol <= kColumns);
       return;
     case 10:
     case 13:
@@ -196,7 +201,7 @@ void WriteChar(uint8_t ch) {
       ClearScreen();
       return;
     case 28:
-      if (s.CursorCol < 80) ++s.CursorCol;
+      if (s.CursorCol < kColumns) ++s.CursorCol;
       break;
     case 29:
       if (s.CursorCol > 1) --s.CursorCol;
@@ -205,10 +210,10 @@ void WriteChar(uint8_t ch) {
       if (s.CursorRow > 1) --s.CursorRow;
       break;
     case 31:
-      if (s.CursorRow < 24) ++s.CursorRow;
+      if (s.CursorRow < kScrollRows) ++s.CursorRow;
       break;
     default:
-      if (s.CursorCol > 80) NewLine();
+      if (s.CursorCol > kColumns) NewLine();
       PutCell(s.CursorRow, s.CursorCol, ch, s.TextAttr);
       ++s.CursorCol;
       break;
@@ -223,7 +228,7 @@ void PrintText(std::string_view text) {
 void PrintLine(std::string_view text) {
   Begin();
   ConsoleState& s = State();
-  const size_t room = static_cast<size_t>(81 - s.CursorCol);
+  const size_t room = static_cast<size_t>(kColumns + 1 - s.CursorCol);
   if (s.CursorCol != 1 && (text.size() > room || text.size() >= 256)) NewLine();
   PrintText(text);
   NewLine();
@@ -232,7 +237,7 @@ void PrintLine(std::string_view text) {
 void ClearScreen() {
   Begin();
   ConsoleState& s = State();
-  for (int r = 1; r <= 24; ++r) FillRow(r, s.FillAttr);
+  for (int r = 1; r <= kScrollRows; ++r) FillRow(r, s.FillAttr);
   DrawKeyLine();
   s.CursorRow = 1;
   s.CursorCol = 1;
@@ -242,18 +247,18 @@ void ClearScreen() {
 void DrawKeyLine() {
   const ConsoleState& s = State();
   if (!s.KeyLineOn) {
-    FillRow(25, s.FillAttr);
+    FillRow(kKeyLineRow, s.FillAttr);
     return;
   }
   // Ten fields of eight columns, each the key's number followed by blanks.
   for (int key = 1; key <= 10; ++key) {
     const int col = (key - 1) * 8 + 1;
-    for (int i = 0; i < 8; ++i) PutCell(25, col + i, ' ', s.TextAttr);
+    for (int i = 0; i < 8; ++i) PutCell(kKeyLineRow, col + i, ' ', s.TextAttr);
     if (key < 10) {
-      PutCell(25, col, static_cast<uint8_t>('0' + key), s.TextAttr);
+      PutCell(kKeyLineRow, col, static_cast<uint8_t>('0' + key), s.TextAttr);
     } else {
-      PutCell(25, col, '1', s.TextAttr);
-      PutCell(25, col + 1, '0', s.TextAttr);
+      PutCell(kKeyLineRow, col, '1', s.TextAttr);
+      PutCell(kKeyLineRow, col + 1, '0', s.TextAttr);
     }
   }
 }
@@ -261,8 +266,8 @@ void DrawKeyLine() {
 void Locate(std::optional<int16_t> row, std::optional<int16_t> col, std::source_location where) {
   Begin();
   ConsoleState& s = State();
-  const int maxRow = s.KeyLineOn ? 24 : 25;
-  if ((row && !InRange(*row, 1, maxRow)) || (col && !InRange(*col, 1, 80))) {
+  const int maxRow = s.KeyLineOn ? kScrollRows : kKeyLineRow;
+  if ((row && !InRange(*row, 1, maxRow)) || (col && !InRange(*col, 1, kColumns))) {
     platform::RaiseError(platform::error::kIllegalFunctionCall, where);
   }
   if (row) s.CursorRow = static_cast<uint8_t>(*row);

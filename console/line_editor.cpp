@@ -16,12 +16,14 @@ namespace {
 // At most this many characters waiting in the keyboard buffer are taken in and echoed together.
 constexpr size_t kTypeAheadGroup = 16;
 
-// Scan codes of the extended keys the editor knows.
-namespace scan {
-constexpr uint8_t kHome = 0x47, kLeft = 0x4B, kRight = 0x4D, kEnd = 0x4F, kIns = 0x52, kDel = 0x53;
-constexpr uint8_t kCtrlLeft = 0x73, kCtrlRight = 0x74, kCtrlEnd = 0x75;
-constexpr uint8_t kF1 = 0x3B, kF10 = 0x44, kF11 = 0x85, kF12 = 0x86;
-}  // namespace scan
+constexpr int kColumns = platform::kColumns;
+// The console scrolls rows 1 to kScrollRows; the last row never scrolls.
+constexpr int kScrollRows = platform::kRows - 1;
+
+// The scan code of a key word: all the editor looks at in an extended key.
+constexpr uint8_t Scan(uint16_t word) {
+  return static_cast<uint8_t>(word >> 8);
+}
 
 enum class Action {
   Type,  // a character key
@@ -45,32 +47,35 @@ enum class Action {
 };
 
 Action Classify(uint16_t word) {
+  namespace key = platform::key;
   const uint8_t ch = static_cast<uint8_t>(word);
-  if (platform::key::IsExtendedKey(word)) {
-    const uint8_t sc = static_cast<uint8_t>(word >> 8);
+  if (key::IsExtendedKey(word)) {
+    const uint8_t sc = Scan(word);
     switch (sc) {
-      case scan::kHome:
+      case Scan(key::kHome):
         return Action::Home;
-      case scan::kLeft:
+      case Scan(key::kLeft):
         return Action::Left;
-      case scan::kRight:
+      case Scan(key::kRight):
         return Action::Right;
-      case scan::kEnd:
+      case Scan(key::kEnd):
         return Action::End;
-      case scan::kIns:
+      case Scan(key::kIns):
         return Action::ToggleInsert;
-      case scan::kDel:
+      case Scan(key::kDel):
         return Action::Delete;
-      case scan::kCtrlLeft:
+      case Scan(key::kCtrlLeft):
         return Action::WordLeft;
-      case scan::kCtrlRight:
+      case Scan(key::kCtrlRight):
         return Action::WordRight;
-      case scan::kCtrlEnd:
+      case Scan(key::kCtrlEnd):
         return Action::DeleteToEnd;
       default:
         break;
     }
-    if ((sc >= scan::kF1 && sc <= scan::kF10) || sc == scan::kF11 || sc == scan::kF12) return Action::Ignore;
+    if ((sc >= Scan(key::F(1)) && sc <= Scan(key::F(10))) || sc == Scan(key::kF11) || sc == Scan(key::kF12)) {
+      return Action::Ignore;
+    }
     return Action::Refuse;
   }
   switch (ch) {
@@ -133,7 +138,7 @@ class Editor {
       : startRow_(State().CursorRow),
         startCol_(State().CursorCol),
         maxLength_(std::min(maxLength, kMaxLineLength)) {
-    if (startCol_ > 80) {
+    if (startCol_ > kColumns) {
       // The cursor stood past the end of a row: the line starts on the next one.
       NewLine();
       startRow_ = State().CursorRow;
@@ -274,20 +279,22 @@ class Editor {
     pos_ = p;
   }
 
-  int Linear(size_t index) const { return (startRow_ - 1) * 80 + (startCol_ - 1) + static_cast<int>(index); }
+  int Linear(size_t index) const {
+    return (startRow_ - 1) * kColumns + (startCol_ - 1) + static_cast<int>(index);
+  }
 
   // Scrolls rows 1 to 24 until the cell of `index` lies on them, as the console's new line
   // does; the text moves up with them. A line started on row 25, which never scrolls, is cut.
   void MakeRoom(size_t index) {
-    while (startRow_ <= 24 && startRow_ > 1 && Linear(index) / 80 + 1 > 24) {
-      platform::Current().ScrollUp(1, 24, State().FillAttr);
+    while (startRow_ <= kScrollRows && startRow_ > 1 && Linear(index) / kColumns + 1 > kScrollRows) {
+      platform::Current().ScrollUp(1, kScrollRows, State().FillAttr);
       --startRow_;
     }
   }
 
   void PutCell(size_t index, uint8_t ch) {
     const int linear = Linear(index);
-    if (linear >= 25 * 80) return;
+    if (linear >= platform::kCells) return;
     platform::PokeWord(platform::Current().VideoBase() + static_cast<uint32_t>(linear * 2),
                        static_cast<uint16_t>(ch | State().TextAttr << 8));
   }
@@ -304,15 +311,15 @@ class Editor {
   void PlaceConsoleCursor(size_t index, bool pastEnd) {
     int linear = Linear(index);
     ConsoleState& s = State();
-    if (pastEnd && index > 0 && linear % 80 == 0) {
+    if (pastEnd && index > 0 && linear % kColumns == 0) {
       // Right after column 80: the next character would wrap first.
-      s.CursorRow = static_cast<uint8_t>(std::min(25, (linear - 1) / 80 + 1));
-      s.CursorCol = 81;
+      s.CursorRow = static_cast<uint8_t>(std::min(platform::kRows, (linear - 1) / kColumns + 1));
+      s.CursorCol = kColumns + 1;
       return;
     }
-    linear = std::min(linear, 25 * 80 - 1);
-    s.CursorRow = static_cast<uint8_t>(linear / 80 + 1);
-    s.CursorCol = static_cast<uint8_t>(linear % 80 + 1);
+    linear = std::min(linear, platform::kCells - 1);
+    s.CursorRow = static_cast<uint8_t>(linear / kColumns + 1);
+    s.CursorCol = static_cast<uint8_t>(linear % kColumns + 1);
   }
 
   int startRow_, startCol_;
