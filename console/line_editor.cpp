@@ -46,38 +46,41 @@ enum class Action {
   Refuse,  // the bell, nothing else
 };
 
-Action Classify(uint16_t word) {
+// An extended key by its scan code: the editing keys, the function keys (ignored) and the rest
+// (refused).
+Action ClassifyExtended(uint8_t sc) {
   namespace key = platform::key;
-  const uint8_t ch = static_cast<uint8_t>(word);
-  if (key::IsExtendedKey(word)) {
-    const uint8_t sc = Scan(word);
-    switch (sc) {
-      case Scan(key::kHome):
-        return Action::Home;
-      case Scan(key::kLeft):
-        return Action::Left;
-      case Scan(key::kRight):
-        return Action::Right;
-      case Scan(key::kEnd):
-        return Action::End;
-      case Scan(key::kIns):
-        return Action::ToggleInsert;
-      case Scan(key::kDel):
-        return Action::Delete;
-      case Scan(key::kCtrlLeft):
-        return Action::WordLeft;
-      case Scan(key::kCtrlRight):
-        return Action::WordRight;
-      case Scan(key::kCtrlEnd):
-        return Action::DeleteToEnd;
-      default:
-        break;
-    }
-    if ((sc >= Scan(key::F(1)) && sc <= Scan(key::F(10))) || sc == Scan(key::kF11) || sc == Scan(key::kF12)) {
-      return Action::Ignore;
-    }
-    return Action::Refuse;
+  switch (sc) {
+    case Scan(key::kHome):
+      return Action::Home;
+    case Scan(key::kLeft):
+      return Action::Left;
+    case Scan(key::kRight):
+      return Action::Right;
+    case Scan(key::kEnd):
+      return Action::End;
+    case Scan(key::kIns):
+      return Action::ToggleInsert;
+    case Scan(key::kDel):
+      return Action::Delete;
+    case Scan(key::kCtrlLeft):
+      return Action::WordLeft;
+    case Scan(key::kCtrlRight):
+      return Action::WordRight;
+    case Scan(key::kCtrlEnd):
+      return Action::DeleteToEnd;
+    default:
+      break;
   }
+  if ((sc >= Scan(key::F(1)) && sc <= Scan(key::F(10))) || sc == Scan(key::kF11) || sc == Scan(key::kF12)) {
+    return Action::Ignore;
+  }
+  return Action::Refuse;
+}
+
+// A key with a character: the control characters the editor knows, the other ones (refused) and
+// the characters it types.
+Action ClassifyCharacter(uint8_t ch) {
   switch (ch) {
     case 13:
       return Action::Enter;
@@ -114,6 +117,11 @@ Action Classify(uint16_t word) {
       break;
   }
   return ch < 32 ? Action::Refuse : Action::Type;
+}
+
+Action Classify(uint16_t word) {
+  if (platform::key::IsExtendedKey(word)) return ClassifyExtended(Scan(word));
+  return ClassifyCharacter(static_cast<uint8_t>(word));
 }
 
 bool IsWordChar(char c) {

@@ -71,15 +71,56 @@ double ParseBased(std::string_view text, size_t& pos) {
   return static_cast<int32_t>(value);
 }
 
+void SkipFiller(std::string_view text, size_t& pos) {
+  while (pos < text.size() && IsFiller(text[pos])) ++pos;
+}
+
+// An exponent part ("E", "e", "D" or "d", a sign, digits) at `pos`, if there is one; 0 otherwise.
+int32_t ParseExponent(std::string_view text, size_t& pos) {
+  if (pos >= text.size() || !(text[pos] == 'E' || text[pos] == 'e' || text[pos] == 'D' || text[pos] == 'd')) {
+    return 0;
+  }
+  ++pos;
+  SkipFiller(text, pos);
+  bool expNegative = false;
+  if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
+    expNegative = text[pos] == '-';
+    ++pos;
+    SkipFiller(text, pos);
+  }
+  // Far beyond any double either way; stopping there keeps the sum from wrapping.
+  constexpr int32_t kExponentCap = 100000;
+  int32_t written = 0;
+  while (pos < text.size() && IsDigit(text[pos])) {
+    written = std::min(kExponentCap, written * 10 + (text[pos] - '0'));
+    ++pos;
+    SkipFiller(text, pos);
+  }
+  return expNegative ? -written : written;
+}
+
+// mantissa x 10^exponent as a double; beyond the largest double raises Overflow.
+double ScaleDecimal(uint64_t mantissa, int32_t exponent, std::source_location where) {
+  Extended value = static_cast<Extended>(mantissa);
+  if (exponent > 0) {
+    value *= PowerOfTen(exponent);
+  } else if (exponent < 0) {
+    // Dividing by an exact power keeps one rounding for every number a user types; the tiny
+    // ones far below double range end as 0 or a denormal, silently.
+    value /= PowerOfTen(-exponent);
+  }
+  // Past the halfway point above the largest double the value would round to infinity.
+  static const Extended kBeyondDouble = std::ldexp(2.0L - std::ldexp(1.0L, -DBL_MANT_DIG), DBL_MAX_EXP - 1);
+  if (!(value < kBeyondDouble)) RaiseError(error::kOverflow, where);
+  return static_cast<double>(value);
+}
+
 double ParseDecimal(std::string_view text, size_t& pos, std::source_location where) {
-  auto skipFiller = [&] {
-    while (pos < text.size() && IsFiller(text[pos])) ++pos;
-  };
   bool negative = false;
   if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
     negative = text[pos] == '-';
     ++pos;
-    skipFiller();
+    SkipFiller(text, pos);
   }
 
   // The first 18 significant digits make the mantissa (below 10^18, so exact in 64 bits); any
@@ -107,42 +148,12 @@ double ParseDecimal(std::string_view text, size_t& pos, std::source_location whe
       break;
     }
     ++pos;
-    skipFiller();
+    SkipFiller(text, pos);
   }
+  exponent += ParseExponent(text, pos);
 
-  if (pos < text.size() && (text[pos] == 'E' || text[pos] == 'e' || text[pos] == 'D' || text[pos] == 'd')) {
-    ++pos;
-    skipFiller();
-    bool expNegative = false;
-    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
-      expNegative = text[pos] == '-';
-      ++pos;
-      skipFiller();
-    }
-    // Far beyond any double either way; stopping there keeps the sum from wrapping.
-    constexpr int32_t kExponentCap = 100000;
-    int32_t written = 0;
-    while (pos < text.size() && IsDigit(text[pos])) {
-      written = std::min(kExponentCap, written * 10 + (text[pos] - '0'));
-      ++pos;
-      skipFiller();
-    }
-    exponent += expNegative ? -written : written;
-  }
-
-  if (mantissa == 0) return 0.0;
-  Extended value = static_cast<Extended>(mantissa);
-  if (exponent > 0) {
-    value *= PowerOfTen(exponent);
-  } else if (exponent < 0) {
-    // Dividing by an exact power keeps one rounding for every number a user types; the tiny
-    // ones far below double range end as 0 or a denormal, silently.
-    value /= PowerOfTen(-exponent);
-  }
-  // Past the halfway point above the largest double the value would round to infinity.
-  static const Extended kBeyondDouble = std::ldexp(2.0L - std::ldexp(1.0L, -DBL_MANT_DIG), DBL_MAX_EXP - 1);
-  if (!(value < kBeyondDouble)) RaiseError(error::kOverflow, where);
-  const double result = static_cast<double>(value);
+  if (mantissa == 0) return 0.0;  // a zero has no sign
+  const double result = ScaleDecimal(mantissa, exponent, where);
   return negative ? -result : result;
 }
 

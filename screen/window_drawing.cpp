@@ -110,11 +110,14 @@ void DrawShadow(int16_t top, int16_t left, int16_t height, int16_t width, int16_
   Fill(horizontalRow, horizontalCol, 1, w, kShadowAttr, kBlank, retrace);
 }
 
-void DrawFrame(int16_t row, int16_t column, int16_t height, int16_t width, int16_t attribute,
-               int16_t& frameStyle, int16_t shadow, int16_t effect, int16_t retrace) {
-  // The step width divides by the height, and a box of no size has nothing to grow into.
-  if (height < 1 || width < 1) return;
-  const int32_t Y = row, X = column, H = height, W = width;
+namespace {
+
+// Where the growth of an opening effect starts: the box's edges before the first step.
+struct Edges {
+  int32_t top, bottom, left, right;
+};
+
+Edges StartEdges(int16_t effect, int32_t Y, int32_t X, int32_t H, int32_t W) {
   int32_t top = Y, bottom = Y + H, left = X, right = X + W;
   uint16_t start = static_cast<uint16_t>(effect);
   if (start > Code(Opening::BottomRight)) start = Code(Opening::Explode);
@@ -149,6 +152,17 @@ void DrawFrame(int16_t row, int16_t column, int16_t height, int16_t width, int16
       top = Y + H, left = X + W;
       break;
   }
+  return {top, bottom, left, right};
+}
+
+}  // namespace
+
+void DrawFrame(int16_t row, int16_t column, int16_t height, int16_t width, int16_t attribute,
+               int16_t& frameStyle, int16_t shadow, int16_t effect, int16_t retrace) {
+  // The step width divides by the height, and a box of no size has nothing to grow into.
+  if (height < 1 || width < 1) return;
+  const int32_t Y = row, X = column, H = height, W = width;
+  auto [top, bottom, left, right] = StartEdges(effect, Y, X, H, W);
   // Sides move by up to four columns per step, more the wider the window is for its height, so that
   // the width and the height finish growing at about the same time.
   int32_t step = W / H + 1;
