@@ -3,6 +3,13 @@
 // It owns a cursor and a colour, writes characters straight into video memory, scrolls rows 1-24
 // (row 25 never scrolls), polls the BIOS keyboard buffer and pauses on the timer tick. Its keyboard
 // and tick handlers are installed on the first wait and stay until the end of the run.
+//
+// Errors. What ends the run is an exception: a run-time error (platform::RaiseError, with the
+// system's number and the caller's call site: a bad argument, input past its end) unwinds to
+// RunProgram, which writes the report; EndProgram and the reports end the run with
+// platform::ProgramEnd. What does not end the run is answered where it happens and returned as a
+// value: a refused key rings the bell, and a line that is no number comes back as the number of
+// its message (NumberAnswer::refusal) for the caller to show.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,11 @@
 // The window manager's shared data: the window table, the save buffer, the window count and the three
 // settings the application may change between window operations, and the video-mode guard that runs
 // first in every open and remove.
+//
+// Errors. Every error of the window manager ends the run. Its own faults (more than 29 windows, a
+// remove with none open, a video mode it cannot draw in) print their message and end the run
+// with exit code 1 (console::EndProgram); a fault of an index or a save area is a run-time error
+// raised for the caller (platform::RaiseError, reported by the run).
 #pragma once
 
 #include <cstdint>
