@@ -27,6 +27,10 @@ TEST_PACKAGES=(libgtest-dev tmux procps bsdutils util-linux perl xvfb xdotool x1
 # The web page: emscripten builds it, Debian's Chromium runs its tests.
 WEB_PACKAGES=(emscripten chromium python3)
 
+# The Debian package: built by CPack (dpkg-shlibdeps finds its dependencies; CPack looks at each
+# file with `file`), checked by lintian, desktop-file-validate and appstreamcli, its manual read by man.
+PACKAGE_PACKAGES=(dpkg-dev file lintian desktop-file-utils appstream man-db)
+
 # Node.js and npm for the web tests. Debian's nodejs conflicts with a Node.js installed another
 # way, so it is installed only when there is no `node` or `npm` at all.
 ensure_node() {
