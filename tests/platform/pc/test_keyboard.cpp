@@ -173,6 +173,18 @@ TEST(PcKeyboard, ScanCodeOfEveryCharacter) {
   }
   for (int ch = 0; ch < 256; ++ch)
     EXPECT_EQ(platform::key::ScanCodeForChar(static_cast<uint8_t>(ch)), want[ch]) << "character " << ch;
+  // Typed characters as key words: control codes 1-26 are Ctrl with their letter, the others
+  // named below have keys of their own, the rest the scan code of the key that types them.
+  for (int ch = 0; ch < 256; ++ch) {
+    uint16_t word = static_cast<uint16_t>(want[ch] << 8 | ch);
+    if (ch >= 1 && ch <= 26) word = static_cast<uint16_t>(want['a' + ch - 1] << 8 | ch);
+    const std::pair<int, uint16_t> own[] = {{8, 0x0E08},  {9, 0x0F09},  {10, 0x1C0A},
+                                            {13, 0x1C0D}, {27, 0x011B}, {28, 0x2B1C},
+                                            {29, 0x1B1D}, {30, 0x071E}, {31, 0x0C1F}};
+    for (const auto& [c, w] : own)
+      if (c == ch) word = w;
+    EXPECT_EQ(platform::KeyWordForChar(static_cast<uint8_t>(ch)), word) << "character " << ch;
+  }
   EXPECT_EQ(platform::KeyWordForChar('a'), 0x1E61);
   EXPECT_EQ(platform::KeyWordForChar('*'), 0x092A) << "the digit row's, not the keypad's";
   EXPECT_EQ(platform::KeyWordForChar(3), 0x2E03);

@@ -112,6 +112,51 @@ TEST(Machine, AStopPastThePlannedWakeIsNotReplayedButASleepUntilInputIs) {
   EXPECT_EQ(Ticks(m), 11u + 3600 * platform::kPitHz / kTickClocks);
 }
 
+// A front end that sleeps `over` clocks past every moment it wakes for.
+struct Oversleeping : platform::Machine {
+  uint64_t now = 0, over = 0;
+  uint64_t Now() const override { return now; }
+  void Present() override {}
+  void WaitUntil(uint64_t until) override { now = (until ? until : now) + over; }
+  bool PollStdin(uint8_t&, bool& eof) override { return !(eof = true); }
+  void WriteStdout(uint8_t) override {}
+  void RingBell() override {}
+};
+
+// "Far past" is more than 64 timer periods after the planned moment: up to that every tick is
+// delivered, beyond it only the latest, also when the wake was planned before the first tick.
+TEST(Machine, AWakeMoreThanSixtyFourPeriodsLateIsAStop) {
+  struct Case {
+    uint64_t planned, over;
+    uint32_t ticks;
+  };
+  const Case cases[] = {
+      {1000, 64 * kTickClocks, 64},     // late, but not past the limit: all 64 ticks
+      {1000, 64 * kTickClocks + 1, 1},  // past it, before any tick fell due: the latest only
+      {kTickClocks - 1, 64 * kTickClocks + 1, 1},
+      {3 * kTickClocks, 64 * kTickClocks, 67},
+      {3 * kTickClocks, 64 * kTickClocks + 1, 4},  // the three planned for, then the latest
+  };
+  for (const Case& c : cases) {
+    Oversleeping m;
+    m.over = c.over;
+    platform::MachineScope s(m);
+    std::vector<uint64_t> at;
+    m.SetVector(platform::kUserTickInterrupt, [&] { at.push_back(m.Clock()); });
+    m.Idle(c.planned);
+    EXPECT_EQ(Ticks(m), c.ticks) << c.planned << " + " << c.over;
+    ASSERT_EQ(at.size(), c.ticks);
+    EXPECT_LE(at.back(), m.now);
+    EXPECT_GT(at.back() + kTickClocks, m.now) << "the last tick is the latest one due";
+    // The timer runs on from there at its period.
+    const uint64_t last = at.back();
+    m.over = 0;
+    m.Idle(last + kTickClocks);
+    EXPECT_EQ(Ticks(m), c.ticks + 1);
+    EXPECT_EQ(at.back(), last + kTickClocks);
+  }
+}
+
 // Key room as a front end that holds input back sees it: keys in the buffer and keys handed over
 // but not yet delivered both take room; a modifier press takes none.
 TEST(Machine, KeyRoomCountsTheBufferAndWhatIsOnItsWay) {
@@ -231,13 +276,84 @@ TEST(Machine, DirectOutputGoesToTheScreenOrToRedirectedOutput) {
   }
 }
 
+// Teletype output past the last row scrolls the whole screen: row 1 goes, every other row moves up
+// one, and row 25 comes in blank in the attribute row 25 had.
+TEST(Machine, TeletypeScrollsEveryRowUp) {
+  HeadlessMachine m;
+  platform::MachineScope s(m);
+  for (int row = 1; row <= 25; ++row)
+    for (int col = 1; col <= 80; ++col)
+      m.PokeWord(platform::kColorVideo + static_cast<uint32_t>(((row - 1) * 80 + col - 1) * 2),
+                 static_cast<uint16_t>((row << 8) | ('A' + (row + col) % 26)));
+  m.SetCursor(25, 7);
+  m.DirectOutput('\n');
+  for (int row = 1; row <= 24; ++row)
+    for (int col = 1; col <= 80; ++col)
+      ASSERT_EQ(m.Cell((row - 1) * 80 + col - 1), ((row + 1) << 8) | ('A' + (row + 1 + col) % 26))
+          << row << "," << col;
+  for (int col = 1; col <= 80; ++col) ASSERT_EQ(m.Cell(24 * 80 + col - 1), 0x1920) << col;
+  EXPECT_EQ(m.CursorRow(), 25);
+  EXPECT_EQ(m.CursorCol(), 7);
+  // Above the last row a line feed only moves the cursor.
+  m.SetCursor(3, 5);
+  m.DirectOutput('\n');
+  EXPECT_EQ(m.CursorRow(), 4);
+  EXPECT_EQ(m.Cell(0), (2 << 8) | ('A' + 3 % 26));
+  // Backspace moves back one column, and stops at column 1.
+  m.SetCursor(4, 2);
+  m.DirectOutput(8);
+  EXPECT_EQ(m.CursorCol(), 1);
+  m.DirectOutput(8);
+  EXPECT_EQ(m.CursorCol(), 1);
+  EXPECT_EQ(m.CursorRow(), 4);
+}
+
+// ScrollUp moves just the rows it is given, clamped to the screen; bottom above top moves nothing.
+TEST(Machine, ScrollUpMovesTheRowsGiven) {
+  struct Case {
+    int top, bottom;
+    std::string rows;  // the first character of rows 1-25 afterwards ('.' a blank)
+  };
+  const Case cases[] = {
+      {3, 5, "ABDE.FGHIJKLMNOPQRSTUVWXY"},  {1, 25, "BCDEFGHIJKLMNOPQRSTUVWXY."},
+      {-4, 2, "B.CDEFGHIJKLMNOPQRSTUVWXY"}, {24, 99, "ABCDEFGHIJKLMNOPQRSTUVWY."},
+      {7, 7, "ABCDEF.HIJKLMNOPQRSTUVWXY"},  {8, 7, "ABCDEFGHIJKLMNOPQRSTUVWXY"},
+  };
+  for (const Case& c : cases) {
+    HeadlessMachine m;
+    platform::MachineScope s(m);
+    for (int row = 1; row <= 25; ++row)
+      for (int col = 1; col <= 80; ++col)
+        m.PokeWord(platform::kColorVideo + static_cast<uint32_t>(((row - 1) * 80 + col - 1) * 2),
+                   static_cast<uint16_t>(0x0700 | ('A' + row - 1)));
+    m.ScrollUp(c.top, c.bottom, 0x4E);
+    std::string rows;
+    for (int row = 1; row <= 25; ++row) {
+      const uint16_t first = m.Cell((row - 1) * 80), last = m.Cell(row * 80 - 1);
+      EXPECT_EQ(first, last) << "row " << row << " is one piece";
+      rows += first == 0x4E20 ? '.' : static_cast<char>(first);
+    }
+    EXPECT_EQ(rows, c.rows) << c.top << "-" << c.bottom;
+  }
+}
+
 TEST(Machine, WaitingWithNothingScriptedStalls) {
   platform::HeadlessOptions o;
   o.stallAfter = 100 * kTickClocks;
+  {
+    HeadlessMachine m(o);
+    platform::MachineScope s(m);
+    EXPECT_THROW(for (;;) m.Idle(), platform::Stalled);
+    EXPECT_GE(m.Clock(), 100 * kTickClocks);
+  }
+  // Waits with a deadline run up to the limit and one step past it; the next one stalls.
   HeadlessMachine m(o);
   platform::MachineScope s(m);
-  EXPECT_THROW(for (;;) m.Idle(), platform::Stalled);
-  EXPECT_GE(m.Clock(), 100 * kTickClocks);
+  m.Idle(o.stallAfter);
+  EXPECT_EQ(m.Clock(), o.stallAfter);
+  m.Idle(o.stallAfter + 1);
+  EXPECT_EQ(m.Clock(), o.stallAfter + 1);
+  EXPECT_THROW(m.Idle(o.stallAfter + 2), platform::Stalled);
 }
 
 TEST(Machine, SpentTimeSpacesEventStamps) {
@@ -268,6 +384,26 @@ TEST(Cp437, EveryCodeHasAPrintableGlyphAndTypedCharactersMapBack) {
   EXPECT_EQ(platform::Cp437FromUnicode(U'A'), 'A');
   EXPECT_EQ(platform::Cp437FromUnicode(U'€'), std::nullopt);
   EXPECT_EQ(platform::Cp437FromUnicode(U'\x1b'), std::nullopt);
+  EXPECT_EQ(platform::Cp437FromUnicode(U'\x7f'), std::nullopt) << "DEL is a key";
+  EXPECT_EQ(platform::Cp437FromUnicode(U'⌂'), 0x7F);
+  EXPECT_EQ(platform::Cp437FromUnicode(U'☺'), 0x01);
+  EXPECT_EQ(platform::Cp437FromUnicode(U'~'), '~');
+  EXPECT_EQ(platform::Cp437FromUnicode(U' '), ' ');
+  EXPECT_EQ(platform::Cp437FromUnicode(U'\U0001F600'), std::nullopt);
+  // Every code but the blanks comes back from its own glyph, one, two and three bytes long.
+  for (int code = 1; code < 256; ++code) {
+    const std::string_view g = platform::Cp437Glyph(static_cast<uint8_t>(code));
+    if (g == " ") continue;
+    char32_t cp = 0;
+    const auto b = [&](size_t i) { return static_cast<unsigned char>(g[i]); };
+    if (g.size() == 1)
+      cp = b(0);
+    else if (g.size() == 2)
+      cp = (b(0) & 0x1Fu) << 6 | (b(1) & 0x3Fu);
+    else
+      cp = (b(0) & 0x0Fu) << 12 | (b(1) & 0x3Fu) << 6 | (b(2) & 0x3Fu);
+    EXPECT_EQ(platform::Cp437FromUnicode(cp), code) << "code " << code;
+  }
 }
 
 TEST(Keys, KeyWordsCarryTheirScanCodes) {

@@ -29,9 +29,14 @@ void PutCell(HeadlessMachine& m, int row, int col, uint8_t ch, uint8_t attr) {
   m.Poke(at + 1, attr);
 }
 
+// The VGA BIOS's text palette as the DAC shows it, 0x00RRGGBB: two levels of each primary (AAh and
+// 55h added for the bright half), and brown where dark yellow would be.
+constexpr uint32_t kVgaColours[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                                      0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                                      0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+
 uint32_t Rgb(int index) {
-  const uint8_t* c = platform::kVgaPalette[index];
-  return static_cast<uint32_t>(c[0] << 16 | c[1] << 8 | c[2]);
+  return kVgaColours[index];
 }
 
 // The cell at (row, col), 1-based, as 16 lines of 9 characters: 'F' a pixel in `fg`, '.' one in
@@ -90,6 +95,27 @@ TEST(VgaFont, GlyphsSitInTheCellAsInTheVgaRom) {
   for (int y = 0; y < 16; ++y) EXPECT_EQ(vga::GlyphRow('A', y), a[y] << 1) << "row " << y;
   for (int y = 0; y < 16; ++y) EXPECT_EQ(vga::GlyphRow('_', y), y == 13 ? 0x1FE : 0) << "row " << y;
   for (int y = 0; y < 16; ++y) EXPECT_EQ(vga::GlyphRow(0xDB, y), 0x1FF) << "full block, row " << y;
+  // A corner of C0h-DFh, whose 9th column repeats the 8th, a line outside that range, and 7Fh.
+  const uint16_t corner[16] = {0,     0,     0,     0,     0,     0x07F, 0x060, 0x06F,
+                               0x06C, 0x06C, 0x06C, 0x06C, 0x06C, 0x06C, 0x06C, 0x06C};
+  const uint16_t house[16] = {0, 0, 0, 0, 0x020, 0x070, 0x0D8, 0x18C, 0x18C, 0x18C, 0x1FC, 0, 0, 0, 0, 0};
+  for (int y = 0; y < 16; ++y) {
+    EXPECT_EQ(vga::GlyphRow(0xC9, y), corner[y]) << "row " << y;
+    EXPECT_EQ(vga::GlyphRow(0xB3, y), 0x030) << "row " << y;
+    EXPECT_EQ(vga::GlyphRow(0x7F, y), house[y]) << "row " << y;
+  }
+  EXPECT_EQ(vga::GlyphRow('A', -1), 0);
+  EXPECT_EQ(vga::GlyphRow('A', 16), 0);
+}
+
+TEST(VgaPalette, TheSixteenTextColours) {
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(vga::PaletteColor(i), kVgaColours[i]) << i;
+  EXPECT_EQ(vga::PaletteColor(16 + 6), 0xAA5500u) << "only the low four bits choose";
+  for (int i = 0; i < 16; ++i) {
+    const uint8_t* c = platform::kVgaPalette[i];
+    EXPECT_EQ(static_cast<uint32_t>(c[0] << 16 | c[1] << 8 | c[2]), kVgaColours[i])
+        << "the shared table, " << i;
+  }
 }
 
 TEST(VgaRenderer, CellsShowTheGlyphInTheirColours) {
