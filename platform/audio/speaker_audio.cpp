@@ -56,8 +56,8 @@ struct AlsaLibrary {
 
   // Loads the library and finds every call; false when it is not there. It stays loaded: ALSA
   // keeps state of its own (configuration, plugins) behind it.
-  bool Load() {
-    void* const library = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+  bool Load(const char* name) {
+    void* const library = dlopen(name, RTLD_NOW | RTLD_LOCAL);
     if (!library) return false;
     auto find = [library](auto& call, const char* name) {
       call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(dlsym(library, name));
@@ -90,7 +90,8 @@ std::thread StartQuietThread(F f) {
 
 class AlsaSpeaker : public SpeakerSink {
  public:
-  explicit AlsaSpeaker(std::string device) : device_(std::move(device)) {}
+  AlsaSpeaker(std::string device, std::string library)
+      : device_(std::move(device)), library_(std::move(library)) {}
 
   ~AlsaSpeaker() override {
     {
@@ -127,7 +128,7 @@ class AlsaSpeaker : public SpeakerSink {
  private:
   // Opens and sets up the device; false when there is none (nothing is printed).
   bool Open() {
-    if (!alsa_.Load()) return false;
+    if (!alsa_.Load(library_.c_str())) return false;
     alsa_.snd_lib_error_set_handler(QuietAlsa);
     snd_pcm_t* pcm = nullptr;
     if (alsa_.snd_pcm_open(&pcm, device_.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0)
@@ -222,6 +223,7 @@ class AlsaSpeaker : public SpeakerSink {
   }
 
   const std::string device_;
+  const std::string library_;
   AlsaLibrary alsa_;          // the output thread's
   snd_pcm_t* pcm_ = nullptr;  // the output thread's, once it has opened the device
   size_t period_ = 0;
@@ -242,8 +244,8 @@ std::unique_ptr<SpeakerSink> OpenSpeakerAudio() {
   return OpenSpeakerAudio("default");
 }
 
-std::unique_ptr<SpeakerSink> OpenSpeakerAudio(const char* device) {
-  return std::make_unique<AlsaSpeaker>(device);
+std::unique_ptr<SpeakerSink> OpenSpeakerAudio(const char* device, const char* library) {
+  return std::make_unique<AlsaSpeaker>(device, library);
 }
 
 }  // namespace platform

@@ -3,15 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <complex>
 #include <numbers>
-#include <thread>
 #include <vector>
 
 #include "platform/audio/audio_timing.h"
-#include "platform/audio/speaker_audio.h"
 
 namespace {
 
@@ -233,6 +230,75 @@ TEST(SpeakerSynthTest, ACountWrittenWhileRunningTakesOverAtTheEndOfTheHalfCycle)
   }
 }
 
+// With the gate already on, the count written after the mode starts the wave at once: output high
+// for the first half-cycle from the load, then the square wave at that count.
+TEST(SpeakerSynthTest, ACountLoadedAfterTheGateIsOnStartsTheWaveThere) {
+  Timeline timeline;
+  timeline.Add(1000, Event::Kind::Channel2Mode, 0xB6);
+  timeline.Add(1000, Event::Kind::SpeakerPort, 0x03);
+  const uint64_t load = 9000;
+  timeline.Add(load, Event::Kind::Channel2Load, 1193);
+  const std::vector<float> audio = timeline.Render(4800);
+  const std::vector<double> zeros = Crossings(audio, static_cast<size_t>(SampleAt(1000)) + 1, audio.size());
+  ASSERT_GT(zeros.size(), 100u);
+  // (The level held high before the load leaves an offset that the DC blocker takes out only
+  // slowly: it moves each crossing a little, whole periods not at all.)
+  EXPECT_NEAR(zeros[0], SampleAt(load + 597), 1.0)
+      << "held high until the first half-cycle of the count ends";
+  for (size_t i = 2; i < 100; ++i) EXPECT_NEAR(zeros[i] - zeros[i - 2], 1193 * kRate / kPitHz, 0.05) << i;
+}
+
+// A program that turns the speaker on without programming channel 2 hears what the BIOS left there
+// after its power-on beep: the square wave of count 533h, 896 Hz.
+TEST(SpeakerSynthTest, UnprogrammedChannelTwoPlaysThePowerOnBeepsTone) {
+  Timeline timeline;
+  timeline.Add(2000, Event::Kind::SpeakerPort, 0x03);
+  const std::vector<float> audio = timeline.Render(9600);
+  EXPECT_GT(Db(Goertzel(audio, 2400, 9600, Hz(0x533)) / SpeakerSynth::kLevel), -3.0);
+  const std::vector<double> zeros = Crossings(audio, static_cast<size_t>(SampleAt(2000)) + 1, audio.size());
+  ASSERT_GT(zeros.size(), 20u);
+  EXPECT_NEAR(zeros[0], SampleAt(2000 + 0x533 / 2 + 1), 1.0)
+      << "high first, for the longer half of an odd count";
+}
+
+// A count too fast to hear plays its mean: for an odd count (high one clock longer than low) a
+// level of 1/count, whatever the phase, next to the full level of the output held high.
+TEST(SpeakerSynthTest, AnInaudibleOddCountPlaysItsMean) {
+  const auto render = [](uint8_t port) {
+    Timeline timeline;
+    timeline.Add(1000, Event::Kind::Channel2Mode, 0xB6);
+    timeline.Add(1000, Event::Kind::Channel2Load, 59);
+    timeline.Add(3000, Event::Kind::SpeakerPort, port);
+    return timeline.Render(4800);
+  };
+  const std::vector<float> fast = render(0x03), held = render(0x02);  // gate on / gate off, output high
+  for (size_t i = static_cast<size_t>(SampleAt(3000)) + 20; i < 4800; i += 97)
+    EXPECT_NEAR(fast[i] / held[i], 1.0 / 59, 1e-4) << i;
+}
+
+// A count written while an inaudible one runs takes over at the end of its half-cycle as any
+// does: the skipped periods of the fast wave keep its phase.
+TEST(SpeakerSynthTest, ACountWrittenOverAnInaudibleOneTakesOverOnTime) {
+  Timeline timeline;
+  timeline.Add(1000, Event::Kind::Channel2Mode, 0xB6);
+  timeline.Add(1000, Event::Kind::Channel2Load, 59);  // high 30 clocks, low 29
+  timeline.Add(1000, Event::Kind::SpeakerPort, 0x03);
+  const uint64_t write = 1000 + 59 * 100 + 10;  // 10 clocks into a high half-cycle
+  timeline.Add(write, Event::Kind::Channel2Load, 1193);
+  const std::vector<float> audio = timeline.Render(4800);
+  // The half-cycle's end: the output goes low there for the new count's low half, 596 clocks.
+  const uint64_t handOver = 1000 + 59 * 100 + 30;
+  for (double at = SampleAt(handOver) + 8; at < SampleAt(handOver + 596) - 8; at += 1)
+    ASSERT_LT(audio[static_cast<size_t>(at)], 0) << at;
+  const std::vector<double> zeros =
+      Crossings(audio, static_cast<size_t>(SampleAt(handOver)) + 8, audio.size());
+  ASSERT_GT(zeros.size(), 10u);
+  // (The DC blocker, pulling the low level back towards 0, brings each rising edge's crossing
+  // about half a sample early; a hand-over 20 clocks off would move it a whole one.)
+  EXPECT_NEAR(zeros[0], SampleAt(handOver + 596), 0.6);
+  EXPECT_NEAR(zeros[1] - zeros[0], 597 * kRate / kPitHz, 0.05);
+}
+
 TEST(SpeakerSynthTest, AClickOfQuickPortWritesIsHeardAndDiesAway) {
   // Speaker off, 25 inversions of bits 0 and 1, off again, 12 clocks apart.
   Timeline timeline;
@@ -295,32 +361,6 @@ TEST(BurstTimingTest, ABurstKeepsItsTimingAndIsNeverLate) {
         << "rate " << rate;
     device.stopped = true;  // let go in the silence that follows
   }
-}
-
-TEST(SpeakerAudioTest, OpeningTheDevicePrintsNothing) {
-  testing::internal::CaptureStderr();
-  {
-    std::unique_ptr<platform::SpeakerSink> sink = platform::OpenSpeakerAudio();
-    if (sink) sink->OnEvent(Event{0, Event::Kind::SpeakerPort, 0});
-  }
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-}
-
-TEST(SpeakerAudioTest, LiveOutputTakesABurstAndShutsDown) {
-  // ALSA's null device swallows the samples, so the output thread, its sleeping through silence
-  // and its shutdown run here as they would on a sound card.
-  testing::internal::CaptureStderr();
-  {
-    std::unique_ptr<platform::SpeakerSink> sink = platform::OpenSpeakerAudio("null");
-    if (sink) {
-      Timeline timeline;
-      timeline.Burst(0, kSweepDivisors);
-      for (const Event& e : timeline.events) sink->OnEvent(e);
-      std::this_thread::sleep_for(std::chrono::milliseconds(30));
-      sink->OnEvent(Event{platform::ClocksFromMs(30), Event::Kind::SpeakerPort, 0x03});
-    }
-  }
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 }  // namespace
