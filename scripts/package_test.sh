@@ -37,8 +37,8 @@ done
 # The checkers. lintian fails on any error or warning; the validators on any warning.
 lintian --fail-on error,warning "$deb"
 dpkg-deb -x "$deb" "$WORK/root"
-desktop-file-validate "$WORK/root/usr/share/applications/org.tivrolan.Tivrolan.desktop"
-appstreamcli validate --no-net "$WORK/root/usr/share/metainfo/org.tivrolan.Tivrolan.metainfo.xml"
+bash packaging/validate.sh "$WORK/root/usr/share/applications/org.tivrolan.Tivrolan.desktop" \
+  "$WORK/root/usr/share/metainfo/org.tivrolan.Tivrolan.metainfo.xml" "$WORK"/root/usr/share/man/man1/*.1.gz
 grep -q '^License: MIT$' "$WORK/root/usr/share/doc/tivrolan/copyright" || fail "copyright: no MIT licence"
 grep -q '^License: CC-BY-SA-4.0$' "$WORK/root/usr/share/doc/tivrolan/copyright" || fail "copyright: no CC BY-SA 4.0"
 grep -q 'VileR' "$WORK/root/usr/share/doc/tivrolan/copyright" || fail "copyright: the font's author is not named"
