@@ -334,6 +334,41 @@ struct PacedDevice {
   }
 };
 
+// An event the output can no longer play where its burst puts it (the output has rendered past
+// that), or one so far ahead that the machine's clock must have jumped, starts a burst afresh a
+// lead past where the output renders; one inside the window keeps its place.
+TEST(BurstTimingTest, AnEventOutsideTheWindowStartsAfresh) {
+  constexpr uint64_t kBuffer = platform::ClocksFromMs(25);
+  constexpr uint64_t kLead = platform::BurstTiming::kLead;
+  struct Case {
+    uint64_t clock, render;  // the next event, and where the output renders when it comes
+    uint64_t want;
+  };
+  // The burst began at clock 1000 with the output rendering at 0: offset kLead - 1000.
+  const Case cases[] = {
+      {2000, 500, 1000 + kLead},                                        // in its place
+      {2000, 1000 + kLead, 1000 + kLead},                               // just in time
+      {2000, 1001 + kLead, 1001 + 2 * kLead},                           // one clock late
+      {1000 - kLead + kBuffer + platform::BurstTiming::kStrayLimit, 0,  // as far ahead as can be
+       kBuffer + platform::BurstTiming::kStrayLimit},
+      {1001 - kLead + kBuffer + platform::BurstTiming::kStrayLimit, 0, kLead},  // past that
+  };
+  for (const Case& c : cases) {
+    platform::BurstTiming timing(kBuffer);
+    ASSERT_EQ(timing.Place(1000, 0, true, false), kLead);
+    EXPECT_EQ(timing.Place(c.clock, c.render, false, false), c.want) << c.clock << " at " << c.render;
+  }
+  // A stopped output starts a buffer later; a silence longer than the gap starts a new burst.
+  platform::BurstTiming timing(kBuffer);
+  EXPECT_EQ(timing.Place(1000, 0, true, true), kBuffer + kLead);
+  EXPECT_EQ(timing.Place(1000 + platform::BurstTiming::kBurstGap, 0, true, false),
+            kBuffer + kLead + platform::BurstTiming::kBurstGap);
+  EXPECT_EQ(timing.Place(1001 + 2 * platform::BurstTiming::kBurstGap, 7, true, false), 7 + kLead);
+  EXPECT_EQ(timing.Place(1002 + 3 * platform::BurstTiming::kBurstGap, 7, false, false),
+            8 + kLead + platform::BurstTiming::kBurstGap)
+      << "not silent: the same burst";
+}
+
 TEST(BurstTimingTest, ABurstKeepsItsTimingAndIsNeverLate) {
   PacedDevice device;
   platform::BurstTiming timing(static_cast<uint64_t>(device.buffer * kPitHz / kRate));

@@ -147,6 +147,8 @@ TEST(PcKeyboard, LevelsAndTheGreyBlockWithoutE0) {
   EXPECT_EQ(platform::key::WithoutE0(0xE00D), 0xE00D) << "keypad Enter keeps its E0h scan code";
   EXPECT_EQ(platform::key::WithoutE0(0xE02F), 0xE02F);
   EXPECT_EQ(platform::key::WithoutE0(0x00E0), 0x00E0) << "a typed E0h character (Alt+224)";
+  EXPECT_EQ(platform::key::WithoutE0(0x01E0), 0x0100);
+  EXPECT_EQ(platform::key::WithoutE0(0xFFE0), 0xFF00);
   EXPECT_EQ(platform::key::WithoutE0(0x1E61), 0x1E61);
   EXPECT_EQ(platform::key::ScanCodeOf(PcKey::Up), 0x48);
   EXPECT_EQ(platform::key::ScanCodeOf(PcKey::Keypad8), 0x48);

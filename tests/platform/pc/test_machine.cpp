@@ -247,6 +247,12 @@ TEST(Machine, StatusPortAlwaysShowsBothRetraceEdges) {
     while (m.In(platform::port::kCgaStatus) & 1) ASSERT_LT(++n, 10);
     while (!(m.In(platform::port::kCgaStatus) & 1)) ASSERT_LT(++n, 10);
   }
+  // Vertical retrace (bit 3) shows for two reads in every 400.
+  HeadlessMachine fresh;
+  std::vector<int> retrace;
+  for (int read = 1; read <= 1200; ++read)
+    if (fresh.In(platform::port::kCgaStatus) & 0x08) retrace.push_back(read);
+  EXPECT_EQ(retrace, (std::vector<int>{1, 400, 401, 800, 801, 1200}));
 }
 
 TEST(Machine, DirectOutputGoesToTheScreenOrToRedirectedOutput) {
@@ -345,6 +351,13 @@ TEST(Machine, WaitingWithNothingScriptedStalls) {
     platform::MachineScope s(m);
     EXPECT_THROW(for (;;) m.Idle(), platform::Stalled);
     EXPECT_GE(m.Clock(), 100 * kTickClocks);
+  }
+  {
+    HeadlessMachine m;  // by default, ten minutes
+    platform::MachineScope s(m);
+    m.Idle(600 * platform::kPitHz);
+    m.Idle(600 * platform::kPitHz + 1);
+    EXPECT_THROW(m.Idle(600 * platform::kPitHz + 2), platform::Stalled);
   }
   // Waits with a deadline run up to the limit and one step past it; the next one stalls.
   HeadlessMachine m(o);

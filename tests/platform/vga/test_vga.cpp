@@ -79,6 +79,15 @@ TEST(VgaTiming, FramesRunAtTheVgaRate) {
   }
 }
 
+// Every frame's first clock is the smallest clock of that frame.
+TEST(VgaTiming, ClockOfFrameIsTheFramesFirstClock) {
+  for (uint64_t f = 1; f < 300000; ++f) {
+    const uint64_t c = vga::ClockOfFrame(f);
+    ASSERT_EQ(vga::FrameOfClock(c), f) << f;
+    ASSERT_EQ(vga::FrameOfClock(c - 1), f - 1) << f;
+  }
+}
+
 TEST(VgaTiming, NextPhaseChangeIsTheNextEighthFrame) {
   for (uint64_t clock : std::initializer_list<uint64_t>{0, 1, At(7), At(8) - 1, At(8), At(100) + 5}) {
     const uint64_t next = vga::Renderer::NextPhaseChange(clock);
