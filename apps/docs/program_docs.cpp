@@ -61,7 +61,7 @@ cli::Program TerminalProgram() {
                   "tivrolan`\n\n"
                   "The screen is shown on the controlling terminal (or, where the process has none, "
                   "on the terminal standard input or output is), in the alternate screen, and the "
-                  "user's screen is given back at the end. It needs at least 80 x 24 characters; a "
+                  "user's screen is given back at the end. It needs at least 80 x 25 characters; a "
                   "smaller terminal shows the size it needs until it grows. Started in the "
                   "background it never takes the terminal from the job in front. With both standard "
                   "input and output redirected and no terminal in front it runs without a display, "
@@ -84,12 +84,15 @@ cli::Program TerminalProgram() {
             "on standard error and exit status 1."},
            {"`COLORTERM`", "`truecolor` or `24bit`: the exact VGA colours instead of the 16 ANSI ones."},
            {"`ESCDELAY`",
-            "How long, in milliseconds, a lone ESC from the terminal waits for the rest "
-            "of a key's sequence before it counts as the ESC key, as in ncurses."},
-           {"`LANG`, `LC_ALL`, `LC_CTYPE`",
-            "Whether the terminal takes UTF-8: the PC's characters "
-            "are shown as their Unicode glyphs there, and as the "
-            "nearest line drawing or ASCII otherwise."},
+            "How long, in milliseconds, a lone ESC from the terminal waits for the rest of a "
+            "key's sequence before it counts as the ESC key, as in ncurses: 100 unless set, "
+            "at most 10000. A terminal that tells ESC apart itself (the kitty keyboard "
+            "protocol) needs no wait."},
+           {"`LC_ALL`, `LC_CTYPE`, `LANG`",
+            "The character set of the terminal, from the first of them "
+            "that is set: in UTF-8 the PC's characters are shown as "
+            "their Unicode glyphs, otherwise as line drawing and the "
+            "nearest ASCII."},
        },
        false});
   p.sections.push_back({"bugs",
