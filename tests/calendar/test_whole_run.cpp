@@ -344,7 +344,9 @@ INSTANTIATE_TEST_SUITE_P(
                     ShownAnswerCase{"RoundedAndSpelledOtherwise", "2.5\r 3 \r&H7C6\r", "2    ", "3    ",
                                     "1990 ", "[ February 1990 ]"},
                     ShownAnswerCase{"ADayTooLongForTheFieldStaysAsTyped", "1\r-3E4\r1990\r", "1    ", "-3E4 ",
-                                    "1990 ", "[ January 1990 ]"}),
+                                    "1990 ", "[ January 1990 ]"},
+                    ShownAnswerCase{"ADayThatExactlyFillsTheFieldIsShownAsTaken", "1\r-3E3\r1990\r", "1    ",
+                                    "-3000", "1990 ", "[ January 1990 ]"}),
     [](const testing::TestParamInfo<ShownAnswerCase>& info) { return std::string(info.param.name); });
 
 TEST(QueryPass, AnAnswerLongerThanItsFieldIsRefusedKeyByKeyOrWholeWhenPasted) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "console/tones.h"
 #include "platform/pc/headless.h"
 #include "platform/pc/keys.h"
 #include "platform/pc/run_error.h"
@@ -128,6 +129,49 @@ TEST_F(ConsoleTest, ScrollingKeepsRow25) {
   EXPECT_EQ(console::State().CursorCol, 1);
 }
 
+TEST_F(ConsoleTest, ControlCharactersMoveTheCursor) {
+  console::ClearScreen();
+  console::Locate(9, 30);
+  console::WriteChar(11);  // home
+  EXPECT_EQ(console::State().CursorRow, 1);
+  EXPECT_EQ(console::State().CursorCol, 1);
+  EXPECT_EQ(m.CursorRow(), 1);
+  EXPECT_EQ(m.CursorCol(), 1);
+  EXPECT_EQ(Row(1), std::string(80, ' '));  // nothing written
+}
+
+TEST_F(ConsoleTest, TabBlanksToTheNextEighthColumnAndNoFurtherThanTheRowEnd) {
+  struct Case {
+    int16_t col;
+    int row, endCol;  // where the cursor is afterwards
+    int blankFrom, blankTo;
+  };
+  // From columns 73 to 80 the stop is column 81: the row is blanked to its end and the next
+  // character wraps; past the end the tab goes onto the next row first.
+  for (const Case& c : {Case{1, 5, 9, 1, 8}, Case{8, 5, 9, 8, 8}, Case{9, 5, 17, 9, 16},
+                        Case{73, 5, 81, 73, 80}, Case{76, 5, 81, 76, 80}, Case{80, 5, 81, 80, 80}}) {
+    SCOPED_TRACE(c.col);
+    MarkRows();
+    console::Locate(5, c.col);
+    console::WriteChar(9);
+    EXPECT_EQ(console::State().CursorRow, c.row);
+    EXPECT_EQ(console::State().CursorCol, c.endCol);
+    const std::string row = Row(5);
+    for (int col = 1; col <= 80; ++col) {
+      const bool blank = col >= c.blankFrom && col <= c.blankTo;
+      ASSERT_EQ(row[static_cast<size_t>(col - 1)], blank ? ' ' : 'E') << "column " << col;
+    }
+    EXPECT_EQ(Row(6), std::string(80, 'F'));
+  }
+  // Standing past column 80, the tab wraps first and blanks columns 1-8 of the next row.
+  MarkRows();
+  console::Locate(5, 80);
+  console::PrintText("x\t");
+  EXPECT_EQ(console::State().CursorRow, 6);
+  EXPECT_EQ(console::State().CursorCol, 9);
+  EXPECT_EQ(Row(6), std::string(8, ' ') + std::string(72, 'F'));
+}
+
 TEST_F(ConsoleTest, StartOnRow25ScrollsAtTheFirstOperation) {
   platform::HeadlessOptions o;
   o.cursorRow = 25;
@@ -195,25 +239,37 @@ INSTANTIATE_TEST_SUITE_P(Seconds, PauseLength,
                            return std::to_string(info.param.seconds) + "Seconds";
                          });
 
-TEST_F(ConsoleTest, KeyEndsPauseAndStaysInTheBuffer) {
-  m.TypeKey(0x1E61, 5 * kTickClocks + 100);
-  console::PauseSeconds(1);
-  EXPECT_EQ(m.Clock(), 5 * kTickClocks + 100);
-  EXPECT_EQ(console::PollKey(), "a");
-}
+// What arrives during a one-second pause, when the pause ends, and what is left for PollKey.
+struct PauseEnd {
+  const char* name;
+  void (*arrive)(HeadlessMachine&);
+  uint64_t endsAt;
+  const char* keyLeft;
+  bool breakPending;
+};
 
-TEST_F(ConsoleTest, ShiftAloneEndsPauseWithoutAKey) {
-  m.PressModifier(3 * kTickClocks);
-  console::PauseSeconds(1);
-  EXPECT_EQ(m.Clock(), 3 * kTickClocks);
-  EXPECT_EQ(console::PollKey(), "");
-}
-
-TEST_F(ConsoleTest, KeyWaitingBeforeThePauseDoesNotShortenIt) {
-  m.StoreKey(0x1E61);
-  console::PauseSeconds(1);
-  EXPECT_EQ(m.Clock(), 18 * kTickClocks);
-  EXPECT_EQ(console::PollKey(), "a");
+TEST_F(ConsoleTest, WhatEndsAPauseAndWhatIsLeftOfIt) {
+  const PauseEnd cases[] = {
+      {"a key, which stays in the buffer",
+       [](HeadlessMachine& h) { h.TypeKey(0x1E61, 5 * kTickClocks + 100); }, 5 * kTickClocks + 100, "a",
+       false},
+      {"Shift alone, which leaves no key", [](HeadlessMachine& h) { h.PressModifier(3 * kTickClocks); },
+       3 * kTickClocks, "", false},
+      {"a key already waiting, which does not shorten it", [](HeadlessMachine& h) { h.StoreKey(0x1E61); },
+       18 * kTickClocks, "a", false},
+      {"Ctrl+Break, held pending and never in the buffer",
+       [](HeadlessMachine& h) { h.PressCtrlBreak(2 * kTickClocks); }, 2 * kTickClocks, "", true},
+  };
+  for (const PauseEnd& c : cases) {
+    SCOPED_TRACE(c.name);
+    HeadlessMachine fresh;
+    platform::MachineScope s(fresh);
+    c.arrive(fresh);
+    console::PauseSeconds(1);
+    EXPECT_EQ(fresh.Clock(), c.endsAt);
+    EXPECT_EQ(console::PollKey(), c.keyLeft);
+    EXPECT_EQ(console::State().BreakPending, c.breakPending);
+  }
 }
 
 TEST_F(ConsoleTest, PauseWithoutLimitWaitsForAKey) {
@@ -226,12 +282,14 @@ TEST_F(ConsoleTest, PauseWithoutLimitWaitsForAKey) {
   }
 }
 
-TEST_F(ConsoleTest, CtrlBreakEndsAPauseAndIsHeldPending) {
-  m.PressCtrlBreak(2 * kTickClocks);
+TEST_F(ConsoleTest, APauseWhileATonePlaysStillCountsStandardTicks) {
+  // The player runs the timer 32 times faster; the pause counts only the standard ticks among its
+  // steps, every one of them.
+  console::PlayTone(440, 200);
+  const uint64_t start = m.Clock();
   console::PauseSeconds(1);
-  EXPECT_EQ(m.Clock(), 2 * kTickClocks);
-  EXPECT_TRUE(console::State().BreakPending);
-  EXPECT_EQ(console::PollKey(), "");  // the break never reached the BIOS buffer
+  EXPECT_EQ(m.Clock() - start, 18 * kTickClocks);
+  console::StopTones();
 }
 
 TEST_F(ConsoleTest, EndProgramRestoresTheCursorAndHandlers) {

@@ -72,6 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"InsertToggledBack", {"abc", key::kHome, key::kIns, key::kIns, "X"}, "Xbc", 0},
         EditCase{"Backspace", {"abc", key::kBackspace}, "ab", 0},
         EditCase{"BackspaceInside", {"abc", key::kLeft, key::kBackspace, "X"}, "aX", 0},
+        EditCase{"BackspaceInsideDeletesOne", {"abcd", key::kLeft, key::kLeft, key::kBackspace}, "acd", 0},
         EditCase{"BackspaceAtStartDeletesUnder", {"abc", key::kHome, key::kBackspace}, "bc", 0},
         EditCase{"BackspaceOnEmpty", {key::kBackspace, "1"}, "1", 0},
         EditCase{"Del", {"abc", key::kLeft, key::kLeft, key::kDel}, "ac", 0},
@@ -130,12 +131,19 @@ TEST(LineEditor, ALineRunningPastRowTwentyFourScrollsTheScreen) {
   platform::HeadlessMachine m;
   platform::MachineScope scope(m);
   console::ClearScreen();
+  // Each row's letter in its first cell, so that what moved shows.
+  for (int r = 1; r <= 25; ++r)
+    m.PokeWord(platform::kColorVideo + static_cast<uint32_t>((r - 1) * 160),
+               static_cast<uint16_t>(('A' + r - 1) | 0x0700));
   console::Locate(24, 78);
   console::PrintText("> ");
   Script(m, {"abcde", key::kEnter});
   EXPECT_EQ(console::LineEditor(), "abcde");
   EXPECT_EQ(m.RowText(23).substr(77), "> a");
   EXPECT_EQ(m.RowText(24).substr(0, 5), "bcde ");
+  // Rows 1 to 24 moved up one (row 1 is gone); row 25 never scrolls.
+  for (int r = 1; r <= 23; ++r) EXPECT_EQ(m.CharAt(r, 1), 'A' + r) << "row " << r;
+  EXPECT_EQ(m.CharAt(25, 1), 'Y');
   EXPECT_EQ(console::State().CursorRow, 24);
   EXPECT_EQ(console::State().CursorCol, 5);
 }

@@ -76,6 +76,8 @@ TEST(ParseNumber, Values) {
       {"&HFFFF%", -1},
       {"0.000000000000000000001234", 1.234e-21},
       {"1.7976931348623157E308", std::numeric_limits<double>::max()},
+      // Short of the halfway point to the next power of two, still the largest double.
+      {"1.7976931348623158E308", std::numeric_limits<double>::max()},
   };
   for (auto [text, value] : cases) EXPECT_EQ(ParseNumber(text), value) << '"' << text << '"';
 }
@@ -109,9 +111,18 @@ TEST(ParseNumber, TellsWhereTheNumberEnds) {
 
 TEST(ParseNumber, Errors) {
   const std::pair<const char*, uint16_t> cases[] = {
-      {"1E400", kOverflow},       {"-1D309", kOverflow}, {"1E99999999999", kOverflow},
-      {"40000%", kMismatch},      {"1.5%", kMismatch},   {"-32769%", kMismatch},
-      {"2147483648&", kMismatch}, {"0.5&", kMismatch},   {"&H10000%", kMismatch},
+      {"1E400", kOverflow},
+      {"-1D309", kOverflow},
+      {"1E99999999999", kOverflow},
+      // Just past the halfway point above the largest double (…158079E308): it would round to infinity.
+      {"1.79769313486231581E308", kOverflow},
+      {"-1.79769313486231581E308", kOverflow},
+      {"40000%", kMismatch},
+      {"1.5%", kMismatch},
+      {"-32769%", kMismatch},
+      {"2147483648&", kMismatch},
+      {"0.5&", kMismatch},
+      {"&H10000%", kMismatch},
   };
   for (auto [text, number] : cases) EXPECT_EQ(Raised([&] { ParseNumber(text); }), number) << text;
 }
