@@ -284,11 +284,15 @@ TEST_F(ConsoleTest, PauseWithoutLimitWaitsForAKey) {
 
 TEST_F(ConsoleTest, APauseWhileATonePlaysStillCountsStandardTicks) {
   // The player runs the timer 32 times faster; the pause counts only the standard ticks among its
-  // steps, every one of them.
+  // steps, every one of them, and a pause without a limit leaves them uncounted.
   console::PlayTone(440, 200);
   const uint64_t start = m.Clock();
   console::PauseSeconds(1);
   EXPECT_EQ(m.Clock() - start, 18 * kTickClocks);
+  const uint64_t keyAt = m.Clock() + 40 * kTickClocks;
+  m.TypeKey(platform::key::kEsc, keyAt);
+  console::PauseSeconds(0);
+  EXPECT_EQ(m.Clock(), keyAt);
   console::StopTones();
 }
 

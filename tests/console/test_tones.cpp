@@ -8,6 +8,7 @@
 #include "console/console.h"
 #include "platform/pc/headless.h"
 #include "platform/pc/run_error.h"
+#include "tests/console/sweep_divisors.h"
 
 namespace {
 
@@ -52,8 +53,7 @@ TEST_F(TonesTest, SweepPlaysBackToBackWithEachCallHeldOnlyForTheToneBefore) {
   }
   PlayOut();
 
-  const std::vector<uint32_t> divisors = {18,  4772, 2386, 1590, 1193, 954, 795, 681,
-                                          596, 530,  477,  433,  397,  367, 340};
+  const std::vector<uint32_t>& divisors = kRisingSweepDivisors;
   const std::vector<Load> loads = Loads();
   ASSERT_EQ(loads.size(), divisors.size());
   for (size_t i = 0; i < loads.size(); ++i) {

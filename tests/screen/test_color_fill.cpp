@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "platform/pc/headless.h"
 #include "screen/color_fill.h"
 
@@ -37,39 +40,43 @@ class FillBoxTest : public ::testing::Test {
   }
 };
 
-TEST_F(FillBoxTest, FillsWholeRowsWithTheLowBytes) {
-  screen::FillBox(1, 1, 6, 80, 0x301, 0x1B2, 0);
-  EXPECT_EQ(Count(0xB2, 0x01), 480);
-  EXPECT_EQ(m.CharAt(6, 80), 0xB2);
-  EXPECT_EQ(m.CharAt(7, 1), ' ');
-}
+// A box and the cells it fills, as runs of cells from the first (row 1, column 1 = cell 0).
+struct FillCase {
+  const char* name;
+  int16_t row, column, height, width, attribute, character, retrace;
+  std::vector<std::pair<int, int>> runs;  // first cell, count
+};
 
-TEST_F(FillBoxTest, EmptySizesChangeNothing) {
-  screen::FillBox(5, 5, 0, 10, 0x1E, 'x', 0);
-  screen::FillBox(5, 5, 3, -3, 0x1E, 'x', 0);
-  screen::FillBox(5, 5, -32768, 1, 0x1E, 'x', 1);
-  EXPECT_EQ(Count(' ', 0x07), 2000);
-}
-
-TEST_F(FillBoxTest, RunsPastColumn80IntoTheNextRow) {
-  screen::FillBox(2, 79, 1, 4, 0x1E, 'x', 0);
-  EXPECT_EQ(Count('x', 0x1E), 4);
-  for (int c : {79, 80}) EXPECT_EQ(m.CharAt(2, c), 'x');
-  for (int c : {1, 2}) EXPECT_EQ(m.CharAt(3, c), 'x');
-}
-
-TEST_F(FillBoxTest, CellsOffThePageAreDiscarded) {
-  // Rows 24 to 28: only rows 24 and 25 exist. Row 0 lies before the page.
-  screen::FillBox(24, 1, 5, 80, 0x1E, 'x', 0);
-  screen::FillBox(0, 1, 1, 80, 0x1E, 'y', 0);
-  EXPECT_EQ(Count('x', 0x1E), 160);
-  EXPECT_EQ(Count('y', 0x1E), 0);
-}
-
-TEST_F(FillBoxTest, RetraceFlagGivesTheSameCells) {
-  screen::FillBox(3, 3, 4, 5, 0x4F, '#', 1);
-  EXPECT_EQ(Count('#', 0x4F), 20);
-  EXPECT_EQ(m.CharAt(6, 7), '#');
+TEST_F(FillBoxTest, FillsTheCellsOfTheBoxAndNoOthers) {
+  const FillCase cases[] = {
+      {"whole rows, with the low bytes of attribute and character", 1, 1, 6, 80, 0x301, 0x1B2, 0, {{0, 480}}},
+      {"past column 80 into the next row", 2, 79, 1, 4, 0x1E, 'x', 0, {{158, 4}}},
+      {"rows 24 to 28: only rows 24 and 25 exist", 24, 1, 5, 80, 0x1E, 'x', 0, {{1840, 160}}},
+      {"row 0 lies before the page", 0, 1, 1, 80, 0x1E, 'y', 0, {}},
+      {"with the retrace flag the same cells",
+       3,
+       3,
+       4,
+       5,
+       0x4F,
+       '#',
+       1,
+       {{162, 5}, {242, 5}, {322, 5}, {402, 5}}},
+      {"no rows", 5, 5, 0, 10, 0x1E, 'x', 0, {}},
+      {"negative columns", 5, 5, 3, -3, 0x1E, 'x', 0, {}},
+      {"the lowest height, with the retrace flag", 5, 5, -32768, 1, 0x1E, 'x', 1, {}},
+  };
+  for (const FillCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    screen::FillBox(1, 1, 25, 80, 0x07, ' ', 0);
+    screen::FillBox(c.row, c.column, c.height, c.width, c.attribute, c.character, c.retrace);
+    std::vector<bool> filled(2000, false);
+    for (auto [first, count] : c.runs)
+      for (int i = first; i < first + count; ++i) filled[static_cast<size_t>(i)] = true;
+    const uint16_t cell = static_cast<uint16_t>((c.character & 0xFF) | (c.attribute & 0xFF) << 8);
+    for (int i = 0; i < 2000; ++i)
+      ASSERT_EQ(m.Cell(i), filled[static_cast<size_t>(i)] ? cell : 0x0720) << "cell " << i;
+  }
 }
 
 // The first cell comes from the BIOS column count, every further row lies 80 cells lower whatever it holds.

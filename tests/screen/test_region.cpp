@@ -347,9 +347,16 @@ TEST_F(RegionTest, RectangleBiggerThanItsBufferRaisesBeforeMovingACell) {
   const uint16_t first = m.Cell(0);
   EXPECT_THROW(screen::RestoreRegion(1, 1, 3, 4, buffer.data(), 11, 0), platform::RunError);
   EXPECT_EQ(m.Cell(0), first);
-  // Empty sizes do nothing at all, even with no buffer.
-  screen::SaveRegion(1, 1, 0, 4, nullptr, 0, 0);
-  screen::RestoreRegion(1, 1, 4, -1, nullptr, 0, 0);
+  // Empty sizes do nothing at all: no error, not a cell of the buffer or the screen touched.
+  std::vector<uint16_t> screenBefore;
+  for (int i = 0; i < 2000; ++i) screenBefore.push_back(m.Cell(i));
+  for (auto [height, width] : {std::pair<int16_t, int16_t>{0, 4}, {4, -1}, {-3, -3}}) {
+    std::vector<int16_t> spare(16, 0x4444);
+    screen::SaveRegion(1, 1, height, width, spare.data(), spare.size(), 0);
+    EXPECT_EQ(std::count(spare.begin(), spare.end(), 0x4444), 16) << height << "x" << width;
+    screen::RestoreRegion(1, 1, height, width, spare.data(), spare.size(), 0);
+    for (int i = 0; i < 2000; ++i) ASSERT_EQ(m.Cell(i), screenBefore[static_cast<size_t>(i)]) << i;
+  }
 }
 
 }  // namespace

@@ -69,16 +69,9 @@ TEST_F(CreditsTest, TheBoxAndItsLines) {
   EXPECT_EQ(m.Chars(12, 22, 37), "Dezuvudorado Vuzeva Deduvodera Durovu");
   ExpectAttr(12, 22, 58, 0x1A);
 
-  // Any notice of up to 41 characters stays inside the frame.
-  ASSERT_LE(windows::kCopyrightNotice.size(), 41u);
-  const int n = static_cast<int>(windows::kCopyrightNotice.size());
-  const int start = windows::CentredStart(19, 43, static_cast<int16_t>(n));
-  EXPECT_GE(start, 20);
-  EXPECT_LE(start + n - 1, 60);
-  EXPECT_EQ(m.Chars(14, start, n), std::string(windows::kCopyrightNotice));
-  ExpectAttr(14, start, start + n - 1, 0x1F);
-  EXPECT_EQ(m.CharAt(14, 19), 0xBA);
-  EXPECT_EQ(m.CharAt(14, 61), 0xBA);
+  // The notice, centred: 37 characters from column 22 to 58, two blanks on either side.
+  EXPECT_EQ(m.Chars(14, 19, 43), "\xBA  Copyright (C) Tivrolan window library  \xBA");
+  ExpectAttr(14, 19, 61, 0x1F);
 }
 
 TEST_F(CreditsTest, IsAnOrdinaryWindow) {

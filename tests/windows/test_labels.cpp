@@ -85,29 +85,32 @@ TEST_F(LabelsTest, EightLabelPositions) {
   }
 }
 
-TEST_F(LabelsTest, ARightLabelEndsTwoCellsLeftOfTheCorner) {
-  TopWindow(5, 10, 11, 38);
-  windows::WindowLabel(windows::kLabelTopRight, "right");
-  EXPECT_EQ(m.Chars(5, 41, 5), "right");
-  EXPECT_EQ(m.CharAt(5, 46), 0x20);  // column L + W - 2, left of the corner at L + W - 1
-}
-
-TEST_F(LabelsTest, AFullWidthBottomLabelCoversBothCorners) {
-  TopWindow(13, 40, 11, 38);
-  const std::string text(38, '*');
-  windows::WindowLabel(windows::kLabelBottomCentre, text);
-  EXPECT_EQ(m.Chars(23, 40, 38), text);
-  EXPECT_EQ(Written(), 38);
-}
-
-TEST_F(LabelsTest, CentredTopLabelsTieToTheEvenColumn) {
-  TopWindow(2, 2, 11, 38);
-  windows::WindowLabel(windows::kLabelTopCentre, "1234567");
-  EXPECT_EQ(m.Chars(2, 18, 7), "1234567");
-  SetUp();
-  TopWindow(2, 3, 11, 38);
-  windows::WindowLabel(windows::kLabelTopCentre, "1234567");
-  EXPECT_EQ(m.Chars(2, 18, 7), "1234567");
+TEST_F(LabelsTest, WhereOneLabelLands) {
+  struct Case {
+    const char* name;
+    int16_t top, left, height, width;
+    int16_t position;
+    std::string text;
+    int row, col;
+  };
+  const Case cases[] = {
+      // Column L + W - 2 stays blank, left of the corner at L + W - 1.
+      {"a right label ends two cells left of the corner", 5, 10, 11, 38, windows::kLabelTopRight, "right", 5,
+       41},
+      {"a full-width bottom label covers both corners", 13, 40, 11, 38, windows::kLabelBottomCentre,
+       std::string(38, '*'), 23, 40},
+      // 2 + 19 - 3.5 = 17.5 and 3 + 19 - 3.5 = 18.5 both go to 18.
+      {"a centred label ties to the even column", 2, 2, 11, 38, windows::kLabelTopCentre, "1234567", 2, 18},
+      {"and from the next column too", 2, 3, 11, 38, windows::kLabelTopCentre, "1234567", 2, 18},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    TopWindow(c.top, c.left, c.height, c.width);
+    windows::WindowLabel(c.position, c.text);
+    EXPECT_EQ(m.Chars(c.row, c.col, static_cast<int>(c.text.size())), c.text);
+    EXPECT_EQ(Written(), static_cast<int>(c.text.size()));  // nothing but the text
+  }
 }
 
 TEST_F(LabelsTest, NothingForAnEmptyTextOrAnUnknownPosition) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/pc/headless.h"
+#include "tests/console/sweep_divisors.h"
 #include "windows/window_table.h"
 
 namespace {
@@ -29,8 +30,7 @@ class SoundTest : public ::testing::Test {
 };
 
 TEST_F(SoundTest, SweepRisesOnOpeningAndFallsOnClosing) {
-  const std::vector<uint32_t> rising = {18,  4772, 2386, 1590, 1193, 954, 795, 681,
-                                        596, 530,  477,  433,  397,  367, 340};
+  const std::vector<uint32_t>& rising = kRisingSweepDivisors;
   windows::Shared().SoundEffect = 3;
   windows::OpenSound();
   // The opening is held up only until the sweep's second-last tone is nearly over.
