@@ -211,6 +211,59 @@ std::optional<KeyEvent> PcKeyFromBrowser(std::string_view code, std::string_view
   return Word(static_cast<uint16_t>(wordScan << 8 | *c));
 }
 
+namespace {
+
+// The letter a shortcut names: browsers follow the layout's letter, and the key's place where the
+// layout types no Latin letter there.
+char ShortcutLetter(std::string_view code, std::string_view key) {
+  if (key.size() == 1 && ((key[0] >= 'a' && key[0] <= 'z') || (key[0] >= 'A' && key[0] <= 'Z')))
+    return static_cast<char>(key[0] | 0x20);
+  if (code.size() == 4 && code.substr(0, 3) == "Key") return static_cast<char>(code[3] | 0x20);
+  return 0;
+}
+
+bool IsBrowserKey(std::string_view code, std::string_view key, int mods) {
+  const int held = mods & (mod::kShift | mod::kCtrl | mod::kAlt);
+  const bool ctrl = held & mod::kCtrl, alt = held & mod::kAlt;
+  // Reload, fullscreen.
+  if ((code == "F5" && !alt) || (code == "F11" && held == 0)) return true;
+  if (ctrl && !alt) {
+    // Zoom: Ctrl with - = + 0 on the main keys or the keypad.
+    constexpr std::string_view kZoom[] = {"Minus", "Equal", "Digit0", "NumpadAdd", "NumpadSubtract", "Numpad0"};
+    for (std::string_view z : kZoom)
+      if (code == z) return true;
+    // Tabs and pages.
+    if (code == "PageUp" || code == "PageDown" || code == "Tab") return true;
+    switch (ShortcutLetter(code, key)) {
+      case 'r':  // reload
+      case 'f':  // find, find next
+      case 'g':
+      case 'l':  // the address bar
+      case 't':  // a new tab, a new window, closing the tab (browsers never give a page these)
+      case 'n':
+      case 'w':
+        return true;
+      case 'c':  // copy, while something of the page is selected
+        return (mods & mod::kSelection) != 0;
+      default:
+        break;
+    }
+    if (code == "Insert") return (mods & mod::kSelection) != 0;
+  }
+  // Back, forward, the home page.
+  if (alt && !ctrl && (code == "ArrowLeft" || code == "ArrowRight" || code == "Home")) return true;
+  return false;
+}
+
+}  // namespace
+
+KeyRoute RouteKey(std::string_view code, std::string_view key, int mods) {
+  if (code == "F6" && (mods & (mod::kShift | mod::kCtrl | mod::kAlt | mod::kMeta)) == 0) return KeyRoute::LeaveScreen;
+  // AltGr types the layout's third level, whatever the Ctrl and Alt it reports beside it.
+  if (!(mods & mod::kAltGraph) && IsBrowserKey(code, key, mods)) return KeyRoute::Browser;
+  return PcKeyFromBrowser(code, key, mods) ? KeyRoute::Pc : KeyRoute::Browser;
+}
+
 uint8_t ShiftStateFromBrowser(int mods) {
   uint8_t flags = 0;
   if (mods & mod::kShift) flags |= 0x02;  // left Shift: the browser does not say which one is held

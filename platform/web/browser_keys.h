@@ -25,7 +25,18 @@ inline constexpr int kMeta = 16;     // the system's own key (Windows, Command)
 inline constexpr int kCapsLock = 32;
 inline constexpr int kNumLock = 64;
 inline constexpr int kScrollLock = 128;
+inline constexpr int kSelection = 256;  // not a key: text of the page is selected
 }  // namespace mod
+
+// Who acts on a keydown while the PC's screen has the focus.
+enum class KeyRoute {
+  Pc,           // the program takes it; the browser does nothing with it
+  Browser,      // the browser's own (navigation, reload, zoom, find, fullscreen, copy, ...)
+  LeaveScreen,  // the page moves the focus off the screen (F6), as the browser's panes do
+};
+
+// Where a keydown goes: the browser keeps its own keys and whatever the PC keyboard lacks.
+KeyRoute RouteKey(std::string_view code, std::string_view key, int mods);
 
 // The PC keystroke of a keydown; nullopt for keys the program never sees (those the page leaves
 // to the browser).

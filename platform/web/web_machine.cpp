@@ -10,13 +10,16 @@
 #include <emscripten.h>
 
 #include <algorithm>
-#include <cmath>
+#include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/vga/vga.h"
 #include "platform/web/browser_keys.h"
+#include "platform/web/page_clock.h"
+#include "platform/web/screen_text.h"
 #include "platform/web/web_audio.h"
 
 // ---- what the page provides (page.js, as Module.page) ---------------------------------------------
@@ -34,6 +37,9 @@ EM_JS(double, tivrolan_page_date, (), {
 EM_JS(void, tivrolan_page_bell, (), { Module.page.bell(); });
 EM_JS(void, tivrolan_page_audio_wake, (), { Module.page.audioWake(); });
 EM_JS(void, tivrolan_page_ended, (int code), { Module.page.ended(code); });
+// The screen's rows as text and what is news on it (UTF-8, `news` may be empty).
+EM_JS(void, tivrolan_page_text, (const char* rows, int rowsLength, const char* news, int newsLength),
+      { Module.page.text(rows, rowsLength, news, newsLength); });
 
 namespace platform::web {
 
@@ -46,49 +52,34 @@ constexpr uint64_t kKeySpacing = ClocksFromMs(4);
 class WebMachine;
 WebMachine* running = nullptr;
 
-DosDate BrowserDate() {
-  auto packed = static_cast<uint64_t>(tivrolan_page_date());
-  DosDate date;
-  date.weekday = static_cast<uint8_t>(packed % 8);
-  packed /= 8;
-  date.day = static_cast<uint8_t>(packed % 32);
-  packed /= 32;
-  date.month = static_cast<uint8_t>(packed % 16);
-  date.year = static_cast<uint16_t>(packed / 16);
-  return date;
-}
-
 class WebMachine : public Machine {
  public:
   WebMachine()
       : start_(emscripten_get_now()), speaker_(tivrolan_page_audio_wake), rgba_(vga::kWidth * vga::kHeight) {
     KeepLog(false);
-    SetDate(BrowserDate());
+    SetDate(DateFromPacked(tivrolan_page_date()));
     running = this;
   }
 
   ~WebMachine() override {
     // The last picture stays on the canvas as it stands, with whatever blinks in its shown phase
-    // and no cursor: nothing turns the phases any more. That is the first frame after now in which
-    // blinking text is shown (the first half of its period) and the cursor is not (the second
-    // half of its own).
-    constexpr uint64_t period = 2 * vga::kTextBlinkFrames, from = vga::kCursorBlinkFrames;
-    const uint64_t frame = vga::FrameOfClock(Now());
-    Show(vga::ClockOfFrame(frame / period * period + from + (frame % period >= from ? period : 0)));
+    // and no cursor: nothing turns the phases any more.
+    Show(SteadyClock(Now()));
+    Settle();
     running = nullptr;
   }
 
-  // A keydown from the page; false when the program has no use for the key.
-  bool BrowserKey(std::string_view code, std::string_view key, int mods) {
+  // A keydown from the page: who acts on it. The PC's keys are queued for the program.
+  KeyRoute BrowserKey(std::string_view code, std::string_view key, int mods) {
     Poke(kBiosData + bda::kKbdFlags, ShiftStateFromBrowser(mods));
-    const std::optional<KeyEvent> event = PcKeyFromBrowser(code, key, mods);
-    if (!event) return false;
+    const KeyRoute route = RouteKey(code, key, mods);
+    if (route != KeyRoute::Pc) return route;
     const uint64_t now = Now();
     const uint64_t at = lastKey_ ? std::max(now, lastKey_ + kKeySpacing) : now;
     lastKey_ = at;
-    QueueKey(*event, at);
+    QueueKey(*PcKeyFromBrowser(code, key, mods), at);
     ++keysQueued_;
-    return true;
+    return route;
   }
   // A keyup: only the shift state changes (releases raise no interrupt here).
   void BrowserKeyUp(int mods) { Poke(kBiosData + bda::kKbdFlags, ShiftStateFromBrowser(mods)); }
@@ -104,6 +95,8 @@ class WebMachine : public Machine {
   void Present() override { Show(Now()); }
 
   void WaitUntil(uint64_t until) override {
+    // A wait for a key with no deadline: the screen stands, and what changed on it is news.
+    if (!until) Settle();
     for (;;) {
       const uint64_t now = Now();
       if (until && now >= until) return;
@@ -111,10 +104,7 @@ class WebMachine : public Machine {
       const uint64_t turn = renderer_.NextChange(now);
       if (turn && (!wake || turn < wake)) wake = turn;
       const size_t keysBefore = keysQueued_;
-      // Whole milliseconds (what a browser's timer counts in), rounded up so that the wake-up is
-      // never early.
-      const double ms = wake ? std::ceil(static_cast<double>(wake - now) * 1000.0 / kPitHz) : -1.0;
-      tivrolan_page_wait(ms);
+      tivrolan_page_wait(TimerMs(now, wake));
       if (keysQueued_ != keysBefore) return;
       if (turn && Now() >= turn) Present();
     }
@@ -141,8 +131,7 @@ class WebMachine : public Machine {
         const size_t row = static_cast<size_t>(y) * vga::kWidth;
         for (int x = box.x; x < box.x + box.w; ++x) {
           const uint32_t p = pixels[row + static_cast<size_t>(x)];
-          rgba_[row + static_cast<size_t>(x)] =
-              0xFF000000u | (p & 0xFFu) << 16 | (p & 0xFF00u) | (p >> 16 & 0xFFu);
+          rgba_[row + static_cast<size_t>(x)] = RgbaOfPixel(p);
         }
       }
       boxes_.insert(boxes_.end(), {box.x, box.y, box.w, box.h});
@@ -152,11 +141,27 @@ class WebMachine : public Machine {
                           static_cast<int>(boxes_.size() / 4));
   }
 
+  // Hands the page the rows as text and what is news on them.
+  void Settle() {
+    std::array<uint16_t, kTextCells> cells;
+    for (int i = 0; i < kTextCells; ++i) cells[static_cast<size_t>(i)] = Cell(i);
+    const vga::CursorLines lines = vga::CursorLinesOfShape(Peek(kBiosData + bda::kCursorShape + 1),
+                                                           Peek(kBiosData + bda::kCursorShape));
+    ScreenView view{cells};
+    view.cursorCol = Peek(kBiosData + bda::kCursorPos);
+    view.cursorRow = Peek(kBiosData + bda::kCursorPos + 1);
+    view.cursorShown = lines.visible && view.cursorRow < kTextRows && view.cursorCol < kTextCols;
+    const std::string rows = RowsText(cells);
+    const std::string news = announcer_.Settle(view);
+    tivrolan_page_text(rows.data(), static_cast<int>(rows.size()), news.data(), static_cast<int>(news.size()));
+  }
+
   const double start_;
   vga::Renderer renderer_;
   WebSpeaker speaker_;
   std::vector<uint32_t> rgba_;  // the picture as the canvas takes it
   std::vector<int32_t> boxes_;  // x, y, width, height of each box that changed
+  Announcer announcer_;
   uint64_t lastKey_ = 0;
   size_t keysQueued_ = 0;  // keys handed over so far, so that a wait knows one came
 };
@@ -182,10 +187,13 @@ char keyText[256];
 
 extern "C" {
 
-// A keydown: 1 when the program takes the key (the page then keeps the browser from acting on it).
+// A keydown: 1 when the program takes the key (the page then keeps the browser from acting on it),
+// 2 when the page is to move the focus off the screen, 0 when the browser acts on it.
 EMSCRIPTEN_KEEPALIVE int tivrolan_key(const char* code, const char* key, int mods) {
-  using platform::web::running;
-  return running && running->BrowserKey(code, key, mods) ? 1 : 0;
+  using platform::web::KeyRoute;
+  const KeyRoute route = platform::web::running ? platform::web::running->BrowserKey(code, key, mods)
+                                                : platform::web::RouteKey(code, key, mods);
+  return route == KeyRoute::Pc ? 1 : route == KeyRoute::LeaveScreen ? 2 : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE void tivrolan_key_up(int mods) {

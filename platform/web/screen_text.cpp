@@ -1,0 +1,110 @@
+#include "platform/web/screen_text.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "platform/pc/cp437.h"
+
+namespace platform::web {
+
+namespace {
+
+// Characters that draw rather than say something: the shading blocks and the line-drawing set.
+bool Draws(uint8_t code) {
+  return code >= 0xB0 && code <= 0xDF;
+}
+
+uint8_t CodeOf(uint16_t cell) {
+  return static_cast<uint8_t>(cell);
+}
+
+// Appends the glyphs of cells [from, to) of one row, frames as blanks and runs of blanks as one,
+// to `out`; trims the ends.
+std::string PieceText(std::span<const uint16_t, kTextCells> cells, int row, int from, int to, bool onlyBlinking) {
+  std::string text;
+  bool blank = false;
+  for (int col = from; col < to; ++col) {
+    const uint16_t cell = cells[static_cast<size_t>(row * kTextCols + col)];
+    if (onlyBlinking && !(cell & 0x8000)) {
+      blank = !text.empty();
+      continue;
+    }
+    const uint8_t code = CodeOf(cell);
+    if (code == 0 || code == ' ' || Draws(code)) {
+      blank = !text.empty();
+      continue;
+    }
+    if (blank) text += ' ';
+    blank = false;
+    text += Cp437Glyph(code);
+  }
+  return text;
+}
+
+// A piece of a row: cells between frames (or the row's ends).
+struct Piece {
+  int row, from, to;
+};
+
+template <typename Visit>
+void ForEachPiece(std::span<const uint16_t, kTextCells> cells, Visit visit) {
+  for (int row = 0; row < kTextRows; ++row) {
+    int from = 0;
+    for (int col = 0; col <= kTextCols; ++col) {
+      if (col < kTextCols && !Draws(CodeOf(cells[static_cast<size_t>(row * kTextCols + col)]))) continue;
+      if (col > from) visit(Piece{row, from, col});
+      from = col + 1;
+    }
+  }
+}
+
+}  // namespace
+
+std::string RowsText(std::span<const uint16_t, kTextCells> cells) {
+  std::string text;
+  for (int row = 0; row < kTextRows; ++row) {
+    std::string line;
+    for (int col = 0; col < kTextCols; ++col) {
+      const uint8_t code = CodeOf(cells[static_cast<size_t>(row * kTextCols + col)]);
+      line += code == 0 || Draws(code) ? std::string_view(" ") : Cp437Glyph(code);
+    }
+    line.erase(line.find_last_not_of(' ') + 1);
+    text += line;
+    if (row + 1 < kTextRows) text += '\n';
+  }
+  return text;
+}
+
+std::string Announcer::Settle(const ScreenView& view) {
+  const int cursorRow = view.cursorShown ? view.cursorRow : -1;
+  const int cursorCol = view.cursorShown ? view.cursorCol : -1;
+  if (first_) std::copy(view.cells.begin(), view.cells.end(), background_.begin());
+  // The cells left of both the old and the new cursor place hold the question; right of it the
+  // user edits the answer.
+  const int editFrom = std::min(lastCol_ < 0 ? kTextCols : lastCol_, cursorCol);
+  std::string news;
+  ForEachPiece(view.cells, [&](const Piece& p) {
+    const bool atCursor = p.row == cursorRow && cursorCol >= p.from && cursorCol <= p.to;
+    bool changed = false;
+    for (int col = p.from; col < p.to && !changed; ++col) {
+      const auto i = static_cast<size_t>(p.row * kTextCols + col);
+      if (atCursor)
+        changed = cursorRow != lastRow_ || (col < editFrom && view.cells[i] != last_[i]);
+      else
+        changed = !first_ && view.cells[i] != last_[i] && view.cells[i] != background_[i];
+    }
+    if (!changed) return;
+    std::string text = PieceText(view.cells, p.row, p.from, p.to, false);
+    if (text.empty()) return;
+    const std::string blinking = PieceText(view.cells, p.row, p.from, p.to, true);
+    if (!blinking.empty()) text += " (blinking: " + blinking + ")";
+    news += (news.empty() ? "" : "\n") + text;
+  });
+  std::copy(view.cells.begin(), view.cells.end(), last_.begin());
+  lastRow_ = cursorRow;
+  lastCol_ = cursorCol;
+  first_ = false;
+  return news;
+}
+
+}  // namespace platform::web
