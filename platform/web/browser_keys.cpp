@@ -1,6 +1,7 @@
 #include "platform/web/browser_keys.h"
 
 #include <array>
+#include <span>
 
 #include "platform/pc/cp437.h"
 #include "platform/pc/keys.h"
@@ -9,88 +10,132 @@ namespace platform::web {
 
 namespace {
 
+using key::Level;
+using key::PcKey;
+
 KeyEvent Word(uint16_t w) {
   return KeyEvent{KeyEvent::Kind::Key, w};
-}
-KeyEvent Scan(int scan) {
-  return Word(static_cast<uint16_t>(scan << 8));
 }
 
 struct Place {
   std::string_view code;
-  uint8_t scan;
+  PcKey key;
 };
 
-// Scan codes of the typing keys, by their place on the keyboard.
-constexpr std::array<Place, 61> kTypingKeys{{
-    {"Backquote", 0x29},    {"Digit1", 0x02},         {"Digit2", 0x03},    {"Digit3", 0x04},
-    {"Digit4", 0x05},       {"Digit5", 0x06},         {"Digit6", 0x07},    {"Digit7", 0x08},
-    {"Digit8", 0x09},       {"Digit9", 0x0A},         {"Digit0", 0x0B},    {"Minus", 0x0C},
-    {"Equal", 0x0D},        {"KeyQ", 0x10},           {"KeyW", 0x11},      {"KeyE", 0x12},
-    {"KeyR", 0x13},         {"KeyT", 0x14},           {"KeyY", 0x15},      {"KeyU", 0x16},
-    {"KeyI", 0x17},         {"KeyO", 0x18},           {"KeyP", 0x19},      {"BracketLeft", 0x1A},
-    {"BracketRight", 0x1B}, {"KeyA", 0x1E},           {"KeyS", 0x1F},      {"KeyD", 0x20},
-    {"KeyF", 0x21},         {"KeyG", 0x22},           {"KeyH", 0x23},      {"KeyJ", 0x24},
-    {"KeyK", 0x25},         {"KeyL", 0x26},           {"Semicolon", 0x27}, {"Quote", 0x28},
-    {"Backslash", 0x2B},    {"IntlBackslash", 0x56},  {"KeyZ", 0x2C},      {"KeyX", 0x2D},
-    {"KeyC", 0x2E},         {"KeyV", 0x2F},           {"KeyB", 0x30},      {"KeyN", 0x31},
-    {"KeyM", 0x32},         {"Comma", 0x33},          {"Period", 0x34},    {"Slash", 0x35},
-    {"Space", 0x39},        {"NumpadMultiply", 0x37}, {"Numpad7", 0x47},   {"Numpad8", 0x48},
-    {"Numpad9", 0x49},      {"NumpadSubtract", 0x4A}, {"Numpad4", 0x4B},   {"Numpad5", 0x4C},
-    {"Numpad6", 0x4D},      {"NumpadAdd", 0x4E},      {"Numpad1", 0x4F},   {"Numpad2", 0x50},
-    {"Numpad3", 0x51},
+// The typing keys and the keypad by their KeyboardEvent.code, the key's place on the keyboard.
+// The grey / types as the BIOS's plain word for it, that of the / key (35h).
+constexpr std::array<Place, 64> kTypingKeys{{
+    {"Backquote", PcKey::Backquote},
+    {"Digit1", PcKey::Digit1},
+    {"Digit2", PcKey::Digit2},
+    {"Digit3", PcKey::Digit3},
+    {"Digit4", PcKey::Digit4},
+    {"Digit5", PcKey::Digit5},
+    {"Digit6", PcKey::Digit6},
+    {"Digit7", PcKey::Digit7},
+    {"Digit8", PcKey::Digit8},
+    {"Digit9", PcKey::Digit9},
+    {"Digit0", PcKey::Digit0},
+    {"Minus", PcKey::Minus},
+    {"Equal", PcKey::Equals},
+    {"KeyQ", PcKey::Q},
+    {"KeyW", PcKey::W},
+    {"KeyE", PcKey::E},
+    {"KeyR", PcKey::R},
+    {"KeyT", PcKey::T},
+    {"KeyY", PcKey::Y},
+    {"KeyU", PcKey::U},
+    {"KeyI", PcKey::I},
+    {"KeyO", PcKey::O},
+    {"KeyP", PcKey::P},
+    {"BracketLeft", PcKey::LeftBracket},
+    {"BracketRight", PcKey::RightBracket},
+    {"KeyA", PcKey::A},
+    {"KeyS", PcKey::S},
+    {"KeyD", PcKey::D},
+    {"KeyF", PcKey::F},
+    {"KeyG", PcKey::G},
+    {"KeyH", PcKey::H},
+    {"KeyJ", PcKey::J},
+    {"KeyK", PcKey::K},
+    {"KeyL", PcKey::L},
+    {"Semicolon", PcKey::Semicolon},
+    {"Quote", PcKey::Quote},
+    {"Backslash", PcKey::Backslash},
+    {"IntlBackslash", PcKey::Intl102},
+    {"KeyZ", PcKey::Z},
+    {"KeyX", PcKey::X},
+    {"KeyC", PcKey::C},
+    {"KeyV", PcKey::V},
+    {"KeyB", PcKey::B},
+    {"KeyN", PcKey::N},
+    {"KeyM", PcKey::M},
+    {"Comma", PcKey::Comma},
+    {"Period", PcKey::Period},
+    {"Slash", PcKey::Slash},
+    {"Space", PcKey::Space},
+    {"NumpadMultiply", PcKey::KeypadMultiply},
+    {"Numpad7", PcKey::Keypad7},
+    {"Numpad8", PcKey::Keypad8},
+    {"Numpad9", PcKey::Keypad9},
+    {"NumpadSubtract", PcKey::KeypadMinus},
+    {"Numpad4", PcKey::Keypad4},
+    {"Numpad5", PcKey::Keypad5},
+    {"Numpad6", PcKey::Keypad6},
+    {"NumpadAdd", PcKey::KeypadPlus},
+    {"Numpad1", PcKey::Keypad1},
+    {"Numpad2", PcKey::Keypad2},
+    {"Numpad3", PcKey::Keypad3},
+    {"Numpad0", PcKey::Keypad0},
+    {"NumpadDecimal", PcKey::KeypadPeriod},
+    {"NumpadDivide", PcKey::Slash},
 }};
-// The rest of the keypad (the grey / and the decimal key, and 0 beside them).
-constexpr std::array<Place, 3> kMoreKeypad{
-    {{"Numpad0", 0x52}, {"NumpadDecimal", 0x53}, {"NumpadDivide", 0x35}}};
 
-uint8_t TypingScan(std::string_view code) {
+std::optional<PcKey> TypingKey(std::string_view code) {
   for (const Place& p : kTypingKeys)
-    if (p.code == code) return p.scan;
-  for (const Place& p : kMoreKeypad)
-    if (p.code == code) return p.scan;
-  return 0;
-}
-
-// The editing and cursor keys: plain (or with Shift), with Ctrl, with Alt; as INT 16h reads them.
-enum class Nav : uint8_t { Up, Down, Left, Right, Home, End, PgUp, PgDn, Ins, Del, Count };
-constexpr uint8_t kNavPlain[] = {0x48, 0x50, 0x4B, 0x4D, 0x47, 0x4F, 0x49, 0x51, 0x52, 0x53};
-constexpr uint8_t kNavCtrl[] = {0x8D, 0x91, 0x73, 0x74, 0x77, 0x75, 0x84, 0x76, 0x92, 0x93};
-constexpr uint8_t kNavAlt[] = {0x98, 0xA0, 0x9B, 0x9D, 0x97, 0x9F, 0x99, 0xA1, 0xA2, 0xA3};
-// KeyboardEvent.key names of those keys, in the order above; the same names come from the keypad
-// with Num Lock off.
-constexpr std::string_view kNavNames[] = {"ArrowUp", "ArrowDown", "ArrowLeft", "ArrowRight", "Home",
-                                          "End",     "PageUp",    "PageDown",  "Insert",     "Delete"};
-
-std::optional<Nav> NavFromKey(std::string_view key) {
-  for (size_t i = 0; i < static_cast<size_t>(Nav::Count); ++i)
-    if (kNavNames[i] == key) return static_cast<Nav>(i);
+    if (p.code == code) return p.key;
   return std::nullopt;
 }
 
-KeyEvent NavKey(Nav k, int mods) {
-  const auto i = static_cast<size_t>(k);
-  if (mods & mod::kCtrl) return Scan(kNavCtrl[i]);
-  if (mods & mod::kAlt) return Scan(kNavAlt[i]);
-  return Scan(kNavPlain[i]);
-}
+// The editing and cursor keys by their KeyboardEvent.key names; the same names come from the
+// keypad with Num Lock off.
+constexpr std::array<Place, 10> kNavKeys{{
+    {"ArrowUp", PcKey::Up},
+    {"ArrowDown", PcKey::Down},
+    {"ArrowLeft", PcKey::Left},
+    {"ArrowRight", PcKey::Right},
+    {"Home", PcKey::Home},
+    {"End", PcKey::End},
+    {"PageUp", PcKey::PageUp},
+    {"PageDown", PcKey::PageDown},
+    {"Insert", PcKey::Insert},
+    {"Delete", PcKey::Delete},
+}};
 
-KeyEvent FunctionKey(int n, int mods) {
-  if (mods & mod::kCtrl) return Scan(n <= 10 ? 0x5E + n - 1 : 0x89 + n - 11);
-  if (mods & mod::kAlt) return Scan(n <= 10 ? 0x68 + n - 1 : 0x8B + n - 11);
-  if (mods & mod::kShift) return Scan(n <= 10 ? 0x54 + n - 1 : 0x87 + n - 11);
-  return Scan(n <= 10 ? 0x3B + n - 1 : 0x85 + n - 11);
-}
+// The special keys by their KeyboardEvent.code.
+constexpr std::array<Place, 16> kSpecialKeys{{
+    {"Escape", PcKey::Esc},
+    {"Backspace", PcKey::Backspace},
+    {"Tab", PcKey::Tab},
+    {"Enter", PcKey::Enter},
+    {"F1", PcKey::F1},
+    {"F2", PcKey::F2},
+    {"F3", PcKey::F3},
+    {"F4", PcKey::F4},
+    {"F5", PcKey::F5},
+    {"F6", PcKey::F6},
+    {"F7", PcKey::F7},
+    {"F8", PcKey::F8},
+    {"F9", PcKey::F9},
+    {"F10", PcKey::F10},
+    {"F11", PcKey::F11},
+    {"F12", PcKey::F12},
+}};
 
-// "F1".."F12" as 1..12; 0 for anything else.
-int FunctionNumber(std::string_view code) {
-  if (code.size() < 2 || code.size() > 3 || code[0] != 'F') return 0;
-  int n = 0;
-  for (char c : code.substr(1)) {
-    if (c < '0' || c > '9') return 0;
-    n = n * 10 + (c - '0');
-  }
-  return n >= 1 && n <= 12 ? n : 0;
+std::optional<PcKey> Find(std::span<const Place> places, std::string_view name) {
+  for (const Place& p : places)
+    if (p.code == name) return p.key;
+  return std::nullopt;
 }
 
 // The one code point of `key` (UTF-8), or nullopt when it is a name or several characters.
@@ -121,46 +166,38 @@ bool IsModifierKey(std::string_view code) {
   return false;
 }
 
-// Alt with a typing key: the scan code alone; the digits and - = have codes of their own.
-std::optional<KeyEvent> AltKey(uint8_t scan) {
-  if (scan >= 0x02 && scan <= 0x0D) return Scan(0x78 + scan - 0x02);  // 1..9, 0, -, =
-  if (scan == 0x39 || scan >= 0x47) return std::nullopt;              // Alt+Space and Alt+keypad: no key word
-  return Scan(scan);
+std::optional<KeyEvent> WordOf(PcKey k, Level level) {
+  const uint16_t word = key::WithoutE0(key::KeyWord(k, level));
+  if (!word) return std::nullopt;
+  return Word(word);
 }
 
-// Ctrl with a typing key: the control characters the PC keyboard gives, nothing for the rest.
-std::optional<KeyEvent> CtrlKey(uint8_t scan, char32_t ch) {
-  if (ch >= 'A' && ch <= 'Z') ch = ch - 'A' + 'a';
-  if (ch >= 'a' && ch <= 'z') {
-    // The letter's scan code on a US keyboard: the key that types it in the user's layout may lie
-    // elsewhere (Z and Y swap places on a German one) and the control code follows the letter.
-    const uint8_t letterScan = key::ScanCodeForChar(static_cast<uint8_t>(ch));
-    return Word(static_cast<uint16_t>(letterScan << 8 | (ch - 'a' + 1)));
+// Ctrl with a typing key. Letters give the control code of the letter the layout types (Z and Y
+// swap places on a German keyboard, and the code follows the letter), with that letter's US scan
+// code; a layout without Latin letters still has them on its letter keys for Ctrl.
+std::optional<KeyEvent> CtrlKey(std::string_view code, std::optional<PcKey> place, std::optional<char32_t> ch) {
+  const bool latin = ch && ((*ch >= 'a' && *ch <= 'z') || (*ch >= 'A' && *ch <= 'Z'));
+  char letter = 0;
+  if (latin)
+    letter = static_cast<char>(*ch | 0x20);
+  else if (code.size() == 4 && code.substr(0, 3) == "Key")
+    letter = static_cast<char>(code[3] | 0x20);
+  if (letter) {
+    const char name[] = {'K', 'e', 'y', static_cast<char>(letter - 0x20)};
+    return WordOf(*TypingKey(std::string_view(name, 4)), Level::Ctrl);
   }
-  switch (scan) {
-    case 0x1A:
-      return Word(0x1A1B);  // Ctrl+[
-    case 0x1B:
-      return Word(0x1B1D);  // Ctrl+]
-    case 0x2B:
-      return Word(0x2B1C);  // Ctrl+backslash
-    case 0x0C:
-      return Word(0x0C1F);  // Ctrl+-
-    case 0x07:
-      return Word(0x071E);  // Ctrl+6
-    case 0x03:
-      return Word(0x0300);  // Ctrl+2: NUL
-    case 0x39:
-      return Word(0x3920);  // Ctrl+Space
-    case 0x37:
-      return Word(0x9600);  // Ctrl+keypad *
-    case 0x4A:
-      return Word(0x8E00);  // Ctrl+keypad -
-    case 0x4E:
-      return Word(0x9000);  // Ctrl+keypad +
-    default:
-      return std::nullopt;
-  }
+  if (!ch || !place) return std::nullopt;
+  return WordOf(*place, Level::Ctrl);
+}
+
+// A typed character: the layout's character in code page 437 with the scan code of the key's place
+// (or of the US key that types it, where the key has no place of its own).
+std::optional<KeyEvent> TypedCharacter(std::optional<PcKey> place, std::optional<char32_t> ch) {
+  if (!ch) return std::nullopt;  // a named key the PC keyboard does not have
+  const std::optional<uint8_t> c = Cp437FromUnicode(*ch);
+  if (!c || *c < 0x20) return std::nullopt;
+  const uint8_t scan = place ? key::ScanCodeOf(*place) : key::ScanCodeForChar(*c);
+  return Word(static_cast<uint16_t>(scan << 8 | *c));
 }
 
 }  // namespace
@@ -170,45 +207,28 @@ std::optional<KeyEvent> PcKeyFromBrowser(std::string_view code, std::string_view
   if (mods & mod::kMeta) return std::nullopt;
   if (IsModifierKey(code)) return KeyEvent{KeyEvent::Kind::Modifier, 0};
   // Ctrl+Pause is Ctrl+Break; browsers name that key "Cancel" where the system folds the two.
-  if ((code == "Pause" && (mods & mod::kCtrl)) || key == "Cancel")
-    return KeyEvent{KeyEvent::Kind::CtrlBreak, 0};
-  if (code == "Pause") return std::nullopt;  // the PC's Pause holds the machine; not here
+  if ((code == "Pause" && (mods & mod::kCtrl)) || key == "Cancel") return KeyEvent{KeyEvent::Kind::CtrlBreak, 0};
 
   const bool ctrl = (mods & mod::kCtrl) && !(mods & mod::kAltGraph);
   const bool alt = (mods & mod::kAlt) && !(mods & mod::kAltGraph);
-  const int held = (mods & mod::kShift) | (ctrl ? mod::kCtrl : 0) | (alt ? mod::kAlt : 0);
+  // Ctrl before Alt before Shift, as browsers report a key with several held.
+  const Level level = ctrl ? Level::Ctrl : alt ? Level::Alt : (mods & mod::kShift) ? Level::Shift : Level::Normal;
 
-  if (code == "Enter" || code == "NumpadEnter") {
-    if (ctrl) return Word(key::kCtrlEnter);
-    if (alt) return Word(code == "Enter" ? 0x1C00 : 0xA600);
-    return Word(key::kEnter);
-  }
-  if (code == "Escape") return Word(alt ? 0x0100 : key::kEsc);
-  if (code == "Backspace") return Word(ctrl ? 0x0E7F : alt ? 0x0E00 : key::kBackspace);
-  if (code == "Tab") {
-    if (ctrl) return Scan(0x94);
-    if (alt) return Scan(0xA5);
-    return Word((mods & mod::kShift) ? key::kShiftTab : key::kTab);
-  }
-  if (const int n = FunctionNumber(code)) return FunctionKey(n, held);
+  // The keypad's Enter gives the main Enter's words, and its own with Alt.
+  if (code == "NumpadEnter") return WordOf(level == Level::Alt ? PcKey::KeypadEnter : PcKey::Enter, level);
+  if (const auto special = Find(kSpecialKeys, code)) return WordOf(*special, level);
   // The cursor block, and the keypad with Num Lock off (its key then names the cursor key).
-  if (const auto nav = NavFromKey(key)) return NavKey(*nav, held);
+  if (const auto nav = Find(kNavKeys, key)) return WordOf(*nav, level == Level::Shift ? Level::Normal : level);
 
-  const uint8_t scan = TypingScan(code);
+  const std::optional<PcKey> place = TypingKey(code);
   const std::optional<char32_t> ch = SingleCharacter(key);
-  if (alt) return scan ? AltKey(scan) : std::nullopt;
-  if (ctrl) {
-    // A layout without Latin letters still has them on its letter keys for Ctrl.
-    const bool latin = ch && ((*ch >= 'a' && *ch <= 'z') || (*ch >= 'A' && *ch <= 'Z'));
-    if (!latin && code.size() == 4 && code.substr(0, 3) == "Key")
-      return CtrlKey(scan, static_cast<char32_t>(code[3]));
-    return ch ? CtrlKey(scan, *ch) : std::nullopt;
+  if (alt) {
+    // Alt+Space opens the system's window menu; Alt with the keypad composes a code.
+    if (!place || *place == PcKey::Space) return std::nullopt;
+    return WordOf(*place, Level::Alt);
   }
-  if (!ch) return std::nullopt;  // a named key the PC keyboard does not have
-  const std::optional<uint8_t> c = Cp437FromUnicode(*ch);
-  if (!c || *c < 0x20) return std::nullopt;
-  const uint8_t wordScan = scan ? scan : key::ScanCodeForChar(*c);
-  return Word(static_cast<uint16_t>(wordScan << 8 | *c));
+  if (ctrl) return CtrlKey(code, place, ch);
+  return TypedCharacter(place, ch);
 }
 
 namespace {

@@ -18,13 +18,13 @@ uint8_t CodeOf(uint16_t cell) {
   return static_cast<uint8_t>(cell);
 }
 
-// Appends the glyphs of cells [from, to) of one row, frames as blanks and runs of blanks as one,
-// to `out`; trims the ends.
-std::string PieceText(std::span<const uint16_t, kTextCells> cells, int row, int from, int to, bool onlyBlinking) {
+// The glyphs of cells [from, to) of one row (of the blinking ones alone), frames as blanks, runs of
+// blanks as one, the ends trimmed.
+std::string PieceText(const std::array<uint16_t, kCells>& cells, int row, int from, int to, bool onlyBlinking) {
   std::string text;
   bool blank = false;
   for (int col = from; col < to; ++col) {
-    const uint16_t cell = cells[static_cast<size_t>(row * kTextCols + col)];
+    const uint16_t cell = cells[static_cast<size_t>(row * kColumns + col)];
     if (onlyBlinking && !(cell & 0x8000)) {
       blank = !text.empty();
       continue;
@@ -47,11 +47,11 @@ struct Piece {
 };
 
 template <typename Visit>
-void ForEachPiece(std::span<const uint16_t, kTextCells> cells, Visit visit) {
-  for (int row = 0; row < kTextRows; ++row) {
+void ForEachPiece(const std::array<uint16_t, kCells>& cells, Visit visit) {
+  for (int row = 0; row < kRows; ++row) {
     int from = 0;
-    for (int col = 0; col <= kTextCols; ++col) {
-      if (col < kTextCols && !Draws(CodeOf(cells[static_cast<size_t>(row * kTextCols + col)]))) continue;
+    for (int col = 0; col <= kColumns; ++col) {
+      if (col < kColumns && !Draws(CodeOf(cells[static_cast<size_t>(row * kColumns + col)]))) continue;
       if (col > from) visit(Piece{row, from, col});
       from = col + 1;
     }
@@ -60,34 +60,34 @@ void ForEachPiece(std::span<const uint16_t, kTextCells> cells, Visit visit) {
 
 }  // namespace
 
-std::string RowsText(std::span<const uint16_t, kTextCells> cells) {
+std::string RowsText(const std::array<uint16_t, kCells>& cells) {
   std::string text;
-  for (int row = 0; row < kTextRows; ++row) {
+  for (int row = 0; row < kRows; ++row) {
     std::string line;
-    for (int col = 0; col < kTextCols; ++col) {
-      const uint8_t code = CodeOf(cells[static_cast<size_t>(row * kTextCols + col)]);
+    for (int col = 0; col < kColumns; ++col) {
+      const uint8_t code = CodeOf(cells[static_cast<size_t>(row * kColumns + col)]);
       line += code == 0 || Draws(code) ? std::string_view(" ") : Cp437Glyph(code);
     }
     line.erase(line.find_last_not_of(' ') + 1);
     text += line;
-    if (row + 1 < kTextRows) text += '\n';
+    if (row + 1 < kRows) text += '\n';
   }
   return text;
 }
 
-std::string Announcer::Settle(const ScreenView& view) {
-  const int cursorRow = view.cursorShown ? view.cursorRow : -1;
-  const int cursorCol = view.cursorShown ? view.cursorCol : -1;
+std::string Announcer::Settle(const Snapshot& view) {
+  const int cursorRow = view.cursor.visible ? view.cursor.row : -1;
+  const int cursorCol = view.cursor.visible ? view.cursor.col : -1;
   if (first_) std::copy(view.cells.begin(), view.cells.end(), background_.begin());
   // The cells left of both the old and the new cursor place hold the question; right of it the
   // user edits the answer.
-  const int editFrom = std::min(lastCol_ < 0 ? kTextCols : lastCol_, cursorCol);
+  const int editFrom = std::min(lastCol_ < 0 ? kColumns : lastCol_, cursorCol);
   std::string news;
   ForEachPiece(view.cells, [&](const Piece& p) {
     const bool atCursor = p.row == cursorRow && cursorCol >= p.from && cursorCol <= p.to;
     bool changed = false;
     for (int col = p.from; col < p.to && !changed; ++col) {
-      const auto i = static_cast<size_t>(p.row * kTextCols + col);
+      const auto i = static_cast<size_t>(p.row * kColumns + col);
       if (atCursor)
         changed = cursorRow != lastRow_ || (col < editFrom && view.cells[i] != last_[i]);
       else

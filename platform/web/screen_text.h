@@ -12,35 +12,25 @@
 
 #include <array>
 #include <cstdint>
-#include <span>
 #include <string>
+
+#include "platform/pc/text_mode.h"
 
 namespace platform::web {
 
-inline constexpr int kTextCols = 80, kTextRows = 25;
-inline constexpr int kTextCells = kTextCols * kTextRows;
-
-// The screen as the reader is given it: the cells (character | attribute << 8) row by row, and
-// the cursor (0-based) when it shows.
-struct ScreenView {
-  std::span<const uint16_t, kTextCells> cells;
-  int cursorRow = 0, cursorCol = 0;
-  bool cursorShown = false;
-};
-
 // The 25 rows as text, one line each: frames and shading as blanks, trailing blanks dropped.
-std::string RowsText(std::span<const uint16_t, kTextCells> cells);
+std::string RowsText(const std::array<uint16_t, kCells>& cells);
 
 class Announcer {
  public:
   // What is news on the screen the program now waits on: one line per piece, top to bottom, the
   // text of blinking cells named after them; empty when nothing is news.
-  std::string Settle(const ScreenView& view);
+  std::string Settle(const Snapshot& screen);
 
  private:
   bool first_ = true;
-  std::array<uint16_t, kTextCells> last_{};        // the screen at the last moment of news
-  std::array<uint16_t, kTextCells> background_{};  // the screen as it first stood
+  std::array<uint16_t, kCells> last_{};        // the screen at the last moment of news
+  std::array<uint16_t, kCells> background_{};  // the screen as it first stood
   int lastRow_ = -1, lastCol_ = -1;                // the cursor then; -1 when hidden
 };
 

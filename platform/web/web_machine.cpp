@@ -45,10 +45,6 @@ namespace platform::web {
 
 namespace {
 
-// Keys that arrive together (a burst from key repeat while the program was busy) are handed over
-// one after another at this spacing, so that the 15-key BIOS buffer takes them in turn.
-constexpr uint64_t kKeySpacing = ClocksFromMs(4);
-
 class WebMachine;
 WebMachine* running = nullptr;
 
@@ -71,18 +67,15 @@ class WebMachine : public Machine {
 
   // A keydown from the page: who acts on it. The PC's keys are queued for the program.
   KeyRoute BrowserKey(std::string_view code, std::string_view key, int mods) {
-    Poke(kBiosData + bda::kKbdFlags, ShiftStateFromBrowser(mods));
+    SetShiftState(ShiftStateFromBrowser(mods));
     const KeyRoute route = RouteKey(code, key, mods);
     if (route != KeyRoute::Pc) return route;
-    const uint64_t now = Now();
-    const uint64_t at = lastKey_ ? std::max(now, lastKey_ + kKeySpacing) : now;
-    lastKey_ = at;
-    QueueKey(*PcKeyFromBrowser(code, key, mods), at);
-    ++keysQueued_;
+    Type(*PcKeyFromBrowser(code, key, mods));
+    ++keysTyped_;
     return route;
   }
   // A keyup: only the shift state changes (releases raise no interrupt here).
-  void BrowserKeyUp(int mods) { Poke(kBiosData + bda::kKbdFlags, ShiftStateFromBrowser(mods)); }
+  void BrowserKeyUp(int mods) { SetShiftState(ShiftStateFromBrowser(mods)); }
 
   WebSpeaker& Speaker() { return speaker_; }
 
@@ -103,9 +96,9 @@ class WebMachine : public Machine {
       uint64_t wake = until;
       const uint64_t turn = renderer_.NextChange(now);
       if (turn && (!wake || turn < wake)) wake = turn;
-      const size_t keysBefore = keysQueued_;
+      const size_t keysBefore = keysTyped_;
       tivrolan_page_wait(TimerMs(now, wake));
-      if (keysQueued_ != keysBefore) return;
+      if (keysTyped_ != keysBefore) return;
       if (turn && Now() >= turn) Present();
     }
   }
@@ -143,17 +136,11 @@ class WebMachine : public Machine {
 
   // Hands the page the rows as text and what is news on them.
   void Settle() {
-    std::array<uint16_t, kTextCells> cells;
-    for (int i = 0; i < kTextCells; ++i) cells[static_cast<size_t>(i)] = Cell(i);
-    const vga::CursorLines lines = vga::CursorLinesOfShape(Peek(kBiosData + bda::kCursorShape + 1),
-                                                           Peek(kBiosData + bda::kCursorShape));
-    ScreenView view{cells};
-    view.cursorCol = Peek(kBiosData + bda::kCursorPos);
-    view.cursorRow = Peek(kBiosData + bda::kCursorPos + 1);
-    view.cursorShown = lines.visible && view.cursorRow < kTextRows && view.cursorCol < kTextCols;
-    const std::string rows = RowsText(cells);
-    const std::string news = announcer_.Settle(view);
-    tivrolan_page_text(rows.data(), static_cast<int>(rows.size()), news.data(), static_cast<int>(news.size()));
+    const Snapshot screen = Screen();
+    const std::string rows = RowsText(screen.cells);
+    const std::string news = announcer_.Settle(screen);
+    tivrolan_page_text(rows.data(), static_cast<int>(rows.size()), news.data(),
+                       static_cast<int>(news.size()));
   }
 
   const double start_;
@@ -162,8 +149,7 @@ class WebMachine : public Machine {
   std::vector<uint32_t> rgba_;  // the picture as the canvas takes it
   std::vector<int32_t> boxes_;  // x, y, width, height of each box that changed
   Announcer announcer_;
-  uint64_t lastKey_ = 0;
-  size_t keysQueued_ = 0;  // keys handed over so far, so that a wait knows one came
+  size_t keysTyped_ = 0;  // keys typed so far, so that a wait knows one came
 };
 
 }  // namespace
