@@ -175,7 +175,8 @@ std::optional<KeyEvent> WordOf(PcKey k, Level level) {
 // Ctrl with a typing key. Letters give the control code of the letter the layout types (Z and Y
 // swap places on a German keyboard, and the code follows the letter), with that letter's US scan
 // code; a layout without Latin letters still has them on its letter keys for Ctrl.
-std::optional<KeyEvent> CtrlKey(std::string_view code, std::optional<PcKey> place, std::optional<char32_t> ch) {
+std::optional<KeyEvent> CtrlKey(std::string_view code, std::optional<PcKey> place,
+                                std::optional<char32_t> ch) {
   const bool latin = ch && ((*ch >= 'a' && *ch <= 'z') || (*ch >= 'A' && *ch <= 'Z'));
   char letter = 0;
   if (latin)
@@ -207,18 +208,23 @@ std::optional<KeyEvent> PcKeyFromBrowser(std::string_view code, std::string_view
   if (mods & mod::kMeta) return std::nullopt;
   if (IsModifierKey(code)) return KeyEvent{KeyEvent::Kind::Modifier, 0};
   // Ctrl+Pause is Ctrl+Break; browsers name that key "Cancel" where the system folds the two.
-  if ((code == "Pause" && (mods & mod::kCtrl)) || key == "Cancel") return KeyEvent{KeyEvent::Kind::CtrlBreak, 0};
+  if ((code == "Pause" && (mods & mod::kCtrl)) || key == "Cancel")
+    return KeyEvent{KeyEvent::Kind::CtrlBreak, 0};
 
   const bool ctrl = (mods & mod::kCtrl) && !(mods & mod::kAltGraph);
   const bool alt = (mods & mod::kAlt) && !(mods & mod::kAltGraph);
   // Ctrl before Alt before Shift, as browsers report a key with several held.
-  const Level level = ctrl ? Level::Ctrl : alt ? Level::Alt : (mods & mod::kShift) ? Level::Shift : Level::Normal;
+  const Level level = ctrl                   ? Level::Ctrl
+                      : alt                  ? Level::Alt
+                      : (mods & mod::kShift) ? Level::Shift
+                                             : Level::Normal;
 
   // The keypad's Enter gives the main Enter's words, and its own with Alt.
   if (code == "NumpadEnter") return WordOf(level == Level::Alt ? PcKey::KeypadEnter : PcKey::Enter, level);
   if (const auto special = Find(kSpecialKeys, code)) return WordOf(*special, level);
   // The cursor block, and the keypad with Num Lock off (its key then names the cursor key).
-  if (const auto nav = Find(kNavKeys, key)) return WordOf(*nav, level == Level::Shift ? Level::Normal : level);
+  if (const auto nav = Find(kNavKeys, key))
+    return WordOf(*nav, level == Level::Shift ? Level::Normal : level);
 
   const std::optional<PcKey> place = TypingKey(code);
   const std::optional<char32_t> ch = SingleCharacter(key);
@@ -249,7 +255,8 @@ bool IsBrowserKey(std::string_view code, std::string_view key, int mods) {
   if ((code == "F5" && !alt) || (code == "F11" && held == 0)) return true;
   if (ctrl && !alt) {
     // Zoom: Ctrl with - = + 0 on the main keys or the keypad.
-    constexpr std::string_view kZoom[] = {"Minus", "Equal", "Digit0", "NumpadAdd", "NumpadSubtract", "Numpad0"};
+    constexpr std::string_view kZoom[] = {"Minus",     "Equal",          "Digit0",
+                                          "NumpadAdd", "NumpadSubtract", "Numpad0"};
     for (std::string_view z : kZoom)
       if (code == z) return true;
     // Tabs and pages.
@@ -278,7 +285,9 @@ bool IsBrowserKey(std::string_view code, std::string_view key, int mods) {
 }  // namespace
 
 KeyRoute RouteKey(std::string_view code, std::string_view key, int mods) {
-  if (code == "F6" && (mods & (mod::kShift | mod::kCtrl | mod::kAlt | mod::kMeta)) == 0) return KeyRoute::LeaveScreen;
+  if (mods & mod::kOnScreen) return PcKeyFromBrowser(code, key, mods) ? KeyRoute::Pc : KeyRoute::Browser;
+  if (code == "F6" && (mods & (mod::kShift | mod::kCtrl | mod::kAlt | mod::kMeta)) == 0)
+    return KeyRoute::LeaveScreen;
   // AltGr types the layout's third level, whatever the Ctrl and Alt it reports beside it.
   if (!(mods & mod::kAltGraph) && IsBrowserKey(code, key, mods)) return KeyRoute::Browser;
   return PcKeyFromBrowser(code, key, mods) ? KeyRoute::Pc : KeyRoute::Browser;

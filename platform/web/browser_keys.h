@@ -26,6 +26,7 @@ inline constexpr int kCapsLock = 32;
 inline constexpr int kNumLock = 64;
 inline constexpr int kScrollLock = 128;
 inline constexpr int kSelection = 256;  // not a key: text of the page is selected
+inline constexpr int kOnScreen = 512;   // the page's own PC key: the PC's whatever the browser's would be
 }  // namespace mod
 
 // Who acts on a keydown while the PC's screen has the focus.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <vector>
 
 #include "platform/pc/cp437.h"
 
@@ -20,7 +21,8 @@ uint8_t CodeOf(uint16_t cell) {
 
 // The glyphs of cells [from, to) of one row (of the blinking ones alone), frames as blanks, runs of
 // blanks as one, the ends trimmed.
-std::string PieceText(const std::array<uint16_t, kCells>& cells, int row, int from, int to, bool onlyBlinking) {
+std::string PieceText(const std::array<uint16_t, kCells>& cells, int row, int from, int to,
+                      bool onlyBlinking) {
   std::string text;
   bool blank = false;
   for (int col = from; col < to; ++col) {
@@ -75,35 +77,50 @@ std::string RowsText(const std::array<uint16_t, kCells>& cells) {
   return text;
 }
 
-std::string Announcer::Settle(const Snapshot& view) {
+std::string Announcer::Settle(const Snapshot& view, bool answered) {
   const int cursorRow = view.cursor.visible ? view.cursor.row : -1;
   const int cursorCol = view.cursor.visible ? view.cursor.col : -1;
   if (first_) std::copy(view.cells.begin(), view.cells.end(), background_.begin());
   // The cells left of both the old and the new cursor place hold the question; right of it the
   // user edits the answer.
   const int editFrom = std::min(lastCol_ < 0 ? kColumns : lastCol_, cursorCol);
-  std::string news;
+  const auto differs = [&](const std::array<uint16_t, kCells>& then, const Piece& p) {
+    for (int col = p.from; col < p.to; ++col) {
+      const auto i = static_cast<size_t>(p.row * kColumns + col);
+      if (view.cells[i] != then[i] && (&then == &background_ || view.cells[i] != background_[i])) return true;
+    }
+    return false;
+  };
+  const auto asked = [&](const Piece& p) {
+    if (cursorRow != lastRow_) return true;
+    for (int col = p.from; col < std::min(p.to, editFrom); ++col) {
+      const auto i = static_cast<size_t>(p.row * kColumns + col);
+      if (view.cells[i] != last_[i]) return true;
+    }
+    return false;
+  };
+  // The piece that holds the cursor, and whether the question in it is new.
+  bool askedAgain = false;
+  ForEachPiece(view.cells, [&](const Piece& p) {
+    if (p.row == cursorRow && cursorCol >= p.from && cursorCol <= p.to) askedAgain = answered && !asked(p);
+  });
+  std::vector<std::string> lines;
   ForEachPiece(view.cells, [&](const Piece& p) {
     const bool atCursor = p.row == cursorRow && cursorCol >= p.from && cursorCol <= p.to;
-    bool changed = false;
-    for (int col = p.from; col < p.to && !changed; ++col) {
-      const auto i = static_cast<size_t>(p.row * kColumns + col);
-      if (atCursor)
-        changed = cursorRow != lastRow_ || (col < editFrom && view.cells[i] != last_[i]);
-      else
-        changed = !first_ && view.cells[i] != last_[i] && view.cells[i] != background_[i];
-    }
-    if (!changed) return;
+    const bool news = atCursor ? asked(p) : !first_ && differs(askedAgain ? background_ : last_, p);
+    if (!news) return;
     std::string text = PieceText(view.cells, p.row, p.from, p.to, false);
     if (text.empty()) return;
     const std::string blinking = PieceText(view.cells, p.row, p.from, p.to, true);
     if (!blinking.empty()) text += " (blinking: " + blinking + ")";
-    news += (news.empty() ? "" : "\n") + text;
+    lines.push_back(std::move(text));
   });
   std::copy(view.cells.begin(), view.cells.end(), last_.begin());
   lastRow_ = cursorRow;
   lastCol_ = cursorCol;
   first_ = false;
+  std::string news;
+  for (const std::string& line : lines) news += (news.empty() ? "" : "\n") + line;
   return news;
 }
 

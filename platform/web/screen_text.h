@@ -7,7 +7,9 @@
 // the rows into, except
 //   - what a window that went away gives back (the screen as it first stood),
 //   - the user's own editing of the answer at the cursor (the reader echoes typed keys itself),
-// and a question is news when the cursor moved to another row or the text before it changed.
+// and a question is news when the cursor moved to another row or the text before it changed. An
+// answer given (ENTER) and the same question asked again is a refusal: then whatever stands apart
+// from the screen as it first stood is news again, the same reason of a refusal included.
 #pragma once
 
 #include <array>
@@ -23,15 +25,16 @@ std::string RowsText(const std::array<uint16_t, kCells>& cells);
 
 class Announcer {
  public:
-  // What is news on the screen the program now waits on: one line per piece, top to bottom, the
-  // text of blinking cells named after them; empty when nothing is news.
-  std::string Settle(const Snapshot& screen);
+  // What is news on the screen the program now waits on, `answered` when ENTER was typed since
+  // the last call: one line per piece, top to bottom, the text of blinking cells named after
+  // them; empty when nothing is news.
+  std::string Settle(const Snapshot& screen, bool answered = false);
 
  private:
   bool first_ = true;
   std::array<uint16_t, kCells> last_{};        // the screen at the last moment of news
   std::array<uint16_t, kCells> background_{};  // the screen as it first stood
-  int lastRow_ = -1, lastCol_ = -1;                // the cursor then; -1 when hidden
+  int lastRow_ = -1, lastCol_ = -1;            // the cursor then; -1 when hidden
 };
 
 }  // namespace platform::web

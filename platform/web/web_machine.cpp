@@ -70,7 +70,9 @@ class WebMachine : public Machine {
     SetShiftState(ShiftStateFromBrowser(mods));
     const KeyRoute route = RouteKey(code, key, mods);
     if (route != KeyRoute::Pc) return route;
-    Type(*PcKeyFromBrowser(code, key, mods));
+    const KeyEvent event = *PcKeyFromBrowser(code, key, mods);
+    answered_ |= event.kind == KeyEvent::Kind::Key && static_cast<uint8_t>(event.word) == '\r';
+    Type(event);
     ++keysTyped_;
     return route;
   }
@@ -138,7 +140,8 @@ class WebMachine : public Machine {
   void Settle() {
     const Snapshot screen = Screen();
     const std::string rows = RowsText(screen.cells);
-    const std::string news = announcer_.Settle(screen);
+    const std::string news = announcer_.Settle(screen, answered_);
+    answered_ = false;
     tivrolan_page_text(rows.data(), static_cast<int>(rows.size()), news.data(),
                        static_cast<int>(news.size()));
   }
@@ -149,7 +152,8 @@ class WebMachine : public Machine {
   std::vector<uint32_t> rgba_;  // the picture as the canvas takes it
   std::vector<int32_t> boxes_;  // x, y, width, height of each box that changed
   Announcer announcer_;
-  size_t keysTyped_ = 0;  // keys typed so far, so that a wait knows one came
+  size_t keysTyped_ = 0;   // keys typed so far, so that a wait knows one came
+  bool answered_ = false;  // ENTER typed since the screen was last read out
 };
 
 }  // namespace

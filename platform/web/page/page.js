@@ -1,4 +1,5 @@
-// The page around the emulated PC: the canvas, the keyboard, the speaker and the program's waits.
+// The page around the emulated PC: the canvas, the keyboard (a physical one, a phone's, the row of
+// PC keys), the speaker, the screen as text for screen readers and the program's waits.
 //
 // The program (tivrolan.js / tivrolan.wasm) runs on this thread. Whenever it waits it calls
 // `page.wait`, which settles at its deadline or at the next key, so the browser has its turn and
@@ -10,20 +11,51 @@ var Module = (() => {
   const HEIGHT = 400;
   const MODIFIER_CODES = new Set(['ShiftLeft', 'ShiftRight', 'ControlLeft', 'ControlRight', 'AltLeft', 'AltRight',
                                   'CapsLock', 'NumLock', 'ScrollLock']);
+  // Modifier bits as the program reads them (platform/web/browser_keys.h).
+  const MOD = { shift: 1, ctrl: 2, alt: 4, altGraph: 8, meta: 16, capsLock: 32, numLock: 64, scrollLock: 128,
+                selection: 256, onScreen: 512 };
+  // What the program answers for a keydown.
+  const ROUTE_PC = 1;
+  const ROUTE_LEAVE = 2;
+  const START_LIMIT_MS = 10000;
+  // The phone's keyboard types into the hidden field, which keeps this one character so that its
+  // Backspace has something to delete even when nothing was typed.
+  const SENTINEL = ' ';
+  const LOG_ENTRIES = 30;
 
-  let canvas = null;
-  let context = null;
-  let status = null;
+  const $ = (id) => document.getElementById(id);
+  const canvas = $('screen');
+  const context = canvas.getContext('2d', { alpha: false });
+  const status = $('status');
+  const keyboard = $('keyboard');
+  const pcKeys = $('pckeys');
+  const news = $('news');
+  const rows = $('rows');
+  const encoder = new TextEncoder();
+  const decoder = new TextDecoder();
+
   let resume = null;  // settles the program's current wait
   let timer = 0;
+  let running = false;  // the machine has started: keys reach it
   let ended = false;
+  let failed = false;
+  const early = [];  // keys typed before the machine started
   let audio = null;
   let audioStarting = false;
-  const encoder = new TextEncoder();
+  let muted = localStorage.getItem('tivrolan.muted') === '1';
 
   // What the tests and the benchmark read.
-  const stats = { frames: 0, firstFrame: 0, keys: 0, audioChunks: 0, audioPeak: 0, audioState: 'off', audioOutput: null,
-                  audioContextMade: null, ended: null };
+  const stats = { frames: 0, firstFrame: 0, keys: 0, earlyKeys: 0, audioChunks: 0, audioPeak: 0, audioState: 'off',
+                  audioOutput: null, audioContextMade: null, ended: null, failure: null, news: [], scale: 0,
+                  offline: false };
+
+  function fail(what, todo) {
+    if (failed || ended) return;
+    failed = true;
+    stats.failure = what;
+    status.className = 'failure';
+    status.textContent = `${what} ${todo}`;
+  }
 
   function wakeProgram() {
     if (timer) {
@@ -35,22 +67,37 @@ var Module = (() => {
     if (r) r();
   }
 
+  // ---- the screen's size ------------------------------------------------------------------------
+
+  // The screen as large as the room allows: whole multiples of its 720 x 400 device pixels where
+  // one comes within a fifth of the room, else the room itself, unsmoothed; smaller than 720 x 400
+  // device pixels, smoothed, so that every stroke still shows.
   function fitCanvas() {
-    // The largest whole multiple of 720 x 400 device pixels that fits; smaller, the whole width.
     const dpr = window.devicePixelRatio || 1;
-    const room = canvas.parentElement.clientWidth - 16;
-    const tall = window.innerHeight - 150;
-    const scale = Math.floor(Math.min(room * dpr / WIDTH, Math.max(tall, HEIGHT) * dpr / HEIGHT));
-    const width = scale >= 1 ? WIDTH * scale / dpr : room;
-    canvas.style.width = width + 'px';
-    canvas.style.height = width * HEIGHT / WIDTH + 'px';
+    const view = window.visualViewport;
+    const viewWidth = Math.min(document.documentElement.clientWidth, view ? view.width : innerWidth);
+    const viewHeight = view ? view.height : innerHeight;
+    const keys = pcKeys.offsetHeight ? pcKeys.offsetHeight + 6 : 0;
+    const below = document.fullscreenElement || matchMedia('(pointer: coarse)').matches ? 0 : 150;
+    const roomWidth = Math.max(90, viewWidth - 20);
+    const roomHeight = Math.max(50, viewHeight - 20 - keys - below);
+    const fit = Math.min(roomWidth * dpr / WIDTH, roomHeight * dpr / HEIGHT);
+    const whole = Math.floor(fit);
+    const scale = whole >= 1 && whole / fit >= 0.8 ? whole : fit;
+    canvas.classList.toggle('whole', scale >= 1);
+    canvas.style.width = `${WIDTH * scale / dpr}px`;
+    canvas.style.height = `${HEIGHT * scale / dpr}px`;
+    stats.scale = scale;
   }
 
+  // ---- keys -------------------------------------------------------------------------------------
+
   function modifiers(e) {
-    return (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0) |
-           (e.getModifierState('AltGraph') ? 8 : 0) | (e.metaKey ? 16 : 0) |
-           (e.getModifierState('CapsLock') ? 32 : 0) | (e.getModifierState('NumLock') ? 64 : 0) |
-           (e.getModifierState('ScrollLock') ? 128 : 0);
+    const selected = String(window.getSelection()).length > 0;
+    return (e.shiftKey ? MOD.shift : 0) | (e.ctrlKey ? MOD.ctrl : 0) | (e.altKey ? MOD.alt : 0) |
+           (e.getModifierState('AltGraph') ? MOD.altGraph : 0) | (e.metaKey ? MOD.meta : 0) |
+           (e.getModifierState('CapsLock') ? MOD.capsLock : 0) | (e.getModifierState('NumLock') ? MOD.numLock : 0) |
+           (e.getModifierState('ScrollLock') ? MOD.scrollLock : 0) | (selected ? MOD.selection : 0);
   }
 
   // Writes the key event's two strings where the program reads them.
@@ -64,7 +111,45 @@ var Module = (() => {
     return at;
   }
 
+  // Hands a keydown to the program; what it answers says who acts on the key.
+  function sendKey(code, key, mods) {
+    const at = putKeyText(code, key);
+    const route = Module._tivrolan_key(at, at + 128, mods);
+    if (route === ROUTE_PC) {
+      ++stats.keys;
+      // Sound can start now that the user has pressed a key; making the audio context takes the
+      // browser a while, so that comes after this key has reached the program.
+      if (!audioStarting) setTimeout(startAudio, 0);
+      wakeProgram();
+    }
+    return route;
+  }
+
+  // The focus moves on from the screen to the page's first control after it.
+  function leaveScreen() {
+    $('fullscreen').focus();
+  }
+
+  // Before the machine runs, the keys that surely are the PC's are kept for it.
+  function keepEarly(e, mods) {
+    if (mods & (MOD.ctrl | MOD.alt | MOD.meta) || ['F5', 'F6', 'F11'].includes(e.code)) return;
+    e.preventDefault();
+    early.push([e.code, e.key, mods]);
+    ++stats.earlyKeys;
+  }
+
+  function machineStarted() {
+    if (running) return;
+    running = true;
+    // Not from inside the program's own call: the keys go in once it waits.
+    setTimeout(() => {
+      for (const [code, key, mods] of early.splice(0)) sendKey(code, key, mods);
+      Module._tivrolan_key_up(0);
+    }, 0);
+  }
+
   function onKeyDown(e) {
+    if (failed) return;
     if (ended) {
       // The program is over: the next key starts it again (not a modifier, a function key or a
       // browser shortcut, which keep their usual meaning now).
@@ -73,26 +158,59 @@ var Module = (() => {
       }
       return;
     }
-    if (!Module.calledRun || e.isComposing) return;
-    // Sound can start now that the user has pressed a key; making the audio context takes the
-    // browser a while, so that comes after this key has reached the program.
-    if (!audioStarting) setTimeout(startAudio, 0);
+    // A phone's keyboard says only "Unidentified" (or nothing) here: its text comes as input.
+    if (e.isComposing || e.key === 'Unidentified' || e.key === 'Process' || !e.key) return;
     // A held modifier repeats in the browser; the program only wants the press.
     if (e.repeat && MODIFIER_CODES.has(e.code)) {
       e.preventDefault();
       return;
     }
-    const at = putKeyText(e.code, e.key);
-    if (Module._tivrolan_key(at, at + 128, modifiers(e))) {
+    const mods = modifiers(e);
+    if (!running) {
+      keepEarly(e, mods);
+      return;
+    }
+    const route = sendKey(e.code, e.key, mods);
+    if (route === ROUTE_PC) {
       e.preventDefault();
-      ++stats.keys;
-      wakeProgram();
+    } else if (route === ROUTE_LEAVE) {
+      e.preventDefault();
+      leaveScreen();
     }
   }
 
   function onKeyUp(e) {
-    if (!ended && Module.calledRun) Module._tivrolan_key_up(modifiers(e));
+    if (running && !ended && !failed) Module._tivrolan_key_up(modifiers(e));
   }
+
+  // What a phone's keyboard typed into the field: its characters, Enter and Backspace.
+  function onInput(e) {
+    if (e.isComposing) return;
+    const value = keyboard.value;
+    keyboard.value = SENTINEL;
+    if (!running || ended || failed) return;
+    const typed = value.startsWith(SENTINEL) ? value.slice(SENTINEL.length) : '';
+    if (!typed) {
+      sendKey('Backspace', 'Backspace', 0);
+      return;
+    }
+    for (const ch of typed) {
+      if (ch === '\n') sendKey('Enter', 'Enter', 0);
+      else sendKey('', ch, 0);
+    }
+  }
+
+  // The row of PC keys: each press is the key with its modifiers, whatever the browser would make
+  // of it, and the modifiers are let go again after it. The field keeps the focus (and the phone
+  // its keyboard).
+  function onPcKey(e) {
+    const b = e.target.closest('button');
+    if (!b || !running || ended || failed) return;
+    sendKey(b.dataset.code, b.dataset.key, Number(b.dataset.mods || 0) | MOD.onScreen);
+    Module._tivrolan_key_up(0);
+  }
+
+  // ---- the speaker ------------------------------------------------------------------------------
 
   // The next `n` samples of the speaker, and whether the output may stop asking; when it may, the
   // audio is suspended until the next sound.
@@ -150,8 +268,10 @@ var Module = (() => {
       stats.audioContextMade = { at: made, ms: performance.now() - made };
       const worklet = ac.audioWorklet && typeof AudioWorkletNode !== 'undefined';
       const output = worklet ? await workletOutput(ac) : scriptProcessorOutput(ac);
-      output.node.connect(ac.destination);
-      audio = { ac, ...output };
+      const volume = ac.createGain();
+      volume.gain.value = muted ? 0 : 1;
+      output.node.connect(volume).connect(ac.destination);
+      audio = { ac, volume, ...output };
       stats.audioOutput = worklet ? 'worklet' : 'script-processor';
       Module._tivrolan_audio_start();
       stats.audioState = ac.state;
@@ -162,8 +282,44 @@ var Module = (() => {
     }
   }
 
+  function setMuted(on) {
+    muted = on;
+    localStorage.setItem('tivrolan.muted', on ? '1' : '0');
+    const button = $('mute');
+    button.setAttribute('aria-pressed', String(on));
+    button.textContent = on ? 'Sound off' : 'Mute';
+    if (audio) audio.volume.gain.value = on ? 0 : 1;
+  }
+
+  // ---- the page's buttons -----------------------------------------------------------------------
+
+  function toggleFullscreen() {
+    if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+    else $('machine').requestFullscreen().catch(() => {});
+  }
+
+  // A PNG of the PC's screen, 720 x 400 as the VGA shows it.
+  function screenshot() {
+    canvas.toBlob((blob) => {
+      if (!blob) return;
+      const link = document.createElement('a');
+      const at = new Date();
+      const pad = (n) => String(n).padStart(2, '0');
+      link.download = `tivrolan-${at.getFullYear()}${pad(at.getMonth() + 1)}${pad(at.getDate())}-` +
+                      `${pad(at.getHours())}${pad(at.getMinutes())}${pad(at.getSeconds())}.png`;
+      link.href = URL.createObjectURL(blob);
+      document.body.appendChild(link);
+      link.click();
+      link.remove();
+      setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+    }, 'image/png');
+  }
+
+  // ---- what the program calls -------------------------------------------------------------------
+
   const page = {
     wait(ms) {
+      machineStarted();
       return new Promise((r) => {
         resume = r;
         if (ms >= 0) timer = setTimeout(wakeProgram, ms);
@@ -171,6 +327,7 @@ var Module = (() => {
     },
 
     present(at, boxes, count) {
+      machineStarted();
       // A view of the program's picture (no copy); only the boxes that changed go to the canvas.
       const picture = new ImageData(new Uint8ClampedArray(Module.HEAPU8.buffer, at, WIDTH * HEIGHT * 4), WIDTH, HEIGHT);
       const box = Module.HEAP32.subarray(boxes >> 2, (boxes >> 2) + count * 4);
@@ -178,8 +335,24 @@ var Module = (() => {
       ++stats.frames;
       if (!stats.firstFrame) {
         stats.firstFrame = performance.now();
-        status.textContent = '';
+        if (!failed) status.textContent = '';
       }
+    },
+
+    // The rows as text, and what is news on them (a line for each piece), for screen readers.
+    text(rowsAt, rowsLength, newsAt, newsLength) {
+      rows.textContent = decoder.decode(Module.HEAPU8.subarray(rowsAt, rowsAt + rowsLength));
+      if (!newsLength) return;
+      const said = decoder.decode(Module.HEAPU8.subarray(newsAt, newsAt + newsLength));
+      stats.news.push(said);
+      const entry = document.createElement('div');
+      for (const line of said.split('\n')) {
+        const p = document.createElement('p');
+        p.textContent = line;
+        entry.appendChild(p);
+      }
+      news.appendChild(entry);
+      while (news.childElementCount > LOG_ENTRIES) news.firstElementChild.remove();
     },
 
     audioWake() {
@@ -189,7 +362,7 @@ var Module = (() => {
     },
 
     bell() {
-      if (!audio || audio.ac.state === 'closed') return;
+      if (!audio || audio.ac.state === 'closed' || muted) return;
       // The console bell: a short beep of its own beside the speaker.
       const ac = audio.ac;
       ac.resume().catch(() => {});
@@ -215,18 +388,75 @@ var Module = (() => {
     },
   };
 
-  // The page loads this after the canvas and before the program.
-  canvas = document.getElementById('screen');
-  context = canvas.getContext('2d', { alpha: false });
-  status = document.getElementById('status');
+  // The program's WebAssembly, fetched here so that a missing or damaged file says which it is.
+  function instantiateWasm(imports, done) {
+    const todo = 'Reload the page; if this stays, the page\'s files on the server are incomplete.';
+    fetch('tivrolan.wasm', { credentials: 'same-origin' })
+      .then((r) => {
+        if (!r.ok) throw new Error(`The program's tivrolan.wasm could not be loaded (HTTP ${r.status}).`);
+        return r.arrayBuffer();
+      }, () => { throw new Error('The program\'s tivrolan.wasm could not be loaded (no network).'); })
+      .then((bytes) => WebAssembly.instantiate(bytes, imports).catch((e) => {
+        throw new Error(`The program's tivrolan.wasm is damaged (${e.message}).`);
+      }))
+      .then((result) => done(result.instance, result.module))
+      .catch((e) => fail(e.message, todo));
+    return {};
+  }
+
+  // ---- start --------------------------------------------------------------------------------------
+
   fitCanvas();
   window.addEventListener('resize', fitCanvas);
-  window.addEventListener('keydown', onKeyDown);
-  window.addEventListener('keyup', onKeyUp);
+  if (window.visualViewport) window.visualViewport.addEventListener('resize', fitCanvas);
+  document.addEventListener('fullscreenchange', () => {
+    $('fullscreen').textContent = document.fullscreenElement ? 'Leave full screen' : 'Full screen';
+    fitCanvas();
+  });
+  keyboard.value = SENTINEL;
+  keyboard.addEventListener('keydown', onKeyDown);
+  keyboard.addEventListener('keyup', onKeyUp);
+  keyboard.addEventListener('input', onInput);
+  keyboard.addEventListener('compositionend', onInput);
+  pcKeys.addEventListener('pointerdown', (e) => e.preventDefault());
+  pcKeys.addEventListener('click', onPcKey);
+  $('fullscreen').addEventListener('click', toggleFullscreen);
+  $('screenshot').addEventListener('click', screenshot);
+  $('mute').addEventListener('click', () => setMuted(!muted));
+  setMuted(muted);
+  // A keyboard at hand types at once; on a touch screen a tap brings up the phone's keyboard.
+  if (!matchMedia('(pointer: coarse)').matches) keyboard.focus({ preventScroll: true });
+
+  if (location.protocol === 'file:') {
+    fail('This page cannot run from a file: browsers do not let a page opened with file:// load its WebAssembly.',
+         'Serve its folder over HTTP instead (scripts/serve.sh, or python3 -m http.server in build-web/web) ' +
+         'and open http://127.0.0.1:8080/.');
+  } else {
+    const script = document.createElement('script');
+    script.src = 'tivrolan.js';
+    script.onerror = () => fail('The program\'s tivrolan.js could not be loaded.',
+                                'Check the connection and reload the page; if this stays, the page\'s files on the ' +
+                                'server are incomplete.');
+    document.body.appendChild(script);
+    setTimeout(() => {
+      if (!stats.firstFrame) {
+        fail(`The program has not started within ${START_LIMIT_MS / 1000} seconds.`,
+             'Reload the page; the browser\'s console may say why.');
+      }
+    }, START_LIMIT_MS);
+    // Offline once visited: the service worker keeps the page's files (secure pages only; a page
+    // on 127.0.0.1 or localhost is one).
+    if ('serviceWorker' in navigator && window.isSecureContext) {
+      navigator.serviceWorker.register('sw.js').then(() => navigator.serviceWorker.ready)
+        .then(() => { stats.offline = true; }, () => {});
+    }
+  }
 
   return {
     page,
     stats,
+    instantiateWasm,
+    onAbort: (what) => fail(`The program stopped: ${what}.`, 'Reload the page to start it again.'),
     print: (text) => console.log(text),
     printErr: (text) => console.error(text),
   };

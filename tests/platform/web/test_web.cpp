@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/vga/vga.h"
 #include "platform/web/browser_keys.h"
+#include "platform/web/page_clock.h"
 #include "platform/web/web_audio.h"
 
 namespace {
@@ -68,6 +70,48 @@ TEST(BrowserKeys, KeyWords) {
       {"Delete", "Delete", 0, 0x5300},
       {"Numpad4", "ArrowLeft", 0, 0x4B00},  // the keypad with Num Lock off
       {"Home", "Home", mod::kAlt, 0x9700},
+      {"PageDown", "PageDown", mod::kCtrl, 0x7600},
+      {"ArrowUp", "ArrowUp", mod::kShift, 0x4800},
+      // Function keys at every level: Ctrl+F1-F10, Shift and Alt with F11 and F12.
+      {"F1", "F1", mod::kCtrl, 0x5E00},
+      {"F10", "F10", mod::kCtrl, 0x6700},
+      {"F11", "F11", mod::kShift, 0x8700},
+      {"F12", "F12", mod::kShift, 0x8800},
+      {"F11", "F11", mod::kAlt, 0x8B00},
+      {"F12", "F12", mod::kAlt, 0x8C00},
+      {"F3", "F3", mod::kCtrl | mod::kAlt, 0x6000},  // Ctrl wins over Alt, as browsers report both
+      // The rest of the keypad: 0 and the decimal key with and without Num Lock, the grey keys.
+      {"Numpad0", "0", mod::kNumLock, 0x5230},
+      {"Numpad0", "Insert", 0, 0x5200},
+      {"NumpadDecimal", ".", mod::kNumLock, 0x532E},
+      {"NumpadDecimal", "Delete", 0, 0x5300},
+      {"NumpadDivide", "/", 0, 0x352F},
+      {"NumpadMultiply", "*", mod::kCtrl, 0x9600},
+      {"NumpadSubtract", "-", mod::kCtrl, 0x8E00},
+      {"NumpadEnter", "Enter", mod::kAlt, 0xA600},
+      {"NumpadEnter", "Enter", mod::kCtrl, 0x1C0A},
+      {"Enter", "Enter", mod::kAlt, 0x1C00},
+      {"Escape", "Escape", mod::kAlt, 0x0100},
+      {"Backspace", "Backspace", mod::kAlt, 0x0E00},
+      {"Tab", "Tab", mod::kCtrl, 0x9400},
+      {"Tab", "Tab", mod::kAlt, 0xA500},
+      {"Minus", "-", mod::kCtrl, 0x0C1F},
+      {"Space", " ", mod::kCtrl, 0x3920},
+      {"Minus", "-", mod::kAlt, 0x8200},
+      // Greek letters of a Greek layout, as code page 437 has some of them; Ctrl still the letter's.
+      {"KeyA", "\xCE\xB1", 0, 0x1EE0},            // alpha
+      {"KeyW", "\xCE\xA9", mod::kShift, 0x11EA},  // capital omega
+      {"KeyC", "\xCF\x88", 0, -1},                // psi: not in the code page
+      {"KeyS", "\xCF\x83", mod::kCtrl, 0x1F13},   // sigma on the S key: Ctrl+S
+      // Ctrl with a capital letter (Shift or Caps Lock held) is the same control code.
+      {"KeyA", "A", mod::kCtrl | mod::kShift, 0x1E01},
+      {"KeyZ", "Z", mod::kCtrl | mod::kCapsLock, 0x2C1A},
+      // A phone's keyboard names no place: the US key that types the character.
+      {"", "7", 0, 0x0837},
+      {"", "q", 0, 0x1071},
+      {"", "a", mod::kCtrl, 0x1E01},
+      {"", "\xC3\xA9", 0, 0x0082},  // e acute: no key of its own on the PC keyboard
+      {"", ";", mod::kCtrl, -1},
       // What the PC keyboard does not have, or what belongs to the system.
       {"Pause", "Pause", 0, -1},
       {"KeyC", "c", mod::kMeta, -1},
@@ -102,6 +146,89 @@ TEST(BrowserKeys, ModifiersAloneAndCtrlBreak) {
     EXPECT_EQ(event->kind, KeyEvent::Kind::CtrlBreak) << key;
   }
   EXPECT_EQ(platform::web::ShiftStateFromBrowser(mod::kShift | mod::kCtrl | mod::kNumLock), 0x26);
+  EXPECT_EQ(platform::web::ShiftStateFromBrowser(mod::kAlt | mod::kScrollLock | mod::kCapsLock), 0x58);
+  EXPECT_EQ(platform::web::ShiftStateFromBrowser(mod::kMeta | mod::kAltGraph | mod::kSelection), 0x00);
+}
+
+// Who acts on a key while the screen has the focus: the program, the browser, or the page, which
+// moves the focus on.
+TEST(BrowserKeys, TheBrowserKeepsItsOwnKeys) {
+  using platform::web::KeyRoute;
+  using platform::web::RouteKey;
+  struct Case {
+    const char* code;
+    const char* key;
+    int mods;
+    KeyRoute route;
+  };
+  constexpr KeyRoute pc = KeyRoute::Pc, browser = KeyRoute::Browser;
+  const Case cases[] = {
+      // Reload, fullscreen, find, the address bar, tabs and windows.
+      {"F5", "F5", 0, browser},
+      {"F5", "F5", mod::kCtrl, browser},
+      {"F5", "F5", mod::kAlt, pc},
+      {"KeyR", "r", mod::kCtrl, browser},
+      {"KeyR", "R", mod::kCtrl | mod::kShift, browser},
+      {"F11", "F11", 0, browser},
+      {"F11", "F11", mod::kShift, pc},
+      {"F12", "F12", 0, pc},
+      {"KeyF", "f", mod::kCtrl, browser},
+      {"KeyG", "g", mod::kCtrl, browser},
+      {"KeyL", "l", mod::kCtrl, browser},
+      {"KeyK", "\xD0\xBB", mod::kCtrl, pc},       // Cyrillic el on the K key: Ctrl+K, the PC's
+      {"KeyL", "\xD0\xB4", mod::kCtrl, browser},  // Cyrillic de on the L key: Ctrl+L all the same
+      {"KeyY", "z", mod::kCtrl, pc},              // Ctrl+Z on a German keyboard
+      {"KeyT", "t", mod::kCtrl, browser},
+      {"KeyN", "n", mod::kCtrl, browser},
+      {"KeyW", "w", mod::kCtrl, browser},
+      {"KeyR", "r", mod::kCtrl | mod::kAlt, pc},
+      {"Tab", "Tab", mod::kCtrl, browser},
+      {"Tab", "Tab", 0, pc},
+      {"Tab", "Tab", mod::kShift, pc},
+      {"PageUp", "PageUp", mod::kCtrl, browser},
+      {"PageDown", "PageDown", mod::kCtrl, browser},
+      {"PageDown", "PageDown", 0, pc},
+      // Back, forward, home.
+      {"ArrowLeft", "ArrowLeft", mod::kAlt, browser},
+      {"ArrowRight", "ArrowRight", mod::kAlt, browser},
+      {"Home", "Home", mod::kAlt, browser},
+      {"ArrowLeft", "ArrowLeft", mod::kCtrl, pc},
+      {"ArrowLeft", "ArrowLeft", mod::kCtrl | mod::kAlt, pc},
+      {"Backspace", "Backspace", 0, pc},
+      // Zoom.
+      {"Minus", "-", mod::kCtrl, browser},
+      {"Equal", "=", mod::kCtrl, browser},
+      {"Equal", "+", mod::kCtrl | mod::kShift, browser},
+      {"Digit0", "0", mod::kCtrl, browser},
+      {"NumpadAdd", "+", mod::kCtrl, browser},
+      {"NumpadSubtract", "-", mod::kCtrl, browser},
+      {"Numpad0", "0", mod::kCtrl, browser},
+      {"Digit6", "6", mod::kCtrl, pc},
+      // Copy: Ctrl+C breaks the program unless text of the page is selected.
+      {"KeyC", "c", mod::kCtrl, pc},
+      {"KeyC", "c", mod::kCtrl | mod::kSelection, browser},
+      {"Insert", "Insert", mod::kCtrl | mod::kSelection, browser},
+      {"Insert", "Insert", mod::kCtrl, pc},
+      {"KeyV", "v", mod::kCtrl | mod::kSelection, pc},
+      // F6 moves the focus on; with a modifier it is the PC's.
+      {"F6", "F6", 0, KeyRoute::LeaveScreen},
+      {"F6", "F6", mod::kShift, pc},
+      {"F6", "F6", mod::kMeta, browser},
+      // AltGr types, whatever Ctrl and Alt come with it.
+      {"KeyQ", "@", mod::kCtrl | mod::kAlt | mod::kAltGraph, pc},
+      {"Digit0", "}", mod::kCtrl | mod::kAlt | mod::kAltGraph, pc},
+      // What the PC lacks is the browser's; the page's own PC keys are the PC's.
+      {"AudioVolumeUp", "AudioVolumeUp", 0, browser},
+      {"KeyC", "c", mod::kMeta, browser},
+      {"KeyT", "t", mod::kCtrl | mod::kOnScreen, pc},
+      {"Pause", "Pause", mod::kCtrl | mod::kOnScreen, pc},
+      {"F5", "F5", mod::kOnScreen, pc},
+      {"AudioVolumeUp", "AudioVolumeUp", mod::kOnScreen, browser},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.code) + " / " + c.key + " / " + std::to_string(c.mods));
+    EXPECT_EQ(RouteKey(c.code, c.key, c.mods), c.route);
+  }
 }
 
 // The speaker's feed: a tone set up before the page's audio started still plays once it starts,
@@ -147,6 +274,42 @@ TEST(WebSpeaker, PlaysWhatWasSetUpBeforeTheStartAndGoesIdleAfter) {
   speaker.OnEvent(Event{platform::kPitHz, Event::Kind::SpeakerPort, 0x03});
   EXPECT_EQ(wakes, 2);
   EXPECT_GT(peakOf(9600), 0.1f);
+}
+
+TEST(PageClock, TheDateTheTimerAndTheSteadyPicture) {
+  using namespace platform::web;
+  const platform::DosDate d = DateFromPacked(((2031.0 * 16 + 7) * 32 + 4) * 8 + 5);
+  EXPECT_EQ(d.year, 2031);
+  EXPECT_EQ(d.month, 7);
+  EXPECT_EQ(d.day, 4);
+  EXPECT_EQ(d.weekday, 5);
+
+  EXPECT_EQ(TimerMs(500, 0), -1.0) << "no wake-up: no timer";
+  EXPECT_EQ(TimerMs(500, 400), 0.0) << "already due";
+  EXPECT_EQ(TimerMs(500, 500), 0.0);
+  EXPECT_EQ(TimerMs(0, 1), 1.0) << "rounded up, never early";
+  EXPECT_EQ(TimerMs(1000, 1000 + platform::kPitHz), 1000.0);
+  EXPECT_EQ(TimerMs(1000, 1001 + platform::kPitHz), 1001.0);
+
+  // 32 frames make the period of both blinks: text shows in frames 0-15, the cursor in 0-7 and
+  // 16-23. The steady picture is frames 8-15, the first one from the clock on.
+  namespace vga = platform::vga;
+  for (const uint64_t frame : {0u, 7u, 8u, 12u, 15u, 16u, 31u, 32u, 40u, 1000u}) {
+    SCOPED_TRACE(frame);
+    const uint64_t clock = vga::ClockOfFrame(frame) + 3;
+    const uint64_t steady = SteadyClock(clock);
+    const uint64_t at = vga::FrameOfClock(steady);
+    EXPECT_GE(steady, clock);
+    EXPECT_TRUE(at % 32 >= 8 && at % 32 < 16) << at;
+    if (frame % 32 >= 8 && frame % 32 < 16)
+      EXPECT_EQ(steady, clock) << "already steady";
+    else
+      EXPECT_EQ(steady, vga::ClockOfFrame(at)) << "the first clock of the first steady frame";
+    EXPECT_LT(at - frame, 32u);
+  }
+
+  EXPECT_EQ(RgbaOfPixel(0x00123456u), 0xFF563412u);
+  EXPECT_EQ(RgbaOfPixel(0xAAFFFFFFu), 0xFFFFFFFFu) << "the top byte is no colour";
 }
 
 }  // namespace
