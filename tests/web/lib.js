@@ -59,7 +59,7 @@ function findOnPath(name) {
 async function launch() {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'tivrolan-chromium-'));
   const args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
-                '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`];
+                '--disable-component-update', '--disable-sync', '--force-color-profile=srgb', `--user-data-dir=${profile}`];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   // A page that stops answering (the program spinning without yielding) fails the run within half a
   // minute instead of the default three.
@@ -124,10 +124,49 @@ function cellDiffers(pixels, font, row, col, code, attr, shown) {
   return null;
 }
 
+// A PNG screenshot (8-bit RGB or RGBA, not interlaced) as { width, height, pixels } with pixels
+// 0xRRGGBB, row-major.
+function decodePng(buffer) {
+  const zlib = require('zlib');
+  const width = buffer.readUInt32BE(16);
+  const height = buffer.readUInt32BE(20);
+  const [depth, type, , , interlace] = buffer.subarray(24, 29);
+  if (depth !== 8 || (type !== 2 && type !== 6) || interlace) throw new Error('unexpected PNG format');
+  const channels = type === 6 ? 4 : 3;
+  const parts = [];
+  for (let at = 8; at < buffer.length;) {
+    const length = buffer.readUInt32BE(at);
+    if (buffer.toString('latin1', at + 4, at + 8) === 'IDAT') parts.push(buffer.subarray(at + 8, at + 8 + length));
+    at += length + 12;
+  }
+  const raw = zlib.inflateSync(Buffer.concat(parts));
+  const stride = width * channels;
+  const rows = Buffer.alloc(stride * height);
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (stride + 1)];
+    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let x = 0; x < stride; ++x) {
+      const a = x >= channels ? rows[y * stride + x - channels] : 0;
+      const b = y > 0 ? rows[(y - 1) * stride + x] : 0;
+      const c = x >= channels && y > 0 ? rows[(y - 1) * stride + x - channels] : 0;
+      const p = a + b - c;
+      const paeth = Math.abs(p - a) <= Math.abs(p - b) && Math.abs(p - a) <= Math.abs(p - c) ? a
+        : Math.abs(p - b) <= Math.abs(p - c) ? b : c;
+      const predicted = [0, a, b, (a + b) >> 1, paeth][filter];
+      rows[y * stride + x] = (line[x] + predicted) & 0xFF;
+    }
+  }
+  const pixels = new Uint32Array(width * height);
+  for (let i = 0; i < pixels.length; ++i) {
+    pixels[i] = (rows[i * channels] << 16) | (rows[i * channels + 1] << 8) | rows[i * channels + 2];
+  }
+  return { width, height, pixels };
+}
+
 // Code page 437 codes of the characters the tests write (ASCII and the double frame).
 function cp437(text) {
   const frame = { '═': 0xCD, '║': 0xBA, '╔': 0xC9, '╗': 0xBB, '╚': 0xC8, '╝': 0xBC };
   return [...text].map((ch) => (ch in frame ? frame[ch] : ch.charCodeAt(0)));
 }
 
-module.exports = { WIDTH, HEIGHT, PALETTE, serve, launch, readFont, grabCanvas, cellDiffers, cp437 };
+module.exports = { WIDTH, HEIGHT, PALETTE, serve, launch, readFont, grabCanvas, cellDiffers, cp437, decodePng };

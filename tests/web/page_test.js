@@ -242,9 +242,11 @@ async function pageRun(browser, url) {
       }
     };
     window.__prevented = {};
-    // Registered after the page's own listener, so it sees what that one decided.
+    // Registered after the page's own listener, so it sees what that one decided; then it keeps
+    // the browser from acting on the key itself (F5 would reload the page).
     addEventListener('DOMContentLoaded', () => addEventListener('keydown', (e) => {
       window.__prevented[e.code] = e.defaultPrevented;
+      e.preventDefault();
     }));
   });
   await page.goto(url);
@@ -260,8 +262,8 @@ async function pageRun(browser, url) {
   await page.keyboard.press('KeyC');
   await page.keyboard.up('Meta');
   const prevented = await page.evaluate(() => window.__prevented);
-  const taken = ['Backspace', 'Tab', 'F1', 'F5', 'F12', 'AltLeft'].filter((c) => prevented[c] !== true);
-  const left = ['AudioVolumeUp', 'KeyC'].filter((c) => prevented[c] !== false);
+  const taken = ['Backspace', 'Tab', 'F1', 'F12', 'AltLeft'].filter((c) => prevented[c] !== true);
+  const left = ['F5', 'AudioVolumeUp', 'KeyC'].filter((c) => prevented[c] !== false);
   check(taken.length === 0 && left.length === 0,
         `the browser does not act on the program's keys and keeps its own (${JSON.stringify(prevented)})`);
 

@@ -13,4 +13,11 @@ cmake --build --preset web
 cd tests/web
 # puppeteer-core finds no browser of its own to fetch; nothing is downloaded at install time either.
 PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error
-node page_test.js "$PWD/../../build-web/web" "$PWD/../../build-web/platform/vga/generated/vga_font_glyphs.inc"
+web=$PWD/../../build-web/web
+font=$PWD/../../build-web/platform/vga/generated/vga_font_glyphs.inc
+# The program as a person uses it; then the page for everyone (phones, zoom, the browser's keys,
+# screen readers, failures, offline).
+status=0
+node page_test.js "$web" "$font" || status=1
+node access_test.js "$web" "$font" || status=1
+exit $status
