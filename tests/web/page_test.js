@@ -219,6 +219,10 @@ async function breakRun(browser, url) {
   await page.keyboard.press('Pause');
   await page.keyboard.up('Control');
   check(await waitForScreen(page, [[7, 74, '*Brea', 0x1B]], 'break report'), 'Ctrl+Pause shows *Break*');
+  // The key once the report has asked for one (the program empties the keyboard buffer first).
+  for (const until = Date.now() + 3000; Date.now() < until; await sleep(20)) {
+    if ((await page.$eval('#rows', (e) => e.textContent)).includes('Hit any key to return to system')) break;
+  }
   await page.keyboard.press('KeyX');
   let ended = null;
   for (const until = Date.now() + 3000; Date.now() < until && ended === null; await sleep(20)) {
