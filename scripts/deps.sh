@@ -22,8 +22,9 @@ ensure_packages() {
 
 BUILD_PACKAGES=(g++ cmake ninja-build libasound2-dev libfreetype-dev fonts-pc libsdl2-dev libpng-dev libx11-dev)
 # The end-to-end runs drive the program in tmux and look at it with ps and pgrep (procps), script
-# (bsdutils), setsid (util-linux) and perl; the window's run under Xvfb, typed into with xdotool.
-TEST_PACKAGES=(libgtest-dev tmux procps bsdutils util-linux perl xvfb xdotool x11-apps)
+# (bsdutils), setsid (util-linux) and perl; the window's run under Xvfb, typed into with xdotool;
+# xterm runs the program there too, and python3 plays a terminal with kitty's keyboard protocol.
+TEST_PACKAGES=(libgtest-dev tmux procps bsdutils util-linux perl xvfb xdotool x11-apps python3 xterm)
 # The web page: emscripten builds it, Debian's Chromium runs its tests.
 WEB_PACKAGES=(emscripten chromium python3)
 

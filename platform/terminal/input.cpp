@@ -68,6 +68,15 @@ std::optional<KeyEvent> AltKey(uint8_t ch) {
   return Word(key::KeyWord(*k, Level::Alt));
 }
 
+// Ctrl with the key that types `ch` (Ctrl+Space as terminals type it themselves: NUL, Ctrl+@).
+std::optional<KeyEvent> CtrlKey(uint8_t ch) {
+  if (ch == ' ') return Word(0x0300);
+  const std::optional<PcKey> k = TypingKey(ch);
+  const uint16_t word = k ? key::KeyWord(*k, Level::Ctrl) : 0;
+  if (word == 0) return std::nullopt;
+  return Word(word);
+}
+
 // A single byte as the key that types it.
 KeyEvent ByteKey(uint8_t ch) {
   if (ch == 0x00) return Word(0x0300);  // Ctrl+@ (Ctrl+2, Ctrl+Space)
@@ -181,8 +190,7 @@ std::optional<KeyEvent> CodeKey(int code, int mods) {
   if (code < 0x80) {
     auto ch = static_cast<uint8_t>(code);
     if (mods & (kAlt | kMeta)) return AltKey(ch);
-    if ((mods & kCtrl) && ch >= 0x40 && ch < 0x80) return ByteKey(static_cast<uint8_t>(ch & 0x1F));
-    if ((mods & kCtrl) && ch == ' ') return ByteKey(0);
+    if (mods & kCtrl) return CtrlKey(ch);
     if ((mods & kShift) && ch >= 'a' && ch <= 'z') ch = static_cast<uint8_t>(ch - 'a' + 'A');
     return ByteKey(ch);
   }

@@ -14,8 +14,8 @@ bool KeyboardProtocol::Update(const TerminalAnswers& answers) {
   }
   if (answers.modifyOtherKeys) {
     mode_ = Mode::kModifyOtherKeys;
-    // At level 1 or above Alt with a key is a sequence already: nothing to change or give back.
-    if (*answers.modifyOtherKeys >= 1) return true;
+    // At level 2 Alt with a key is a sequence already: nothing to change or give back.
+    if (*answers.modifyOtherKeys >= 2) return true;
     enter_ = kModifyOtherKeysEnter;
     leave_ = "\x1b[>4;" + std::to_string(*answers.modifyOtherKeys) + "m";
     return true;

@@ -4,8 +4,9 @@
 // with the keys. A terminal that answers the kitty keyboard protocol's query gets its
 // disambiguating mode pushed (flag 1: ESC, and Alt or Ctrl with a key, come as ESC [ ... u, so an
 // ESC byte is only ever the start of a sequence); one that answers xterm's query for
-// modifyOtherKeys (and not kitty's) gets level 1 (Alt with a key comes as ESC [ 27 ; 3 ; code ~, so
-// ESC followed by a character is the ESC key and that character). Terminals that answer neither
+// modifyOtherKeys (and not kitty's) gets level 2 (Alt with a key comes as ESC [ 27 ; 3 ; code ~, so
+// ESC followed by a character is the ESC key and that character; level 1 leaves xterm's Alt as it
+// was, an ESC prefix where metaSendsEscape is set). Terminals that answer neither
 // stay as they are, and ESC waits the ESC delay there.
 //
 // The mode is entered again after every resume and left on every way out, through `Tty`.
@@ -24,7 +25,7 @@ class KeyboardProtocol {
   static constexpr std::string_view kQuery = "\x1b[?u\x1b[?4m";
   static constexpr std::string_view kKittyEnter = "\x1b[>1u";
   static constexpr std::string_view kKittyLeave = "\x1b[<u";
-  static constexpr std::string_view kModifyOtherKeysEnter = "\x1b[>4;1m";
+  static constexpr std::string_view kModifyOtherKeysEnter = "\x1b[>4;2m";
 
   enum class Mode { kPlain, kKitty, kModifyOtherKeys };
 

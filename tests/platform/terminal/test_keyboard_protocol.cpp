@@ -43,13 +43,15 @@ TEST(KeyboardProtocol, TheModeFollowsWhatTheTerminalAnswers) {
       // kitty, foot, WezTerm: the protocol's flags (none in force yet, or some)
       {{"\x1b[?0u"}, Mode::kKitty, "\x1b[>1u", "\x1b[<u"},
       {{"\x1b[?7u\x1b[>4;0m"}, Mode::kKitty, "\x1b[>1u", "\x1b[<u"},
-      // xterm: modifyOtherKeys off, or already on (then nothing changes and nothing is given back)
-      {{"\x1b[>4;0m"}, Mode::kModifyOtherKeys, "\x1b[>4;1m", "\x1b[>4;0m"},
-      {{"\x1b[>4m"}, Mode::kModifyOtherKeys, "\x1b[>4;1m", "\x1b[>4;0m"},
+      // xterm: modifyOtherKeys off or at level 1, or already at 2 (then nothing changes and
+      // nothing is given back)
+      {{"\x1b[>4;0m"}, Mode::kModifyOtherKeys, "\x1b[>4;2m", "\x1b[>4;0m"},
+      {{"\x1b[>4m"}, Mode::kModifyOtherKeys, "\x1b[>4;2m", "\x1b[>4;0m"},
+      {{"\x1b[>4;1m"}, Mode::kModifyOtherKeys, "\x1b[>4;2m", "\x1b[>4;1m"},
       {{"\x1b[>4;2m"}, Mode::kModifyOtherKeys, "", ""},
-      {{"\x1b[>4;1m"}, Mode::kModifyOtherKeys, "", ""},
+      {{"\x1b[>4;3m"}, Mode::kModifyOtherKeys, "", ""},
       // the first mode chosen stays: a late kitty answer does not undo xterm's mode
-      {{"\x1b[>4;0m", "\x1b[?1u"}, Mode::kModifyOtherKeys, "\x1b[>4;1m", "\x1b[>4;0m"},
+      {{"\x1b[>4;0m", "\x1b[?1u"}, Mode::kModifyOtherKeys, "\x1b[>4;2m", "\x1b[>4;0m"},
       {{"\x1b[?1u", "\x1b[>4;0m", "\x1b[?0u"}, Mode::kKitty, "\x1b[>1u", "\x1b[<u"},
   };
   for (const Case& c : cases) {

@@ -93,7 +93,12 @@ TEST(TerminalInput, SequencesBecomeBiosKeyWords) {
       {"\x1b[9;2u\x1b[9;5u\x1b[9;3u", {key::kShiftTab, 0x9400, 0xA500}},
       {"\x1b[127u\x1b[127;5u\x1b[127;3u", {key::kBackspace, 0x0E7F, 0x0E00}},
       {"\x1b[97;69u\x1b[97:65;6u\x1b[97;131u", {0x1E01, 0x1E01, 0x1E00}},  // lock bits ignored
-      {"\x1b[27;3;97~\x1b[27;2;97~\x1b[27;6;49~", {0x1E00, 0x1E41, 0x0231}},
+      // xterm's modifyOtherKeys at level 2 (Shift+a comes as the capital's code)
+      {"\x1b[27;3;97~\x1b[27;2;97~\x1b[27;2;65~\x1b[27;3;49~", {0x1E00, 0x1E41, 0x1E41, 0x7800}},
+      // Ctrl with a key: the PC's Ctrl word, none where the PC has none
+      {"\x1b[27;5;50~\x1b[27;5;54~\x1b[27;5;45~\x1b[27;5;91~\x1b[27;5;32~\x1b[27;6;67~",
+       {0x0300, 0x071E, 0x0C1F, 0x1A1B, 0x0300, 0x2E03}},
+      {"\x1b[27;5;49~\x1b[27;5;63~\x1b[27;5;96~\x1b[27;5;233~", {0x0082}},
       {"\x1b[233u\x1b[8364u", {0x0082}},  // é, and € that code page 437 has not
       // kitty's keypad keys, and private numbers of keys a PC has not (F13, Begin, Caps Lock)
       {"\x1b[57399u\x1b[57408u\x1b[57409u\x1b[57414u\x1b[57415u",

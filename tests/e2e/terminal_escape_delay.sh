@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# ESC and a slow link: a Left arrow split into ESC and "[D" 50 ms apart (as an ssh link delivers it
+# at times) is still a Left arrow, at a prompt and in the month window, where a lone ESC leaves;
+# ESCDELAY sets how long a lone ESC waits, as in ncurses.
+source "$(dirname "$0")/terminal_lib.bash"
+MONTH='Enter a month number'
+WINDOW='Press ENTER> to replay or ESC to exit'
+
+# split_left GAP: ESC, then the rest of the Left arrow GAP seconds later.
+split_left() { keys -H 1b; sleep "$1"; keys -l '[D'; }
+
+start_shell 100 30
+run_program
+wait_for "$MONTH \\?" 30 || fail "the month prompt did not appear"
+keys -l 12
+wait_typed "$MONTH" 12
+split_left 0.05
+keys -l 1
+wait_typed "$MONTH" 11
+keys Enter
+wait_for 'Enter a day number *\?' 10 || fail "no day prompt"
+keys -l 14; keys Enter
+wait_for 'Enter Year \(4 digit\) \?' 10 || fail "no year prompt"
+keys -l 1990; keys Enter
+wait_for "$WINDOW" 30 || fail "no month window"
+screen_text | grep -q 'November 1990' || fail "no November 1990 after the month 11"
+split_left 0.05
+sleep 1
+[ -n "$(program_pid)" ] || fail "a split Left arrow in the month window ended the program"
+screen_text | grep -q "$WINDOW" || fail "a split Left arrow in the month window left it"
+keys Escape
+check_clean "ESC in the month window"
+
+# ESCDELAY=20: the same split is ESC and the text "[D"; ESCDELAY=1500: a lone ESC waits that long.
+run_line "ESCDELAY=20 $PROGRAM"
+wait_for "$MONTH \\?" 30 || fail "the month prompt did not appear with ESCDELAY=20"
+keys -l 12
+wait_typed "$MONTH" 12
+split_left 0.05
+wait_typed "$MONTH" '[D'
+keys C-c
+wait_for 'Hit any key to return to system' 10 || fail "Ctrl+C did not break the program"
+sleep 0.3
+keys Space
+check_clean "ESCDELAY=20"
+
+run_line "ESCDELAY=1500 $PROGRAM"
+wait_for "$MONTH \\?" 30 || fail "the month prompt did not appear with ESCDELAY=1500"
+keys -l 12
+wait_typed "$MONTH" 12
+keys Escape
+sleep 0.8
+[ "$(typed_after "$MONTH")" = 12 ] || fail "with ESCDELAY=1500 a lone ESC acted within 0.8 s"
+wait_typed "$MONTH" ""
+keys C-c
+wait_for 'Hit any key to return to system' 10 || fail "Ctrl+C did not break the program"
+sleep 0.3
+keys Space
+check_clean "ESCDELAY=1500"
+echo "PASS"
