@@ -246,6 +246,15 @@ TEST(SpeakerSynthTest, ACountLoadedAfterTheGateIsOnStartsTheWaveThere) {
   EXPECT_NEAR(zeros[0], SampleAt(load + 597), 1.0)
       << "held high until the first half-cycle of the count ends";
   for (size_t i = 2; i < 100; ++i) EXPECT_NEAR(zeros[i] - zeros[i - 2], 1193 * kRate / kPitHz, 0.05) << i;
+
+  // Sample for sample what the same count plays when the gate rises at the load instead.
+  Timeline gated;
+  gated.Add(1000, Event::Kind::Channel2Mode, 0xB6);
+  gated.Add(1000, Event::Kind::SpeakerPort, 0x02);  // the output held high meanwhile, as above
+  gated.Add(load, Event::Kind::Channel2Load, 1193);
+  gated.Add(load, Event::Kind::SpeakerPort, 0x03);
+  const std::vector<float> same = gated.Render(4800);
+  for (size_t i = 0; i < audio.size(); ++i) ASSERT_NEAR(audio[i], same[i], 1e-6) << i;
 }
 
 // A program that turns the speaker on without programming channel 2 hears what the BIOS left there

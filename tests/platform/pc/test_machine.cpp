@@ -41,6 +41,47 @@ TEST(Machine, TimerTicksAtTheProgrammedRate) {
   EXPECT_EQ(m.Events(Event::Kind::TimerRate).back().value, 2048u);
 }
 
+// The 8254's access modes: low byte only, high byte only, low then high; a latch command loads
+// nothing. Channel 2's counts and mode writes are logged for the speaker, channel 0's as the rate.
+TEST(Machine, TimerCountsInEveryAccessMode) {
+  HeadlessMachine m;
+  platform::MachineScope s(m);
+  using platform::port::kPitChannel0;
+  using platform::port::kPitChannel2;
+  using platform::port::kPitMode;
+  struct Case {
+    uint8_t mode;
+    std::vector<uint8_t> bytes;
+    uint32_t channel2;
+  };
+  const Case cases[] = {
+      {0x96, {0x34}, 0x0034},                    // channel 2, low byte only
+      {0xA6, {0x12}, 0x1200},                    // high byte only
+      {0xB6, {0xA9, 0x04}, 0x04A9},              // low, then high
+      {0xB6, {0x01, 0x00, 0x02, 0x03}, 0x0302},  // and again, two counts
+  };
+  for (const Case& c : cases) {
+    m.Out(kPitMode, c.mode);
+    for (uint8_t b : c.bytes) m.Out(kPitChannel2, b);
+    EXPECT_EQ(m.Channel2Divisor(), c.channel2) << int(c.mode);
+    EXPECT_EQ(m.Events(Event::Kind::Channel2Mode).back().value, c.mode);
+    EXPECT_EQ(m.Events(Event::Kind::Channel2Load).back().value, c.channel2);
+  }
+  EXPECT_EQ(m.Events(Event::Kind::Channel2Load).size(), 5u);
+  m.Out(kPitMode, 0x80);  // latch channel 2: no new mode, no count
+  m.Out(kPitChannel2, 0x77);
+  EXPECT_EQ(m.Events(Event::Kind::Channel2Mode).size(), 4u);
+  // Channel 0 the same way, the speaker's log untouched.
+  m.Out(kPitMode, 0x16);
+  m.Out(kPitChannel0, 0x40);
+  EXPECT_EQ(m.TimerDivisor(), 0x40u);
+  m.Out(kPitMode, 0x26);
+  m.Out(kPitChannel0, 0x40);
+  EXPECT_EQ(m.TimerDivisor(), 0x4000u);
+  EXPECT_EQ(m.Events(Event::Kind::Channel2Mode).size(), 4u);
+  EXPECT_EQ(m.Events(Event::Kind::TimerRate).back().value, 0x4000u);
+}
+
 // Ticks nobody needs on time: a wait for a key is one wake, however long, and every tick of it
 // still reaches the BIOS count and the user-tick hook, in order, each at its own clock, before the
 // key. A handler of the program on INT 08h is served tick by tick; the BIOS's put back is not.
