@@ -53,7 +53,17 @@ wait_typed() {
   fail "after '$1' the line reads '$(typed_after "$1")', expected '$2'"
 }
 
-type_line() { "${TMUX_CMD[@]}" send-keys -t main -l "$1" && "${TMUX_CMD[@]}" send-keys -t main Enter; }
+# A command line that starts with "clear;" wants a screen of its own: the shell's line editor
+# clears it (Ctrl+L) before the line is typed, so that what an earlier command left there (its
+# rc= line, a prompt of the program) cannot be taken for this one's while clear has not run yet.
+type_line() {
+  if [[ $1 == "clear;"* ]]; then
+    local i
+    "${TMUX_CMD[@]}" send-keys -t main C-l
+    for i in $(seq 100); do [ "$(screen_text | grep -c .)" -le 1 ] && break; sleep 0.02; done
+  fi
+  "${TMUX_CMD[@]}" send-keys -t main -l "$1" && "${TMUX_CMD[@]}" send-keys -t main Enter
+}
 keys() { "${TMUX_CMD[@]}" send-keys -t main "$@"; }
 screen_text() { "${TMUX_CMD[@]}" capture-pane -t main -p; }
 row_text() { "${TMUX_CMD[@]}" capture-pane -t main -p -S "$1" -E "$1"; }
