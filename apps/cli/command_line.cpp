@@ -252,9 +252,7 @@ std::string HelpText(const Program& program) {
   for (const Option* o : AllOptions(program)) out += Wrapped(Plain(o->help), 20, "  " + HelpTerm(*o));
   for (const Section& s : program.sections) {
     if (!s.inHelp) continue;
-    std::string title = Upper(s.title.substr(0, 1)) + s.title.substr(1);
-    for (size_t i = 1; i < title.size(); ++i)
-      if (title[i] >= 'A' && title[i] <= 'Z') title[i] = static_cast<char>(title[i] - 'A' + 'a');
+    const std::string title = Upper(s.title.substr(0, 1)) + s.title.substr(1);  // "keys" -> "Keys"
     out += "\n" + title + ":\n";
     for (const std::string& p : Paragraphs(s.text)) out += Wrapped(Plain(p), 2, "  ");
     for (const Entry& e : s.entries) out += Wrapped(Plain(e.text), 20, "  " + Plain(e.term));

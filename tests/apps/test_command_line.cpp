@@ -164,7 +164,9 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutputAndEndWithZero) {
     const std::string out = Streams::Read(s.out);
     if (std::string(arg) == "--help") {
       EXPECT_EQ(out.rfind("usage: tivrolan-vga [--scale=N] [--aspect=4:3] [--help] [--version]\n", 0), 0u);
-      EXPECT_NE(out.find("Alt+Enter"), std::string::npos) << "the keys";
+      EXPECT_NE(out.find("\n\nOptions:\n      --scale=N     Open the window"), std::string::npos) << out;
+      EXPECT_NE(out.find("\n\nKeys:\n"), std::string::npos) << out;
+      EXPECT_NE(out.find("\n  Alt+Enter         Full screen"), std::string::npos) << out;
       EXPECT_NE(out.find("man tivrolan-vga"), std::string::npos) << "where to read more";
     } else {
       EXPECT_EQ(out.rfind("tivrolan-vga " TIVROLAN_VERSION "\n", 0), 0u);
@@ -257,6 +259,8 @@ TEST(ManPage, EscapesRoff) {
   const std::string page = cli::ManPage(p, "d");
   EXPECT_NE(page.find("\n\\&.starts with a dot\n"), std::string::npos) << page;
   EXPECT_NE(page.find("a \\e backslash and \\-dashes"), std::string::npos) << page;
+  // Paragraphs are parted, and a section's first needs no break of its own.
+  EXPECT_NE(page.find("\n.SH DESCRIPTION\n\\&.starts with a dot\n.PP\na "), std::string::npos) << page;
 }
 
 }  // namespace
