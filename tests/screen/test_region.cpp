@@ -163,7 +163,8 @@ TEST(PackCells, WritesWhatTheDefinitionSays) {
   std::vector<std::vector<int16_t>> buffers;
   std::mt19937 rng(11);
   for (int iteration = 0; iteration < 400; ++iteration) buffers.push_back(RandomCells(rng, iteration));
-  for (size_t offset = 0; offset < 64; offset += 7) {
+  // Literal stretches of every length around the 32 bytes copied in one go, and across a word.
+  for (size_t offset : {0, 7, 14, 21, 28, 31, 32, 33, 34, 35, 42, 49, 56, 63, 64, 65, 97}) {
     for (size_t run = 1; run <= 200; run += run < 8 ? 1 : 13) {
       std::vector<int16_t> cells;
       for (size_t k = 0; k < offset; ++k) cells.push_back(Cell(static_cast<uint8_t>('a' + k % 3), 0x17));
