@@ -216,6 +216,9 @@ TEST(ErrorReport, AddressesAreStableAndNameTheCallSite) {
   EXPECT_NE(console::CodeAddress("/one/checkout/windows/open_window.cpp", 121, 7), a);
   // Each module has its own segment.
   EXPECT_NE(console::CodeAddress("/x/calendar/month_layout.cpp", 120, 7).substr(0, 4), a.substr(0, 4));
+  // And the addresses stay what they were in earlier builds, reports compared across versions.
+  EXPECT_EQ(a, "1E05:1854");
+  EXPECT_EQ(console::CodeAddress("calendar/query_loop.cpp", 300, 31), "0F2E:5D5D");
 }
 
 TEST(BoundedArray, EveryLookupOutsideTheBoundsIsSubscriptOutOfRange) {
