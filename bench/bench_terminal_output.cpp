@@ -11,10 +11,18 @@
 #include "console/error_report.h"
 #include "ncurses_replay.h"
 #include "platform/pc/headless.h"
+#include "platform/terminal/capabilities.h"
 #include "platform/terminal/render.h"
 #include "scripted_run.h"
 
 namespace {
+
+// What the renderer gets for xterm-256color from its terminfo entry.
+platform::TerminalFeatures Xterm() {
+  return platform::DecideCapabilities("xterm-256color", platform::ReadTerminfo("xterm-256color"), nullptr,
+                                      true)
+      .features;
+}
 
 struct Totals {
   size_t bytes = 0, floor = 0, frames = 0;
@@ -38,7 +46,7 @@ Totals Run(platform::ColorMode mode, const platform::TerminalFeatures& features,
   uint64_t escAt = 0;    // clock the last ESC was typed at
   m.OnPresent([&] {
     const auto cells = bench::Cells(m);
-    const auto cursor = bench::Cursor(m);
+    const auto cursor = bench::CursorOf(m);
     out.clear();
     renderer.Render(cells.data(), cursor, false, out);
     const size_t f = floor.Frame(cells.data(), cursor);
@@ -82,8 +90,7 @@ void Report(benchmark::State& state, const Totals& t) {
 // only, 1: xterm's erases and repeat).
 void BM_ScriptedRunOutput(benchmark::State& state) {
   const auto mode = state.range(0) ? platform::ColorMode::TrueColor : platform::ColorMode::Ansi16;
-  const auto features =
-      state.range(1) ? platform::FeaturesForTerm("xterm-256color") : platform::TerminalFeatures{};
+  const auto features = state.range(1) ? Xterm() : platform::TerminalFeatures{};
   Totals t;
   for (auto _ : state) t = Run(mode, features, platform::kPitHz);
   state.SetLabel(std::string(state.range(0) ? "truecolor" : "ansi16") +
@@ -93,8 +100,7 @@ void BM_ScriptedRunOutput(benchmark::State& state) {
 
 // The peer: ncurses with TERM=xterm-256color painting the frames of the same run.
 void BM_ScriptedRunOutputNcurses(benchmark::State& state) {
-  const Totals ours =
-      Run(platform::ColorMode::Ansi16, platform::FeaturesForTerm("xterm-256color"), platform::kPitHz);
+  const Totals ours = Run(platform::ColorMode::Ansi16, Xterm(), platform::kPitHz);
   bench::PeerBytes peer;
   for (auto _ : state) peer = bench::ReplayWithNcurses(ours.recorded);
   state.SetLabel("ncurses xterm-256color");

@@ -14,7 +14,7 @@ namespace bench {
 
 struct RecordedFrame {
   std::array<uint16_t, 2000> cells;
-  platform::CursorView cursor;
+  platform::Cursor cursor;
   bool afterEsc = false;  // presented after the ESC that ends the run was typed
 };
 

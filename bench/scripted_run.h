@@ -75,17 +75,12 @@ class KeyFeeder {
   uint8_t lastKey_ = 0;
 };
 
-inline std::array<uint16_t, 2000> Cells(const platform::Machine& m) {
-  std::array<uint16_t, 2000> cells;
-  for (int i = 0; i < 2000; ++i) cells[static_cast<size_t>(i)] = m.Cell(i);
-  return cells;
+inline std::array<uint16_t, platform::kCells> Cells(const platform::Machine& m) {
+  return m.Screen().cells;
 }
 
-inline platform::CursorView Cursor(const platform::Machine& m) {
-  const uint32_t bda = platform::kBiosData;
-  return platform::CursorFromBios(
-      m.Peek(bda + platform::bda::kCursorPos), m.Peek(bda + platform::bda::kCursorPos + 1),
-      m.Peek(bda + platform::bda::kCursorShape), m.Peek(bda + platform::bda::kCursorShape + 1));
+inline platform::Cursor CursorOf(const platform::Machine& m) {
+  return m.Screen().cursor;
 }
 
 // The fewest bytes any renderer could send for a frame, given what the terminal shows: the glyphs
@@ -96,7 +91,7 @@ inline platform::CursorView Cursor(const platform::Machine& m) {
 // Blanks show no foreground, so only their background counts.
 class OutputFloor {
  public:
-  size_t Frame(const uint16_t* cells, const platform::CursorView& cursor) {
+  size_t Frame(const uint16_t* cells, const platform::Cursor& cursor) {
     size_t cost = 0;
     for (int i = 0; i < 2000; ++i) {
       const uint16_t look = Look(cells[i]);

@@ -20,9 +20,9 @@
 
 namespace {
 
+using platform::kCells;
 using platform::ScreenRenderer;
-constexpr int kCols = ScreenRenderer::kCols;
-constexpr int kCells = ScreenRenderer::kCells;
+constexpr int kCols = platform::kColumns;
 
 // ANSI colour number -> PC colour number.
 constexpr int kPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -218,7 +218,7 @@ bool Blank(uint8_t ch) {
   return ch == 0x00 || ch == 0x20 || ch == 0xFF;
 }
 
-void CheckFrame(const Model& model, const uint16_t* cells, const platform::CursorView& cursor, bool hidden) {
+void CheckFrame(const Model& model, const uint16_t* cells, const platform::Cursor& cursor, bool hidden) {
   for (int i = 0; i < kCells; ++i) {
     const ModelCell& shown = model.cells[static_cast<size_t>(i)];
     uint8_t ch = static_cast<uint8_t>(cells[i]);
@@ -243,13 +243,17 @@ void CheckFrame(const Model& model, const uint16_t* cells, const platform::Curso
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
-  const auto mode = data[0] % 3 == 0 ? platform::ColorMode::LinuxConsole : platform::ColorMode::Ansi16;
-  ScreenRenderer renderer(mode, mode == platform::ColorMode::LinuxConsole);
+  const bool linux = data[0] % 3 == 0;
+  const auto mode = linux ? platform::ColorMode::Ansi8 : platform::ColorMode::Ansi16;
+  ScreenRenderer renderer(mode);
   renderer.SetSyncOutput(data[0] & 0x10);
-  const platform::TerminalFeatures features{.erase = (data[0] & 0x20) != 0, .repeat = (data[0] & 0x40) != 0};
+  platform::TerminalFeatures features;
+  features.erase = (data[0] & 0x20) != 0;
+  features.repeat = (data[0] & 0x40) != 0;
+  features.cursorShapes = linux ? platform::CursorShapes::LinuxConsole : platform::CursorShapes::Decscusr;
   renderer.SetFeatures(features);
   Model model;
-  model.linuxConsole = mode == platform::ColorMode::LinuxConsole;
+  model.linuxConsole = linux;
   model.features = features;
   std::array<uint16_t, kCells> cells;
   cells.fill(0x0720);
@@ -260,8 +264,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string out;
   while (i + 5 <= size) {
     const uint8_t control = data[i];
-    const platform::CursorView cursor =
-        platform::CursorFromBios(data[i + 1] % 82, data[i + 2] % 26, data[i + 3] & 0x3F, data[i + 4] & 0x3F);
+    const platform::Cursor cursor =
+        platform::DecodeCursor(data[i + 1] % 82, data[i + 2] % 26, data[i + 4] & 0x3F, data[i + 3] & 0x3F);
     i += 5;
     if (control & 0x40) {
       renderer.Invalidate();

@@ -20,7 +20,7 @@ ensure_packages() {
   fi
 }
 
-BUILD_PACKAGES=(g++ cmake ninja-build libasound2-dev libfreetype-dev fonts-pc libsdl2-dev libpng-dev libx11-dev)
+BUILD_PACKAGES=(g++ cmake ninja-build libasound2-dev libncurses-dev libfreetype-dev fonts-pc libsdl2-dev libpng-dev libx11-dev)
 # The end-to-end runs drive the program in tmux and look at it with ps and pgrep (procps), script
 # (bsdutils), setsid (util-linux) and perl; the window's run under Xvfb, typed into with xdotool;
 # xterm runs the program there too, and python3 plays a terminal with kitty's keyboard protocol.

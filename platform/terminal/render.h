@@ -1,122 +1,110 @@
-// Turns the PC's text page into terminal output.
+// The frame planner: turns the PC's text page into terminal output.
 //
 // The renderer keeps a shadow copy of what the terminal shows and, for each frame, sends only the
-// cells that differ from it: the cursor is moved by the shortest sequence that gets it there, only
-// the colour parameters that change are sent, and the hardware cursor is shown, shaped and placed
-// only when it changed. Where the terminal has them, blank stretches to the end of a row or of the
-// screen are erased and runs of one glyph repeated, whenever that is shorter than the cells. It
-// produces bytes and never touches a terminal itself, so that every frame can be checked byte for
-// byte.
+// cells that differ from it, in the order that costs the fewest bytes: row by row, or colour by
+// colour so that each colour is set once. Where the terminal has them, blank stretches to the end
+// of a row or of the screen are erased and runs of one glyph repeated, whenever that is shorter
+// than the cells; a frame that changes much of the screen may go out as a clear and the cells that
+// differ from it. The bytes themselves come from the `SequenceWriter`. It produces bytes and never
+// touches a terminal itself, so that every frame can be checked byte for byte.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
 
+#include "platform/terminal/sequences.h"
+
 namespace platform {
-
-// How the terminal shows colours.
-enum class ColorMode : uint8_t {
-  TrueColor,     // the exact VGA palette as 24-bit colours
-  Ansi16,        // the 16 ANSI colours, 90-97 for the bright foregrounds
-  LinuxConsole,  // 8 colours plus bold for the bright foregrounds
-};
-
-// What the terminal can do beyond moving the cursor and writing glyphs.
-struct TerminalFeatures {
-  // Erase in line and erase in display (CSI K, CSI J), the erased cells taking the background colour
-  // in effect (back-colour erase); the cursor stays where it is.
-  bool erase = false;
-  // Repeat the glyph just written (CSI n b), used for glyphs of one byte.
-  bool repeat = false;
-};
-
-// What the terminal the TERM name names is known to do. xterm and the many terminals that answer to
-// its name erase in the background colour and repeat; the Linux console erases in it but does not
-// repeat. Anything else (tmux and screen under their own names among them, whose descriptions do not
-// promise the background colour) gets neither.
-TerminalFeatures FeaturesForTerm(const char* term);
-
-// The hardware cursor as the front end shows it (0-based row and column).
-struct CursorView {
-  bool visible = false;
-  int row = 0;
-  int col = 0;
-  bool block = false;  // false: underline (overtype), true: block (insert)
-
-  bool operator==(const CursorView&) const = default;
-};
-
-// The cursor the BIOS data area describes: position bytes (column, row) and shape bytes (end line,
-// start line). Start line bit 5, or a start below the end, switches it off as on the VGA; one or two
-// scan lines are an underline, more a block.
-CursorView CursorFromBios(uint8_t col, uint8_t row, uint8_t endLine, uint8_t startLine);
 
 class ScreenRenderer {
  public:
-  static constexpr int kRows = 25;
-  static constexpr int kCols = 80;
-  static constexpr int kCells = kRows * kCols;
+  explicit ScreenRenderer(ColorMode mode = ColorMode::Ansi16) : writer_(mode) {}
 
-  explicit ScreenRenderer(ColorMode mode = ColorMode::Ansi16, bool linuxCursor = false)
-      : mode_(mode), linuxCursor_(linuxCursor) {}
-
-  // Appends to `out` what brings the terminal from the shadow to `cells` (character | attribute << 8)
-  // and `cursor`. `blinkHidden` is the off phase of the blink: blinking characters show as blanks.
-  void Render(const uint16_t* cells, const CursorView& cursor, bool blinkHidden, std::string& out);
+  // Appends to `out` what brings the terminal from the shadow to `cells` (character | attribute << 8,
+  // Rows() rows of them) and `cursor`. `blinkHidden` is the off phase of the blink: blinking
+  // characters show as blanks.
+  void Render(const uint16_t* cells, const Cursor& cursor, bool blinkHidden, std::string& out);
 
   // The terminal's contents, colours and cursor are unknown (after a clear, a resize or a resume):
   // the next frame sends everything.
   void Invalidate();
 
+  // How many rows the terminal shows (all 25, or 24 of them); the next frame sends everything.
+  void SetRows(int rows);
+  int Rows() const { return rows_; }
+
   // Terminals that declare synchronized output get large frames wrapped in it.
   void SetSyncOutput(bool on) { sync_ = on; }
-  void SetFeatures(const TerminalFeatures& features) { features_ = features; }
+  void SetFeatures(const TerminalFeatures& features) { writer_.SetFeatures(features); }
 
-  // True when a cell on screen has the blink bit on a visible character.
+  // True when a cell of the 25 rows has the blink bit on a visible character.
   static bool AnyBlink(const uint16_t* cells);
 
  private:
   // What a cell looks like: character, foreground (kAnyFg for blanks) and background.
   using Look = uint16_t;
-  static constexpr int kAnyFg = 16;
+  static constexpr int kAnyFg = SequenceWriter::kAnyFg;
   static Look LookOf(uint16_t cell, bool blinkHidden);
   static uint8_t LookChar(Look l) { return static_cast<uint8_t>(l & 0xFF); }
   static int LookFg(Look l) { return (l >> 8) & 0x1F; }
   static int LookBg(Look l) { return (l >> 13) & 0x7; }
-
   static bool IsBlankLook(Look l) { return LookChar(l) == ' '; }
   using Looks = std::array<Look, kCells>;
 
-  void MoveTo(int target, std::string& out);
-  void SetColors(int fg, int bg, std::string& out);
-  bool ColorsMatch(Look l) const;
   enum class DrawOrder : uint8_t {
     Screen,        // row by row
     ByColour,      // the cells of one colour pair, in screen order, then those of the next
     ByBackground,  // the same for each background
   };
-  // Sends the cells of `looks` that differ from the shadow in `order`; `clearWith` >= 0 first
+  // A frame being planned: the looks wanted and, for each cell, how far its blank look runs on
+  // (for the erases) and how many cells from it on change.
+  struct Plan {
+    const Looks& looks;
+    int cells;
+    std::array<int16_t, kCells + 1> blankTo;
+    std::array<int16_t, kCells + 1> changedFrom;
+    int ChangedIn(int from, int to) const {
+      return changedFrom[static_cast<size_t>(from)] - changedFrom[static_cast<size_t>(to)];
+    }
+  };
+
+  void MoveTo(int target, std::string& out);
+  bool Changed(const Looks& looks, int i) const {
+    return !shown_.valid || looks[static_cast<size_t>(i)] != shown_.shadow[static_cast<size_t>(i)];
+  }
+  int CountChanged(const Looks& looks) const;
+  // The blank look the whole screen could be cleared to first, or -1.
+  int ClearCandidate(const Looks& looks, int changed) const;
+  // Sends the cells of the plan that differ from the shadow in `order`; `clearWith` >= 0 first
   // erases the whole screen in that blank look's background.
-  void DrawCells(const Looks& looks, int clearWith, DrawOrder order, std::string& out);
+  void DrawCells(Plan& plan, int clearWith, DrawOrder order, std::string& out);
+  void PreparePlan(Plan& plan) const;
+  // Draws cell i, and with it whatever an erase or a repeat takes along; gives the last cell done,
+  // or the screen's end when everything from i on is done.
+  int DrawCell(const Plan& plan, int i, std::string& out);
+  bool TryErase(const Plan& plan, int i, std::string& out, int& last);
+  int TryRepeat(const Plan& plan, int i, std::string& out);
   // Bytes the changed cells of looks[from, to) would cost written one by one, roughly: their glyphs
   // and a move over each gap of unchanged cells.
   size_t PlainCost(const Looks& looks, int from, int to) const;
+  void PlaceCursor(const Cursor& cursor, std::string& out);
 
-  // What the terminal shows and what it is set to: the renderer's picture of it.
+  // What the terminal shows: the renderer's picture of it, and the writer's of its settings.
   struct Shown {
     bool valid = false;  // shadow holds what the terminal shows
     Looks shadow{};
-    int pos = -1;          // cell the terminal cursor stands on; -1 = unknown
-    int fg = -1, bg = -1;  // colours in effect on the terminal; -1 = unknown
-    int cursorShown = -1;  // -1 unknown, 0 hidden, 1 shown
-    int cursorBlock = -1;  // -1 unknown, 0 underline, 1 block
+    SequenceWriter::State terminal;
   };
+  Shown Save() const { return {shown_.valid, shown_.shadow, writer_.Saved()}; }
+  void Restore(const Shown& s) {
+    shown_ = s;
+    writer_.Restore(s.terminal);
+  }
 
-  ColorMode mode_;
-  bool linuxCursor_;
+  SequenceWriter writer_;
+  int rows_ = kRows;
   bool sync_ = false;
-  TerminalFeatures features_{};
   Shown shown_;
 };
 

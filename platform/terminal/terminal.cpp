@@ -28,56 +28,18 @@
 #include "platform/audio/speaker_audio.h"
 #include "platform/pc/run_error.h"
 #include "platform/pc/stdout_blocks.h"
+#include "platform/terminal/capabilities.h"
+#include "platform/terminal/charset.h"
 #include "platform/terminal/input.h"
 #include "platform/terminal/keyboard_protocol.h"
-#include "platform/terminal/render.h"
+#include "platform/terminal/probe.h"
+#include "platform/terminal/screen_output.h"
 #include "platform/terminal/tty.h"
 #include "platform/terminal/typed_keys.h"
 
 namespace platform {
 
 namespace {
-
-// The VGA blinks text at 1/32 of its 70 Hz frame rate: 16 frames on, 16 off.
-constexpr uint64_t kBlinkHalfPeriod = kPitHz * 16 / 70;
-
-bool StartsWith(const char* s, std::string_view prefix) {
-  return s && std::string_view(s).substr(0, prefix.size()) == prefix;
-}
-
-ColorMode ColorModeFromEnvironment() {
-  if (StartsWith(std::getenv("TERM"), "linux")) return ColorMode::LinuxConsole;
-  const char* ct = std::getenv("COLORTERM");
-  if (ct && (std::string_view(ct) == "truecolor" || std::string_view(ct) == "24bit"))
-    return ColorMode::TrueColor;
-  return ColorMode::Ansi16;
-}
-
-// Splits `text` into lines of at most `width` columns at blanks.
-std::vector<std::string> Wrap(const std::string& text, int width) {
-  std::vector<std::string> lines;
-  std::string line;
-  size_t i = 0;
-  while (i < text.size()) {
-    size_t j = text.find(' ', i);
-    if (j == std::string::npos) j = text.size();
-    std::string word = text.substr(i, j - i);
-    i = j + 1;
-    while (static_cast<int>(word.size()) > width) {
-      if (!line.empty()) lines.push_back(std::move(line)), line.clear();
-      lines.push_back(word.substr(0, static_cast<size_t>(width)));
-      word.erase(0, static_cast<size_t>(width));
-    }
-    if (!line.empty() && static_cast<int>(line.size() + 1 + word.size()) > width) {
-      lines.push_back(std::move(line));
-      line.clear();
-    }
-    if (!line.empty()) line.push_back(' ');
-    line += word;
-  }
-  if (!line.empty()) lines.push_back(line);
-  return lines;
-}
 
 class TerminalMachine : public Machine {
  public:
@@ -87,35 +49,39 @@ class TerminalMachine : public Machine {
     SetRedirection(!isatty(0), !isatty(1));
     // The device itself is opened on the audio thread at the first sound, off the first frame's way.
     audio_ = OpenSpeakerAudio();
-    const ColorMode mode = ColorModeFromEnvironment();
-    const bool linuxConsole = mode == ColorMode::LinuxConsole;
-    tty_.SetModes("", linuxConsole ? "\x1b[?0c" : "\x1b[0 q", false);
+    const char* term = std::getenv("TERM");
+    const TerminalCaps caps =
+        DecideCapabilities(term, ReadTerminfo(term), std::getenv("COLORTERM"), LocaleIsUtf8());
+    SetModes(caps);
     decoder_.SetEscDelay(InputDecoder::EscDelayFromEnvironment(std::getenv("ESCDELAY")));
     std::string problem;
     const Tty::Opened opened = tty_.Open(StdinRedirected() && StdoutRedirected(), problem);
     if (opened == Tty::Opened::kFailed) throw DisplayError(problem);
     if (opened == Tty::Opened::kYes) {
-      renderer_ = ScreenRenderer(mode, linuxConsole);
-      renderer_.SetFeatures(FeaturesForTerm(std::getenv("TERM")));
-      // Ask whether the terminal has synchronized output and a keyboard mode with an unambiguous
-      // ESC; the answers come in with the keys. The Linux console has none of them and no use for
-      // the questions.
-      if (!linuxConsole) {
-        Send("\x1b[?2026$p");
-        Send(KeyboardProtocol::kQuery);
-      }
+      screen_ = ScreenOutput(caps, term);
+      if (caps.features.glyphs != GlyphSet::Utf8) AskGlyphs();
+      Send(screen_.StartBytes());
+      // Whether the terminal has a keyboard mode with an unambiguous ESC; the answer comes in with
+      // the keys. The Linux console has none and no use for the question.
+      if (caps.askSyncOutput) Send(KeyboardProtocol::kQuery);
       CheckSize();
     }
   }
 
   ~TerminalMachine() override {
-    // The last picture (the credit box, an error report) stays on the terminal after the end,
-    // with whatever blinks in its visible phase: nothing blinks it any more.
+    // The last picture (the credit box, an error report) is shown with whatever blinks in its
+    // visible phase: where it stays on the terminal after the end, nothing blinks it any more.
     ending_ = true;
     Present();
     stdout_.Flush();
+    const bool shown = tty_.IsOpen();
     tty_.Close();
     audio_.reset();
+    // Back on the user's screen: what the last one said that must stay.
+    if (shown) {
+      const std::string farewell = screen_.Farewell();
+      if (!farewell.empty()) WriteAll(2, farewell);
+    }
   }
 
  protected:
@@ -123,26 +89,10 @@ class TerminalMachine : public Machine {
 
   void Present() override {
     stdout_.Flush();
-    if (!tty_.IsOpen() || tooSmall_) return;
-    std::array<uint16_t, ScreenRenderer::kCells> cells;
-    for (int i = 0; i < ScreenRenderer::kCells; ++i) cells[static_cast<size_t>(i)] = Cell(i);
-    const CursorView cursor =
-        CursorFromBios(Peek(kBiosData + bda::kCursorPos), Peek(kBiosData + bda::kCursorPos + 1),
-                       Peek(kBiosData + bda::kCursorShape), Peek(kBiosData + bda::kCursorShape + 1));
-    const bool sameScreen = presented_ && cells == lastCells_ && cursor == lastCursor_;
-    if (sameScreen && !blinking_) return;
-    if (!sameScreen) blinking_ = ScreenRenderer::AnyBlink(cells.data());
-    const bool hidden = blinking_ && !ending_ && BlinkOffPhase(Now());
-    if (sameScreen && hidden == lastHidden_) return;
-
-    if (auto sync = decoder_.SyncOutput()) renderer_.SetSyncOutput(*sync);
+    if (!tty_.IsOpen()) return;
     frame_.clear();
-    renderer_.Render(cells.data(), cursor, hidden, frame_);
-    Send(frame_);
-    lastCells_ = cells;
-    lastCursor_ = cursor;
-    lastHidden_ = hidden;
-    presented_ = true;
+    screen_.Frame(Screen(), Now(), ending_, decoder_.SyncOutput(), frame_);
+    if (!frame_.empty()) Send(frame_);
   }
 
   void Poll() override {
@@ -164,8 +114,8 @@ class TerminalMachine : public Machine {
         if (t && (!wake || t < wake)) wake = t;
       };
       earlier(decoder_.Deadline());
-      const bool blinkTimer = blinking_ && tty_.IsOpen() && !tooSmall_;
-      if (blinkTimer) earlier((now / kBlinkHalfPeriod + 1) * kBlinkHalfPeriod);
+      const bool blinkTimer = screen_.Blinking() && tty_.IsOpen();
+      if (blinkTimer) earlier((now / ScreenOutput::kBlinkHalfPeriod + 1) * ScreenOutput::kBlinkHalfPeriod);
 
       pollfd fds[3];
       nfds_t n = 0;
@@ -228,11 +178,11 @@ class TerminalMachine : public Machine {
 
   void OnEvent(const Event& e) override {
     if (audio_) audio_->OnEvent(e);
+    if (e.kind == Event::Kind::ConsoleOutput && !StdoutRedirected())
+      screen_.NoteConsoleOutput(static_cast<uint8_t>(e.value));
   }
 
  private:
-  static bool BlinkOffPhase(uint64_t now) { return (now / kBlinkHalfPeriod) % 2 == 1; }
-
   void Send(std::string_view bytes) {
     if (tty_.IsOpen() && !tty_.Write(bytes)) {
       // The terminal went away (hung up): carry on without a display.
@@ -312,44 +262,68 @@ class TerminalMachine : public Machine {
 
   // Draws from scratch when the terminal is big enough, or says what size is needed.
   void CheckSize() {
-    int rows = ScreenRenderer::kRows, cols = ScreenRenderer::kCols;
-    if (!tty_.Size(rows, cols)) rows = ScreenRenderer::kRows, cols = ScreenRenderer::kCols;
-    tooSmall_ = rows < ScreenRenderer::kRows || cols < ScreenRenderer::kCols;
-    ShowScreen(!tooSmall_);
-    Send("\x1b[0m\x1b[H\x1b[2J");
-    renderer_.Invalidate();
-    presented_ = false;
-    if (!tooSmall_) {
-      tty_.SetFinalRow(ScreenRenderer::kRows);
-      return;
-    }
-    const std::string text = "Tivrolan needs a terminal of at least 80 x 25 characters; this one is " +
-                             std::to_string(cols) + " x " + std::to_string(rows) + ". Press Ctrl+C to leave.";
-    const std::vector<std::string> lines = Wrap(text, cols);
+    int rows = 0, cols = 0;
+    const bool known = tty_.Size(rows, cols);
     std::string out;
-    for (size_t i = 0; i < lines.size() && static_cast<int>(i) < rows; ++i) {
-      if (i) out += "\r\n";
-      out += lines[i];
-    }
+    tooSmall_ = screen_.Resize(known, rows, cols, out) == Fit::TooSmall;
+    ShowScreen(!tooSmall_);
     Send(out);
-    tty_.SetFinalRow(std::min(static_cast<int>(lines.size()), rows));
+    tty_.SetFinalRow(screen_.FinalRow());
+  }
+
+  // The modes this terminal is run in, entered on every opening and resume and left on every way
+  // out: the alternate screen where it has one, the line-drawing set where it is used.
+  void SetModes(const TerminalCaps& caps) {
+    tty_.SetModes(caps.EnterModes(), caps.LeaveModes(), caps.leaveScreen);
+  }
+
+  // Where the locale does not promise UTF-8, the terminal may decode it all the same (LANG=C in a
+  // UTF-8 terminal): see `GlyphProbe`. What else arrives meanwhile is typed keys.
+  void AskGlyphs() {
+    Send(GlyphProbe::kQuestion);
+    GlyphProbe probe;
+    const auto deadline = std::chrono::steady_clock::now() + GlyphProbe::kPatience;
+    std::string typed;
+    while (tty_.IsOpen() && !probe.Done()) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) break;
+      pollfd p{tty_.Fd(), POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+      char buf[256];
+      const ssize_t n = read(tty_.Fd(), buf, sizeof buf);
+      if (n > 0) typed += probe.Take(std::string_view(buf, static_cast<size_t>(n)));
+    }
+    typed += probe.Rest();
+    if (probe.DecodesUtf8()) {
+      screen_.UseUtf8();
+      SetModes(screen_.Caps());
+    }
+    if (!typed.empty()) {
+      decoded_.clear();
+      decoder_.Feed(typed, Now(), decoded_);
+      KeepDecoded();
+    }
+  }
+
+  static void WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+      const ssize_t w = write(fd, bytes.data(), bytes.size());
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) return;
+      bytes.remove_prefix(static_cast<size_t>(w));
+    }
   }
 
   std::chrono::steady_clock::time_point start_;
   Tty tty_;
   std::unique_ptr<SpeakerSink> audio_;
-  ScreenRenderer renderer_;
+  ScreenOutput screen_;
   InputDecoder decoder_;
   std::vector<DecodedKey> decoded_;
   std::string frame_;
-
-  std::array<uint16_t, ScreenRenderer::kCells> lastCells_{};
-  CursorView lastCursor_{};
-  bool lastHidden_ = false;
-  bool presented_ = false;
-  bool blinking_ = false;
   bool tooSmall_ = false;
-  bool ending_ = false;  // the final frame: it stays on the terminal after the run
+  bool ending_ = false;  // the final frame: it may stay on the terminal after the run
   KeyboardProtocol keyboard_;
   TypedKeys typed_;  // held while the screen cannot be seen
   std::vector<KeyEvent> toType_;

@@ -31,10 +31,10 @@ std::atomic<int> gWakeWrite{-1};
 std::atomic<int> gOpen{0};  // a Tty owns the terminal
 std::atomic<int> gRaw{0};   // the terminal is in our mode (not yet restored)
 std::atomic<int> gFinalRow{25};
-std::atomic<int> gOwnScreen{0};
 // The machine's enter and leave modes (`SetModes`), written before the handlers can read them.
 char gEnter[Tty::kMaxModeBytes + 1];
 char gLeave[Tty::kMaxModeBytes + 1];
+char gLeaveScreen[Tty::kMaxModeBytes + 1];
 std::atomic<int> gResized{0};
 std::atomic<int> gResumed{0};
 std::atomic<int> gContinued{0};  // SIGCONTs seen, to tell a stop that happened from one ignored
@@ -74,8 +74,8 @@ void RestoreTerminal(int when) {
   sigprocmask(SIG_BLOCK, &ttou, &previous);
   const int fd = gFd.load();
   char buf[64 + Tty::kMaxModeBytes + Tty::kMaxKeyboardModeBytes];
-  const LeaveParts parts{std::string_view(gKeyboardLeave, gKeyboardLeaveLength.load()), gLeave,
-                         gOwnScreen.load() != 0, gFinalRow.load()};
+  const LeaveParts parts{std::string_view(gKeyboardLeave, gKeyboardLeaveLength.load()), gLeave, gLeaveScreen,
+                         gFinalRow.load()};
   WriteAll(fd, buf, LeaveBytes(buf, sizeof buf, parts));
   tcsetattr(fd, when, &gSaved);
   sigprocmask(SIG_SETMASK, &previous, nullptr);
@@ -241,8 +241,6 @@ size_t LeaveBytes(char* buf, size_t cap, const LeaveParts& parts) {
   put("\x1b[0m\x1b[?2026l\x1b[?2004l\x1b[?7h");
   put(parts.modes);
   put("\x1b[?25h");
-  // Back on the user's own screen the cursor is where the user left it.
-  if (parts.ownScreen) return n;
   put("\x1b[");
   const int row = std::clamp(parts.finalRow, 1, 9999);
   char digits[4];
@@ -250,6 +248,7 @@ size_t LeaveBytes(char* buf, size_t cap, const LeaveParts& parts) {
   for (int r = row; r > 0; r /= 10) digits[len++] = static_cast<char>('0' + r % 10);
   while (len > 0) put(std::string_view(&digits[--len], 1));
   put("H\r\n");
+  put(parts.screen);
   return n;
 }
 
@@ -460,15 +459,20 @@ bool OpenClosedStandardDescriptors() {
 void Tty::SetFinalRow(int row) {
   gFinalRow.store(row);
 }
-void Tty::SetModes(std::string_view enter, std::string_view leave, bool ownScreen) {
+void Tty::SetModes(std::string_view enter, std::string_view leave, std::string_view leaveScreen) {
   auto keep = [](char* to, std::string_view bytes) {
     const size_t n = std::min(bytes.size(), kMaxModeBytes);
     std::memcpy(to, bytes.data(), n);
     to[n] = '\0';
   };
+  // The handlers read them: none runs while they change.
+  const sigset_t handled = HandledSignals();
+  sigset_t previous;
+  sigprocmask(SIG_BLOCK, &handled, &previous);
   keep(gEnter, enter);
   keep(gLeave, leave);
-  gOwnScreen.store(ownScreen ? 1 : 0);
+  keep(gLeaveScreen, leaveScreen);
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
 void Tty::SetKeyboardModes(std::string_view enter, std::string_view leave) {

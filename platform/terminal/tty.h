@@ -82,13 +82,15 @@ class Tty {
 
   // The 1-based row of the last line of the picture: the prompt goes on the line after it.
   void SetFinalRow(int row);
-  // What this terminal needs beyond kScreenModes, called before `Open`: `enter` is sent after them
-  // on opening and on every resume (the alternate screen, keyboard modes), `leave` undoes it on
-  // every way out (and resets the cursor's shape). With `ownScreen` the enter bytes switch to a
-  // screen of the program's own, and leaving gives the user's screen back with the cursor where
-  // the user had it: it is not moved below the picture. Longer strings than kMaxModeBytes are cut.
+  // What this terminal needs beyond kScreenModes: `enter` is sent after them on opening and on
+  // every resume (the alternate screen, the line-drawing set), `leave` undoes it on every way out
+  // (and resets the cursor's shape), and `leaveScreen` gives the user's screen back, written last,
+  // after the cursor is put below the picture: where the terminal keeps one screen whatever it is
+  // asked (tmux with alternate-screen off, xterm's titeInhibit) the prompt then follows the
+  // picture, and where it has two the move is made on the program's screen and forgotten with it.
+  // Called before `Open`, or later to change them. Longer strings than kMaxModeBytes are cut.
   static constexpr size_t kMaxModeBytes = 192;
-  void SetModes(std::string_view enter, std::string_view leave, bool ownScreen);
+  void SetModes(std::string_view enter, std::string_view leave, std::string_view leaveScreen);
   // The terminal's keyboard mode for the program (`KeyboardProtocol`), chosen once the terminal
   // has answered: `enter` is sent now and on every resume after the modes of `SetModes`, `leave`
   // on every way out and every stop before anything else that hands the screen back (a mode
@@ -105,12 +107,12 @@ class Tty {
 };
 
 // What a restore writes, in order: the keyboard mode's leave bytes, the screen modes reset, the
-// machine's leave bytes (`SetModes`), the cursor shown, and, unless the program had a screen of
-// its own, the cursor moved to the line below row `finalRow` (1-based).
+// machine's leave bytes (`SetModes`), the cursor shown, the cursor moved to the line below row
+// `finalRow` (1-based), and the user's screen given back (`SetModes`' leaveScreen).
 struct LeaveParts {
   std::string_view keyboard;
   std::string_view modes;
-  bool ownScreen = false;
+  std::string_view screen;
   int finalRow = 25;
 };
 // The bytes of a restore, written into `buf` without allocating, as signal handlers do; returns

@@ -31,6 +31,8 @@ fail() {
 }
 
 # start_shell WIDTH HEIGHT [VAR=value...]: a fresh server with a shell in a pane of that size.
+# The pane keeps one screen, as tmux does with its alternate-screen option off, so that the last
+# picture stays there for the tests that read it; ALTERNATE_SCREEN=on gives it its second screen.
 start_shell() {
   local w=$1 h=$2
   shift 2
@@ -41,6 +43,7 @@ start_shell() {
   TMUX_CMD=(tmux -u -S "$WORK/tmux.$SERVERS" -f /dev/null)
   "${TMUX_CMD[@]}" new-session -d -s main -x "$w" -y "$h" \
     "env -u COLORTERM TERM=xterm-256color PS1='$ ' $* bash --norc --noprofile -i" || fail "tmux did not start"
+  "${TMUX_CMD[@]}" set-option -wg alternate-screen "${ALTERNATE_SCREEN:-off}"
   wait_for '^\$' 20 || fail "no shell prompt"
 }
 

@@ -5,16 +5,35 @@
 #include <string>
 
 #include "platform/pc/cp437.h"
+#include "platform/terminal/capabilities.h"
+#include "platform/terminal/charset.h"
 #include "platform/terminal/render.h"
 
 namespace {
 
 using platform::ColorMode;
-using platform::CursorView;
+using platform::Cursor;
+using platform::GlyphSet;
+using platform::kCells;
 using platform::ScreenRenderer;
+using platform::TerminalFeatures;
 
-constexpr int kCells = ScreenRenderer::kCells;
 using Cells = std::array<uint16_t, kCells>;
+
+Cursor At(int row, int col, bool block) {
+  Cursor c;
+  c.visible = true;
+  c.row = row;
+  c.col = col;
+  c.block = block;
+  return c;
+}
+
+// What the renderer gets for the terminal the TERM name names, from its terminfo entry (those
+// named here come with ncurses-base).
+TerminalFeatures FeaturesFor(const char* term, bool utf8 = true) {
+  return platform::DecideCapabilities(term, platform::ReadTerminfo(term), nullptr, utf8).features;
+}
 
 Cells Filled(uint8_t ch, uint8_t attr) {
   Cells c;
@@ -26,9 +45,12 @@ int At(int row, int col) {
   return row * 80 + col;
 }
 
-// A terminal of 80 x 25 that understands the sequences the renderer may send, so that tests can
-// check what a frame leaves on screen rather than how it spells it.
+// A terminal of 80 x 25 (or fewer rows) that understands the sequences the renderer may send, so
+// that tests can check what a frame leaves on screen rather than how it spells it. Glyphs written
+// in the line-drawing set are kept as "dec:" and the byte.
 struct VirtualTerminal {
+  int rows = 25;
+  bool lineDrawing = false;  // G0 is the DEC line-drawing set (ESC ( 0), or SO shifted to G1
   std::array<std::string, kCells> glyph;
   std::array<std::string, kCells> sgr;  // the colour parameters in effect when the cell was written
   std::string fg = "?", bg = "?";
@@ -48,7 +70,16 @@ struct VirtualTerminal {
     size_t i = 0;
     while (i < bytes.size()) {
       const auto b = static_cast<unsigned char>(bytes[i]);
-      if (b == 0x1B) {
+      if (b == 0x1B && i + 2 < bytes.size() && bytes[i + 1] == '(') {
+        ASSERT_TRUE(bytes[i + 2] == '0' || bytes[i + 2] == 'B') << "unexpected character set";
+        lineDrawing = bytes[i + 2] == '0';
+        lastGlyph.clear();
+        i += 3;
+      } else if (b == 0x0E || b == 0x0F) {
+        lineDrawing = b == 0x0E;
+        lastGlyph.clear();
+        ++i;
+      } else if (b == 0x1B) {
         ASSERT_LT(i + 1, bytes.size());
         ASSERT_EQ(bytes[i + 1], '[') << "only CSI sequences expected";
         size_t j = i + 2;
@@ -58,7 +89,7 @@ struct VirtualTerminal {
         const std::string repeated = bytes[j] == 'b' ? lastGlyph : "";
         lastGlyph.clear();
         if (bytes[j] == 'b') {
-          ASSERT_EQ(repeated.size(), 1u)
+          ASSERT_EQ(repeated.size() - (repeated.starts_with("dec:") ? 4 : 0), 1u)
               << "a repeat that does not follow a glyph of one byte (all tmux repeats)";
           for (int n = Num(params, 1); n > 0; --n) Put(repeated);
         } else {
@@ -70,7 +101,7 @@ struct VirtualTerminal {
         col = 0, ++i;
       } else if (b == '\n') {
         lastGlyph.clear();
-        ASSERT_LT(row, 24) << "a line feed on the last row would scroll";
+        ASSERT_LT(row, rows - 1) << "a line feed on the last row would scroll";
         ++row, ++i;
       } else if (b == '\b') {
         lastGlyph.clear();
@@ -80,8 +111,9 @@ struct VirtualTerminal {
         ASSERT_GE(b, 0x20) << "raw control byte " << int(b);
         ASSERT_NE(b, 0x7F);
         size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-        Put(bytes.substr(i, len));
-        lastGlyph = bytes.substr(i, len);
+        const std::string g = (lineDrawing && b != ' ' ? "dec:" : "") + bytes.substr(i, len);
+        Put(g);
+        lastGlyph = g;
         i += len;
       }
     }
@@ -153,6 +185,7 @@ struct VirtualTerminal {
         if (params == "?25") cursorShown = final == 'h';
         break;
       case 'q':
+      case 'c':  // the Linux console's cursor shapes
         shape = params;
         break;
       case 'K':
@@ -161,42 +194,56 @@ struct VirtualTerminal {
         break;
       case 'J':
         if (params == "2")
-          Erase(0, kCells);
+          Erase(0, rows * 80);
         else if (params == "")
-          Erase(At(row, col), kCells);
+          Erase(At(row, col), rows * 80);
         else
           ADD_FAILURE() << "unexpected erase " << params;
         break;
       default:
         ADD_FAILURE() << "unexpected CSI final " << final;
     }
-    ASSERT_TRUE(row >= 0 && row < 25 && col >= 0 && col < 80) << "cursor left the screen";
+    ASSERT_TRUE(row >= 0 && row < rows && col >= 0 && col < 80) << "cursor left the screen";
   }
 };
 
-std::string Frame(ScreenRenderer& r, const Cells& cells, CursorView cursor = {}, bool blinkHidden = false) {
+std::string Frame(ScreenRenderer& r, const Cells& cells, Cursor cursor = {}, bool blinkHidden = false) {
   std::string out;
   r.Render(cells.data(), cursor, blinkHidden, out);
   return out;
 }
 
-// Colours the ANSI renderer uses for PC foreground / background numbers.
-std::string AnsiFg(int pc) {
-  static const int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-  return std::to_string(pc < 8 ? 30 + ansi[pc] : 90 + ansi[pc - 8]);
-}
-std::string AnsiBg(int pc) {
-  static const int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-  return std::to_string(40 + ansi[pc]);
+// The ANSI colours of the PC's 16 foregrounds and 8 backgrounds: black, blue, green, cyan, red,
+// magenta, brown, light grey, then the bright ones.
+constexpr const char* kAnsiFg[16] = {"30", "34", "32", "36", "31", "35", "33", "37",
+                                     "90", "94", "92", "96", "91", "95", "93", "97"};
+constexpr const char* kAnsiBg[8] = {"40", "44", "42", "46", "41", "45", "43", "47"};
+
+// What the virtual terminal shows for a code-page character in the given glyph set.
+std::string Shown(uint8_t ch, const TerminalFeatures& f) {
+  if (ch == 0 || ch == ' ' || ch == 0xFF) return " ";
+  if (f.glyphs == GlyphSet::Utf8) return std::string(platform::Cp437Glyph(ch));
+  const platform::NarrowGlyph g = platform::NarrowGlyphFor(ch, f.lineDrawing);
+  return (g.lineDrawing ? "dec:" : "") + std::string(1, g.byte);
 }
 
-class TerminalRenderFeatures : public testing::TestWithParam<platform::TerminalFeatures> {};
+struct FeatureCase {
+  const char* name;
+  TerminalFeatures features;
+  int rows;
+};
+
+class TerminalRenderFeatures : public testing::TestWithParam<FeatureCase> {};
 
 TEST_P(TerminalRenderFeatures, RandomFramesLeaveExactlyTheCellsOnScreen) {
   std::mt19937 rng(1234);
   ScreenRenderer r(ColorMode::Ansi16);
-  r.SetFeatures(GetParam());
+  const TerminalFeatures& features = GetParam().features;
+  const int rows = GetParam().rows;
+  r.SetFeatures(features);
+  r.SetRows(rows);
   VirtualTerminal vt;
+  vt.rows = rows;
   Cells cells = Filled(' ', 0x07);
   // A few blank looks and glyphs, so that runs, blank row ends and cleared screens come up often.
   const uint16_t kRunWords[] = {0x0720, 0x1720, 0x1700, 0x07B1, 0x1EB2, 0x1ECD, 0x0741};
@@ -212,41 +259,54 @@ TEST_P(TerminalRenderFeatures, RandomFramesLeaveExactlyTheCellsOnScreen) {
         cells[i] = static_cast<uint16_t>((rng() % 256) | (rng() % 128) << 8);  // no blink here
       }
     }
-    CursorView cursor;
-    if (frame % 3)
-      cursor = CursorView{true, static_cast<int>(rng() % 25), static_cast<int>(rng() % 80), frame % 2 == 0};
+    Cursor cursor;
+    if (frame % 3) cursor = At(static_cast<int>(rng() % rows), static_cast<int>(rng() % 80), frame % 2 == 0);
     vt.Feed(Frame(r, cells, cursor));
     ASSERT_FALSE(testing::Test::HasFatalFailure()) << "frame " << frame;
-    for (int i = 0; i < kCells; ++i) {
+    for (int i = 0; i < rows * 80; ++i) {
       const auto ch = static_cast<uint8_t>(cells[static_cast<size_t>(i)]);
       const int attr = cells[static_cast<size_t>(i)] >> 8;
       const bool blank = ch == 0 || ch == ' ' || ch == 0xFF;
-      const std::string want = blank ? " " : std::string(platform::Cp437Glyph(ch));
-      ASSERT_EQ(vt.glyph[static_cast<size_t>(i)], want) << "frame " << frame << " cell " << i;
+      ASSERT_EQ(vt.glyph[static_cast<size_t>(i)], Shown(ch, features)) << "frame " << frame << " cell " << i;
       const std::string& sgr = vt.sgr[static_cast<size_t>(i)];
       const std::string bg = sgr.substr(sgr.find('/') + 1);
-      ASSERT_EQ(bg, AnsiBg((attr >> 4) & 7)) << "frame " << frame << " cell " << i;
+      ASSERT_EQ(bg, kAnsiBg[(attr >> 4) & 7]) << "frame " << frame << " cell " << i;
       if (!blank) {
-        ASSERT_EQ(sgr.substr(0, sgr.find('/')), AnsiFg(attr & 15)) << "cell " << i;
+        ASSERT_EQ(sgr.substr(0, sgr.find('/')), kAnsiFg[attr & 15]) << "cell " << i;
       }
+    }
+    if (rows < 25) {
+      ASSERT_EQ(vt.glyph[static_cast<size_t>(rows * 80)], "#") << "written below the last row";
     }
     ASSERT_EQ(vt.cursorShown, cursor.visible);
     if (cursor.visible) {
       ASSERT_EQ(vt.row, cursor.row);
       ASSERT_EQ(vt.col, cursor.col);
-      ASSERT_EQ(vt.shape, cursor.block ? "1 " : "3 ");
+      switch (features.cursorShapes) {
+        case platform::CursorShapes::None:
+          ASSERT_EQ(vt.shape, "");
+          break;
+        case platform::CursorShapes::Decscusr:
+          ASSERT_EQ(vt.shape, cursor.block ? "1 " : "3 ");
+          break;
+        case platform::CursorShapes::LinuxConsole:
+          ASSERT_EQ(vt.shape, cursor.block ? "?4" : "?2");
+          break;
+      }
     }
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminals, TerminalRenderFeatures,
-                         testing::Values(platform::TerminalFeatures{}, platform::FeaturesForTerm("linux"),
-                                         platform::FeaturesForTerm("xterm-256color")),
-                         [](const testing::TestParamInfo<platform::TerminalFeatures>& i) {
-                           return std::string(i.param.repeat  ? "EraseAndRepeat"
-                                              : i.param.erase ? "Erase"
-                                                              : "Plain");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, TerminalRenderFeatures,
+    testing::Values(FeatureCase{"Plain", TerminalFeatures{}, 25},
+                    FeatureCase{"Linux", FeaturesFor("linux"), 25},
+                    FeatureCase{"Xterm", FeaturesFor("xterm-256color"), 25},
+                    FeatureCase{"XtermOf24Rows", FeaturesFor("xterm-256color"), 24},
+                    FeatureCase{"XtermLineDrawing", FeaturesFor("xterm", false), 25},
+                    FeatureCase{"Vt100ShiftedLineDrawing", FeaturesFor("vt100", false), 24},
+                    FeatureCase{"Ascii", FeaturesFor("no-such-terminal", false), 25}),
+    [](const testing::TestParamInfo<FeatureCase>& i) { return std::string(i.param.name); });
 
 TEST(TerminalRender, ErasesAndRepeatsWhereTheyAreShorter) {
   Cells windows = Filled(0xB2, 0x17);
@@ -295,12 +355,10 @@ TEST(TerminalRender, ErasesAndRepeatsWhereTheyAreShorter) {
   };
   for (const Case& c : cases) {
     ScreenRenderer r;
-    r.SetFeatures(platform::FeaturesForTerm(c.term));
+    r.SetFeatures(FeaturesFor(c.term));
     Frame(r, c.from);
     EXPECT_EQ(Frame(r, c.to), c.bytes) << c.name;
   }
-  EXPECT_FALSE(platform::FeaturesForTerm("tmux-256color").erase);
-  EXPECT_FALSE(platform::FeaturesForTerm(nullptr).repeat);
 }
 
 TEST(TerminalRender, EveryCodeIsAGlyphAndNoControlByteGoesOut) {
@@ -367,8 +425,8 @@ TEST(TerminalRender, ColourModesSpellTheirColours) {
       {ColorMode::Ansi16, 0x1E41, "\x1b[93;44m"},
       {ColorMode::TrueColor, 0x1E41, "\x1b[38;2;255;255;85;48;2;0;0;170m"},
       {ColorMode::TrueColor, 0x0641, "\x1b[38;2;170;85;0;48;2;0;0;0m"},
-      {ColorMode::LinuxConsole, 0x1E41, "\x1b[1;33;44m"},
-      {ColorMode::LinuxConsole, 0x0741, "\x1b[22;37;40m"},
+      {ColorMode::Ansi8, 0x1E41, "\x1b[1;33;44m"},
+      {ColorMode::Ansi8, 0x0741, "\x1b[22;37;40m"},
   };
   for (const Case& c : cases) {
     ScreenRenderer r(c.mode);
@@ -377,12 +435,17 @@ TEST(TerminalRender, ColourModesSpellTheirColours) {
     const std::string out = Frame(r, cells);
     EXPECT_NE(out.find(std::string(c.sgr) + "A"), std::string::npos) << out;
   }
-  // Linux: going bright only switches intensity.
-  ScreenRenderer r(ColorMode::LinuxConsole);
+  // With 8 colours and bold, going bright only switches intensity, and from dark grey to a dark
+  // colour intensity and colour both.
+  ScreenRenderer r(ColorMode::Ansi8);
   Cells cells = Filled('x', 0x03);
   Frame(r, cells);
   cells[5] = 0x0B78;
   EXPECT_EQ(Frame(r, cells), "\x1b[;6H\x1b[1mx");
+  cells[6] = 0x0878;
+  EXPECT_EQ(Frame(r, cells), "\x1b[30mx");
+  cells[7] = 0x0178;
+  EXPECT_EQ(Frame(r, cells), "\x1b[22;34mx");
 }
 
 TEST(TerminalRender, TypedCharactersFollowTheCursor) {
@@ -390,7 +453,7 @@ TEST(TerminalRender, TypedCharactersFollowTheCursor) {
   Cells cells = Filled(' ', 0x1E);
   for (int c = 0; c < 25; ++c)
     cells[static_cast<size_t>(At(6, c))] = static_cast<uint16_t>("Enter a day number   ? "[c % 23] | 0x1E00);
-  CursorView cursor{true, 6, 23, false};
+  Cursor cursor = At(6, 23, false);
   Frame(r, cells, cursor);
   cells[static_cast<size_t>(At(6, 23))] = 0x1E31;
   cursor.col = 24;
@@ -409,7 +472,7 @@ TEST(TerminalRender, TypedCharactersFollowTheCursor) {
 TEST(TerminalRender, NothingChangedSendsNothing) {
   ScreenRenderer r;
   Cells cells = Filled(0xB1, 0x17);
-  const CursorView cursor{true, 3, 4, true};
+  const Cursor cursor = At(3, 4, true);
   EXPECT_FALSE(Frame(r, cells, cursor).empty());
   EXPECT_EQ(Frame(r, cells, cursor), "");
   EXPECT_EQ(Frame(r, cells, cursor, true), "");  // nothing blinks, so the phase changes nothing
@@ -436,37 +499,28 @@ TEST(TerminalRender, BlinkingCharactersVanishInTheOffPhase) {
   EXPECT_EQ(vt.glyph[At(10, 10)], "1");
 }
 
-TEST(TerminalRender, CursorShapeFromTheBiosDataArea) {
-  struct Case {
-    uint8_t col, row, end, start;
-    CursorView want;
-  };
-  const Case cases[] = {
-      {5, 6, 0x07, 0x27, {}},                   // the console's switched-off cursor
-      {5, 6, 0x07, 0x07, {true, 6, 5, false}},  // overtype: one line
-      {5, 6, 0x07, 0x06, {true, 6, 5, false}},  // the power-on two-line underline
-      {5, 6, 0x07, 0x04, {true, 6, 5, true}},   // insert: lower half
-      {5, 6, 0x0C, 0x0C, {true, 6, 5, false}},  // monochrome underline
-      {5, 6, 0x03, 0x05, {}},                   // start below the end shows nothing
-      {80, 6, 0x07, 0x07, {}},                  // off the screen
-      {0, 25, 0x07, 0x07, {}},
-  };
-  for (const Case& c : cases) EXPECT_EQ(platform::CursorFromBios(c.col, c.row, c.end, c.start), c.want);
-
+TEST(TerminalRender, CursorShapes) {
   ScreenRenderer r;
   Cells cells = Filled(' ', 0x07);
   Frame(r, cells);
-  EXPECT_EQ(Frame(r, cells, {true, 0, 5, false}), "\x1b[;6H\x1b[3 q\x1b[?25h");
-  EXPECT_EQ(Frame(r, cells, {true, 0, 5, true}), "\x1b[1 q");
+  EXPECT_EQ(Frame(r, cells, At(0, 5, false)), "\x1b[;6H\x1b[3 q\x1b[?25h");
+  EXPECT_EQ(Frame(r, cells, At(0, 5, true)), "\x1b[1 q");
   EXPECT_EQ(Frame(r, cells, {}), "\x1b[?25l");
-  ScreenRenderer console(ColorMode::LinuxConsole, true);
+  ScreenRenderer console(ColorMode::Ansi8);
+  console.SetFeatures(FeaturesFor("linux"));
   Frame(console, cells);
-  EXPECT_EQ(Frame(console, cells, {true, 1, 0, true}), "\x1b[2H\x1b[?4c\x1b[?25h");
+  EXPECT_EQ(Frame(console, cells, At(1, 0, true)), "\n\x1b[?4c\x1b[?25h");
+  // A terminal whose entry has no cursor style keeps its own shape.
+  ScreenRenderer vt100(ColorMode::Ansi8);
+  vt100.SetFeatures(FeaturesFor("vt100"));
+  Frame(vt100, cells);
+  EXPECT_EQ(Frame(vt100, cells, At(1, 0, true)), "\x1b[2H\x1b[?25h");
+  EXPECT_EQ(Frame(vt100, cells, At(1, 0, false)), "");
 }
 
 TEST(TerminalRender, LargeFramesUseSynchronizedOutputOrHideTheCursor) {
   Cells a = Filled(0xB0, 0x01), b = Filled(0xB2, 0x13);
-  const CursorView cursor{true, 2, 2, false};
+  const Cursor cursor = At(2, 2, false);
   ScreenRenderer plain;
   Frame(plain, a, cursor);
   std::string out = Frame(plain, b, cursor);

@@ -35,17 +35,19 @@ TEST(TerminalTty, LeaveBytesHandTheScreenBack) {
     std::string bytes;
   };
   const Case cases[] = {
-      {{"", "\x1b[0 q", false, 25}, "\x18" + reset + "\x1b[0 q\x1b[?25h\x1b[25H\r\n"},
+      {{"", "\x1b[0 q", "", 25}, "\x18" + reset + "\x1b[0 q\x1b[?25h\x1b[25H\r\n"},
       // the keyboard mode first, before the screen is changed back
-      {{"\x1b[<u", "\x1b[?0c\x1b[?1049l", false, 3},
+      {{"\x1b[<u", "\x1b[?0c\x1b[?1049l", "", 3},
        "\x18\x1b[<u" + reset + "\x1b[?0c\x1b[?1049l\x1b[?25h\x1b[3H\r\n"},
-      {{"\x1b[>4;0m", "\x1b[?1049l", true, 25}, "\x18\x1b[>4;0m" + reset + "\x1b[?1049l\x1b[?25h"},
-      {{"", "", false, 0}, "\x18" + reset + "\x1b[?25h\x1b[1H\r\n"},
-      {{"", "", false, -7}, "\x18" + reset + "\x1b[?25h\x1b[1H\r\n"},
-      {{"", "", false, 1}, "\x18" + reset + "\x1b[?25h\x1b[1H\r\n"},
-      {{"", "", false, 1040}, "\x18" + reset + "\x1b[?25h\x1b[1040H\r\n"},
-      {{"", "", false, 9999}, "\x18" + reset + "\x1b[?25h\x1b[9999H\r\n"},
-      {{"", "", false, 123456}, "\x18" + reset + "\x1b[?25h\x1b[9999H\r\n"},
+      // the user's screen given back last, after the move below the picture
+      {{"\x1b[>4;0m", "\x1b[0 q", "\x1b[?1049l", 25},
+       "\x18\x1b[>4;0m" + reset + "\x1b[0 q\x1b[?25h\x1b[25H\r\n\x1b[?1049l"},
+      {{"", "", "", 0}, "\x18" + reset + "\x1b[?25h\x1b[1H\r\n"},
+      {{"", "", "", -7}, "\x18" + reset + "\x1b[?25h\x1b[1H\r\n"},
+      {{"", "", "", 1}, "\x18" + reset + "\x1b[?25h\x1b[1H\r\n"},
+      {{"", "", "", 1040}, "\x18" + reset + "\x1b[?25h\x1b[1040H\r\n"},
+      {{"", "", "", 9999}, "\x18" + reset + "\x1b[?25h\x1b[9999H\r\n"},
+      {{"", "", "", 123456}, "\x18" + reset + "\x1b[?25h\x1b[9999H\r\n"},
   };
   for (const Case& c : cases) {
     char buf[128];
@@ -54,7 +56,7 @@ TEST(TerminalTty, LeaveBytesHandTheScreenBack) {
   }
   // Never past the room given.
   char small[10];
-  EXPECT_EQ(platform::LeaveBytes(small, sizeof small, {"\x1b[<u", "", false, 25}), sizeof small);
+  EXPECT_EQ(platform::LeaveBytes(small, sizeof small, {"\x1b[<u", "", "", 25}), sizeof small);
   EXPECT_EQ(std::string(small, 10), "\x18\x1b[<u\x1b[0m\x1b");
 }
 

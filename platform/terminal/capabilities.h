@@ -1,0 +1,47 @@
+// What the terminal can do, from its terminfo entry (ncurses' libtinfo) and a few facts where a
+// terminal does more than its entry says.
+#pragma once
+
+#include <string>
+
+#include "platform/terminal/sequences.h"
+
+namespace platform {
+
+// The parts of a terminfo entry the program uses, as read (empty strings where it has none).
+struct TerminfoEntry {
+  bool found = false;
+  int colors = -1;                        // colors#
+  bool bce = false;                       // back-colour erase
+  bool rgb = false;                       // RGB or Tc: 24-bit colours
+  std::string rep;                        // repeat the previous character
+  std::string smcup;                      // enter the alternate screen
+  std::string rmcup;                      // leave it
+  std::string cursorShape;                // Ss, the cursor style
+  std::string smacs, rmacs, enacs, acsc;  // the line-drawing set
+};
+
+// Reads `term`'s entry from the terminfo database. `found` is false where it has none.
+TerminfoEntry ReadTerminfo(const char* term);
+
+// Everything the terminal machine sets up for the terminal.
+struct TerminalCaps {
+  bool known = false;  // the terminal has a terminfo entry; false: a conservative ANSI set
+  ColorMode colors = ColorMode::Ansi8;
+  TerminalFeatures features;
+  bool askSyncOutput = false;  // ask whether the terminal has synchronized output
+  std::string enterScreen;     // the alternate screen, or nothing where there is none
+  std::string leaveScreen;
+  std::string enacs;  // makes the line-drawing set available where it is used
+  // What the machine sends on every opening and resume, and what undoes it on every way out (the
+  // alternate screen is left apart, last: `leaveScreen`).
+  std::string EnterModes() const;
+  std::string LeaveModes() const;
+};
+
+// Decides from the TERM name, its entry, COLORTERM (null when unset) and whether the terminal
+// decodes UTF-8.
+TerminalCaps DecideCapabilities(const char* term, const TerminfoEntry& entry, const char* colorterm,
+                                bool utf8);
+
+}  // namespace platform

@@ -1,0 +1,108 @@
+#include "platform/terminal/screen_output.h"
+
+#include <string_view>
+
+#include "platform/pc/cp437.h"
+#include "platform/terminal/charset.h"
+
+namespace platform {
+
+namespace {
+
+// Report lines kept for the farewell: an error report takes three, the break report two.
+constexpr size_t kReportLines = 8;
+// The report's last line asks for a key, which by the time it is written again has been pressed.
+constexpr std::string_view kKeyPrompt = "Hit any key to return to system";
+
+}  // namespace
+
+ScreenOutput::ScreenOutput(const TerminalCaps& caps, const char* term)
+    : caps_(caps), term_(term ? term : ""), renderer_(caps.colors) {
+  renderer_.SetFeatures(caps_.features);
+}
+
+void ScreenOutput::UseUtf8() {
+  caps_.features.glyphs = GlyphSet::Utf8;
+  renderer_.SetFeatures(caps_.features);
+  renderer_.Invalidate();
+}
+
+std::string ScreenOutput::StartBytes() const {
+  // Whether the terminal has synchronized output; the answer comes in with the keys.
+  return caps_.askSyncOutput ? "\x1b[?2026$p" : "";
+}
+
+Fit ScreenOutput::Resize(bool known, int rows, int cols, std::string& out) {
+  fit_ = FitFor(known, rows, cols);
+  out += "\x1b[0m\x1b[H\x1b[2J";
+  renderer_.SetRows(fit_ == Fit::AllButOneRow ? RowWindow::kShown : kRows);
+  window_.Reset();
+  presented_ = false;
+  if (fit_ == Fit::TooSmall) {
+    const std::string message = TooSmallMessage(rows, cols);
+    out += message;
+    int lines = 1;
+    for (const char c : message) lines += c == '\n' ? 1 : 0;
+    finalRow_ = lines;
+  } else {
+    finalRow_ = renderer_.Rows();
+  }
+  return fit_;
+}
+
+void ScreenOutput::Frame(const Snapshot& screen, uint64_t now, bool ending, std::optional<bool> sync,
+                         std::string& out) {
+  if (!ScreenShown()) return;
+  const bool sameScreen = presented_ && screen == last_;
+  if (sameScreen && !blinking_) return;
+  if (!sameScreen) blinking_ = screen.blink && ScreenRenderer::AnyBlink(screen.cells.data());
+  const bool hidden = blinking_ && !ending && BlinkOffPhase(now);
+  if (sameScreen && hidden == lastHidden_) return;
+
+  if (sync) renderer_.SetSyncOutput(*sync);
+  if (fit_ == Fit::AllButOneRow) {
+    window_.Follow(screen.cells.data(), screen.cursor);
+    renderer_.Render(screen.cells.data() + window_.Top() * kColumns, window_.Shown(screen.cursor), hidden,
+                     out);
+  } else {
+    renderer_.Render(screen.cells.data(), screen.cursor, hidden, out);
+  }
+  last_ = screen;
+  lastHidden_ = hidden;
+  presented_ = true;
+}
+
+void ScreenOutput::NoteConsoleOutput(uint8_t ch) {
+  if (ch == '\n') {
+    report_.emplace_back();
+    if (report_.size() > kReportLines) report_.pop_front();
+  } else if (ch != '\r' && ch != '\a' && report_.back().size() < kColumns) {
+    report_.back().push_back(static_cast<char>(ch));
+  }
+}
+
+std::string ScreenOutput::Farewell() const {
+  std::string out;
+  // Without the alternate screen the report is still there, above the prompt.
+  if (!caps_.enterScreen.empty()) {
+    for (const std::string& line : report_) {
+      if (line.find_first_not_of(' ') == std::string::npos || line == kKeyPrompt) continue;
+      for (const char c : line) {
+        const auto ch = static_cast<uint8_t>(c);
+        if (caps_.features.glyphs == GlyphSet::Utf8)
+          out += ch == 0 ? std::string_view(" ") : Cp437Glyph(ch);
+        else
+          out.push_back(AsciiFor(ch));
+      }
+      out += '\n';
+    }
+  }
+  if (!caps_.known) {
+    out += "tivrolan: TERM=" + term_ +
+           " has no terminfo entry; the screen was drawn with plain ANSI sequences (8 colours, no "
+           "alternate screen)\n";
+  }
+  return out;
+}
+
+}  // namespace platform

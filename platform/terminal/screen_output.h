@@ -1,0 +1,74 @@
+// What the terminal machine shows, apart from the system calls that show it.
+//
+// `ScreenOutput` owns the renderer and decides each frame: the blink phase, the 24 rows an
+// 80 x 24 terminal shows, the message a smaller one gets, and what is written again on standard
+// error once the terminal is given back (what the last screen said that the user must still read,
+// and a word about a terminal without a terminfo entry). It produces bytes; the machine sends them.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+
+#include "platform/pc/machine.h"
+#include "platform/terminal/capabilities.h"
+#include "platform/terminal/render.h"
+#include "platform/terminal/view.h"
+
+namespace platform {
+
+class ScreenOutput {
+ public:
+  // The VGA blinks text at 1/32 of its 70 Hz frame rate: 16 frames on, 16 off (in PIT clocks).
+  static constexpr uint64_t kBlinkHalfPeriod = kPitHz * 16 / 70;
+
+  ScreenOutput() = default;
+  ScreenOutput(const TerminalCaps& caps, const char* term);
+  const TerminalCaps& Caps() const { return caps_; }
+  // The terminal itself said that it decodes UTF-8 (where the locale said it did not).
+  void UseUtf8();
+
+  // Sent once the terminal is ours, before the first frame.
+  std::string StartBytes() const;
+
+  // The terminal is `rows` x `cols` (`known` false: it did not say): clears it and, when it is
+  // too small, writes the message instead of the screen. Returns how it shows the screen.
+  Fit Resize(bool known, int rows, int cols, std::string& out);
+  bool ScreenShown() const { return fit_ != Fit::TooSmall; }
+  // The 1-based terminal row of the picture's last line.
+  int FinalRow() const { return finalRow_; }
+
+  // Appends the frame that shows `screen` at PIT clock `now` (nothing when the terminal already
+  // shows it). `ending`: the last frame of the run, whatever blinks in its visible phase.
+  // `sync`: what the terminal answered about synchronized output, once it has.
+  void Frame(const Snapshot& screen, uint64_t now, bool ending, std::optional<bool> sync, std::string& out);
+  // Something on screen blinks: the machine wakes for the blink.
+  bool Blinking() const { return blinking_ && ScreenShown(); }
+  static bool BlinkOffPhase(uint64_t now) { return (now / kBlinkHalfPeriod) % 2 == 1; }
+
+  // A character the program wrote through DOS's direct console output (an error report, the
+  // break report), kept to be written again after the run.
+  void NoteConsoleOutput(uint8_t ch);
+  // What goes to standard error once the terminal is given back: the report lines where the
+  // screen they were on is gone with the alternate screen, and the note on a terminal without a
+  // terminfo entry. Each line ends in "\n".
+  std::string Farewell() const;
+
+ private:
+  TerminalCaps caps_;
+  std::string term_;
+  ScreenRenderer renderer_;
+  RowWindow window_;
+  Fit fit_ = Fit::Whole;
+  int finalRow_ = kRows;
+
+  Snapshot last_{};
+  bool presented_ = false;
+  bool blinking_ = false;
+  bool lastHidden_ = false;
+
+  std::deque<std::string> report_{1};  // lines of direct console output, the last one open
+};
+
+}  // namespace platform

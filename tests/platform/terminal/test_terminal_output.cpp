@@ -1,0 +1,481 @@
+// What the terminal machine decides about its output, apart from the system calls: the terminal's
+// capabilities, the glyphs of a terminal without UTF-8, the answer to the glyph question, the rows
+// an 80 x 24 terminal shows, and what is written again after the run.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/terminal/capabilities.h"
+#include "platform/terminal/charset.h"
+#include "platform/terminal/probe.h"
+#include "platform/terminal/screen_output.h"
+#include "platform/terminal/view.h"
+
+namespace {
+
+using platform::ColorMode;
+using platform::CursorShapes;
+using platform::DecideCapabilities;
+using platform::Fit;
+using platform::GlyphSet;
+using platform::kCells;
+using platform::kColumns;
+using platform::ReadTerminfo;
+using platform::TerminalCaps;
+using platform::TerminfoEntry;
+
+// Sets an environment variable for the life of the object, and puts back what was there.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old, had_ = true;
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (had_)
+      setenv(name_, old_.c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::string old_;
+  bool had_ = false;
+};
+
+// The entries named here come with ncurses-base.
+TerminalCaps CapsFor(const char* term, bool utf8 = true, const char* colorterm = nullptr) {
+  return DecideCapabilities(term, ReadTerminfo(term), colorterm, utf8);
+}
+
+TEST(TerminalCapabilities, FromTheTerminfoEntryAndTheFactsBeyondIt) {
+  const ScopedEnv noTmux("TMUX", nullptr);
+  struct Case {
+    const char* term;
+    ColorMode colors;
+    bool erase, repeat;
+    CursorShapes shapes;
+    const char* enterScreen;
+    bool askSync;
+  };
+  const Case cases[] = {
+      {"xterm-256color", ColorMode::Ansi16, true, true, CursorShapes::Decscusr, "\x1b[?1049h\x1b[22;0;0t",
+       true},
+      // The plain xterm entry says 8 colours; xterm and those answering to its name have 16.
+      {"xterm", ColorMode::Ansi16, true, true, CursorShapes::Decscusr, "\x1b[?1049h\x1b[22;0;0t", true},
+      // tmux fills erased cells with the background though its entry does not say so.
+      {"tmux-256color", ColorMode::Ansi16, true, false, CursorShapes::Decscusr, "\x1b[?1049h", true},
+      {"screen", ColorMode::Ansi8, false, false, CursorShapes::None, "\x1b[?1049h", true},
+      {"linux", ColorMode::Ansi8, true, false, CursorShapes::LinuxConsole, "", false},
+      {"vt100", ColorMode::Ansi8, false, false, CursorShapes::None, "", true},
+      {"rxvt", ColorMode::Ansi8, true, false, CursorShapes::None,
+       "\x1b"
+       "7\x1b[?47h",
+       true},
+  };
+  for (const Case& c : cases) {
+    const TerminalCaps caps = CapsFor(c.term);
+    EXPECT_TRUE(caps.known) << c.term;
+    EXPECT_EQ(caps.colors, c.colors) << c.term;
+    EXPECT_EQ(caps.features.erase, c.erase) << c.term;
+    EXPECT_EQ(caps.features.repeat, c.repeat) << c.term;
+    EXPECT_EQ(caps.features.cursorShapes, c.shapes) << c.term;
+    EXPECT_EQ(caps.enterScreen, c.enterScreen) << c.term;
+    EXPECT_EQ(caps.askSyncOutput, c.askSync) << c.term;
+    EXPECT_EQ(caps.features.glyphs, GlyphSet::Utf8) << c.term;
+  }
+  // screen's names inside tmux are tmux.
+  const ScopedEnv inTmux("TMUX", "/tmp/tmux-0/default,1,0");
+  EXPECT_TRUE(CapsFor("screen").features.erase);
+  EXPECT_FALSE(CapsFor("vt100").features.erase);
+}
+
+TEST(TerminalCapabilities, TrueColourWhereTheEnvironmentOrTheEntrySaysSo) {
+  EXPECT_EQ(CapsFor("xterm-256color", true, "truecolor").colors, ColorMode::TrueColor);
+  EXPECT_EQ(CapsFor("xterm-256color", true, "24bit").colors, ColorMode::TrueColor);
+  EXPECT_EQ(CapsFor("xterm-256color", true, "yes").colors, ColorMode::Ansi16);
+  EXPECT_EQ(CapsFor("linux", true, "truecolor").colors, ColorMode::Ansi8);
+  TerminfoEntry direct;
+  direct.found = true;
+  direct.colors = 1 << 24;
+  direct.rgb = true;
+  EXPECT_EQ(DecideCapabilities("xterm-direct", direct, nullptr, true).colors, ColorMode::TrueColor);
+}
+
+TEST(TerminalCapabilities, ATerminalWithoutAnEntryGetsAConservativeSet) {
+  EXPECT_FALSE(ReadTerminfo("no-such-terminal-anywhere").found);
+  EXPECT_FALSE(ReadTerminfo(nullptr).found);
+  for (const bool utf8 : {true, false}) {
+    const TerminalCaps caps = CapsFor("no-such-terminal-anywhere", utf8);
+    EXPECT_FALSE(caps.known);
+    EXPECT_EQ(caps.colors, ColorMode::Ansi8);
+    EXPECT_FALSE(caps.features.erase);
+    EXPECT_FALSE(caps.features.repeat);
+    EXPECT_EQ(caps.features.cursorShapes, CursorShapes::None);
+    EXPECT_FALSE(caps.askSyncOutput);
+    EXPECT_EQ(caps.EnterModes(), "");
+    EXPECT_EQ(caps.LeaveModes(), "");
+    EXPECT_EQ(caps.features.glyphs, utf8 ? GlyphSet::Utf8 : GlyphSet::Ascii);
+  }
+}
+
+TEST(TerminalCapabilities, ModesEnteredAndLeft) {
+  struct Case {
+    const char* term;
+    bool utf8;
+    GlyphSet glyphs;
+    const char* enter;
+    const char* leave;
+  };
+  const Case cases[] = {
+      {"xterm-256color", true, GlyphSet::Utf8, "\x1b[?1049h\x1b[22;0;0t", "\x1b[0 q"},
+      {"xterm-256color", false, GlyphSet::LineDrawing, "\x1b[?1049h\x1b[22;0;0t", "\x1b(B\x1b[0 q"},
+      // The entry's padding ($<2>, $<4>) is left out.
+      {"vt220", false, GlyphSet::LineDrawing, "\x1b)0", "\x1b(B"},
+      {"vt100", false, GlyphSet::LineDrawing, "\x1b(B\x1b)0", "\x0f"},
+      {"linux", true, GlyphSet::Utf8, "", "\x1b[?0c"},
+  };
+  for (const Case& c : cases) {
+    const TerminalCaps caps = CapsFor(c.term, c.utf8);
+    EXPECT_EQ(caps.features.glyphs, c.glyphs) << c.term;
+    EXPECT_EQ(caps.EnterModes(), c.enter) << c.term;
+    EXPECT_EQ(caps.LeaveModes(), c.leave) << c.term;
+  }
+  EXPECT_EQ(CapsFor("xterm-256color").leaveScreen, "\x1b[?1049l\x1b[23;0;0t");
+  // vt220's line-drawing switch comes without its padding too.
+  EXPECT_EQ(CapsFor("vt220", false).features.lineDrawing.on, "\x1b(0");
+}
+
+TEST(TerminalCapabilities, ABrokenLineDrawingMapCannotSendControlBytes) {
+  TerminfoEntry e;
+  e.found = true;
+  e.smacs = "\x1b(0";
+  e.rmacs = "\x1b(B";
+  e.acsc = std::string("q\x1bxx") + "l\x7f";
+  const TerminalCaps caps = DecideCapabilities("odd", e, nullptr, false);
+  ASSERT_EQ(caps.features.glyphs, GlyphSet::LineDrawing);
+  EXPECT_EQ(caps.features.lineDrawing.map['q'], 0);
+  EXPECT_EQ(caps.features.lineDrawing.map['x'], 'x');
+  EXPECT_EQ(caps.features.lineDrawing.map['l'], 0);
+  // The frame corner then falls back to ASCII.
+  EXPECT_EQ(platform::NarrowGlyphFor(0xC9, caps.features.lineDrawing), (platform::NarrowGlyph{'+', false}));
+}
+
+TEST(TerminalCharset, FramesShadesAndBlocksThroughTheLineDrawingSet) {
+  const platform::LineDrawing xterm = CapsFor("xterm-256color", false).features.lineDrawing;
+  const platform::LineDrawing tmux = CapsFor("tmux-256color", false).features.lineDrawing;
+  struct Case {
+    uint8_t ch;
+    platform::NarrowGlyph xterm, tmux;
+  };
+  const Case cases[] = {
+      {0xC9, {'l', true}, {'l', true}},    // ╔ as ┌
+      {0xCD, {'q', true}, {'q', true}},    // ═ as ─
+      {0xBA, {'x', true}, {'x', true}},    // ║
+      {0xBC, {'j', true}, {'j', true}},    // ╝
+      {0xCE, {'n', true}, {'n', true}},    // ╬
+      {0xB0, {'a', true}, {'h', true}},    // ░: the board of squares where there is one
+      {0xB2, {'a', true}, {'a', true}},    // ▓
+      {0xDB, {'a', true}, {'0', true}},    // █: the solid block where there is one
+      {0xF8, {'f', true}, {'f', true}},    // °
+      {0x82, {'e', false}, {'e', false}},  // é
+      {0x9A, {'U', false}, {'U', false}},  // Ü
+      {0xE1, {'B', false}, {'B', false}},  // ß
+      {'7', {'7', false}, {'7', false}},  {0x00, {' ', false}, {' ', false}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::NarrowGlyphFor(c.ch, xterm), c.xterm) << int(c.ch);
+    EXPECT_EQ(platform::NarrowGlyphFor(c.ch, tmux), c.tmux) << int(c.ch);
+  }
+  for (int ch = 0; ch < 256; ++ch) {
+    const char a = platform::AsciiFor(static_cast<uint8_t>(ch));
+    EXPECT_TRUE(a >= 0x20 && a < 0x7F) << "code " << ch << " has no printable ASCII form";
+    if (ch >= 0x20 && ch < 0x7F) {
+      EXPECT_EQ(a, ch);
+    }
+  }
+}
+
+TEST(TerminalCharset, TheLocaleSaysWhetherTextIsUtf8) {
+  const ScopedEnv ctype("LC_CTYPE", nullptr), lang("LANG", nullptr);
+  struct Case {
+    const char* lcAll;
+    bool utf8;
+  };
+  for (const Case& c : {Case{"C.UTF-8", true}, Case{"C", false}, Case{"POSIX", false}}) {
+    const ScopedEnv all("LC_ALL", c.lcAll);
+    EXPECT_EQ(platform::LocaleIsUtf8(), c.utf8) << c.lcAll;
+  }
+  const ScopedEnv all("LC_ALL", nullptr);
+  const ScopedEnv utf8Lang("LANG", "C.UTF-8");
+  EXPECT_TRUE(platform::LocaleIsUtf8());
+}
+
+TEST(TerminalGlyphProbe, TheAnswersAreTakenOutAndTheKeysKept) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> chunks;
+    std::string keys;
+    bool utf8, done;
+  };
+  const Case cases[] = {
+      {"utf8", {"\x1b[5;2R\x1b[?62;22c"}, "", true, true},
+      {"eight bits", {"\x1b[5;3R\x1b[?1;2c"}, "", false, true},
+      {"keys around, split answers",
+       {"ab\x1b[", "5;2", "R\x1b[A\x1b[?6",
+        "c"
+        "x"},
+       "ab\x1b[Ax",
+       true,
+       true},
+      // Shift+F3 in the old form looks like a report for row 1: a key.
+      {"a key that looks like a report", {"\x1b[1;2R\x1b[?6c"}, "\x1b[1;2R", false, true},
+      {"no answer", {"q"}, "q", false, false},
+      {"a lone ESC at the end waits", {"\x1b"}, "", false, false},
+  };
+  for (const Case& c : cases) {
+    platform::GlyphProbe probe;
+    std::string keys;
+    for (const std::string& chunk : c.chunks) keys += probe.Take(chunk);
+    EXPECT_EQ(probe.DecodesUtf8(), c.utf8) << c.name;
+    EXPECT_EQ(probe.Done(), c.done) << c.name;
+    EXPECT_EQ(keys, c.keys) << c.name;
+  }
+  platform::GlyphProbe probe;
+  EXPECT_EQ(probe.Take("\x1b[5;"), "");
+  EXPECT_EQ(probe.Rest(), "\x1b[5;");
+}
+
+TEST(TerminalView, HowATerminalOfEachSizeShowsTheScreen) {
+  struct Case {
+    bool known;
+    int rows, cols;
+    Fit fit;
+  };
+  const Case cases[] = {
+      {true, 25, 80, Fit::Whole},         {true, 60, 200, Fit::Whole},   {true, 24, 80, Fit::AllButOneRow},
+      {true, 24, 132, Fit::AllButOneRow}, {true, 23, 80, Fit::TooSmall}, {true, 25, 79, Fit::TooSmall},
+      {true, 1, 1, Fit::TooSmall},        {false, 0, 0, Fit::Whole},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(platform::FitFor(c.known, c.rows, c.cols), c.fit) << c.rows << "x" << c.cols;
+}
+
+TEST(TerminalView, TheMessageFitsAndSaysHowToLeave) {
+  const std::string wide = platform::TooSmallMessage(20, 70);
+  EXPECT_EQ(wide,
+            "Tivrolan needs a terminal of at least 80 x 24 characters; this one is\r\n"
+            "70 x 20. Make it larger, or press Ctrl+C to leave.");
+  const std::string narrow = platform::TooSmallMessage(3, 12);
+  size_t lines = 1, longest = 0, start = 0;
+  for (size_t i = 0; i <= narrow.size(); ++i) {
+    if (i == narrow.size() || narrow[i] == '\r') {
+      longest = std::max(longest, i - start);
+      if (i < narrow.size()) ++lines, start = i + 2;
+    }
+  }
+  EXPECT_EQ(lines, 3u);
+  EXPECT_LE(longest, 12u);
+}
+
+using Screen = std::array<uint16_t, kCells>;
+
+Screen Bands() {
+  Screen s;
+  s.fill(0x17B1);
+  for (int i = kColumns; i < 24 * kColumns; ++i) s[static_cast<size_t>(i)] = 0x1E20;
+  return s;
+}
+
+void SetRow(Screen& s, int row, uint16_t word) {
+  std::fill(s.begin() + row * kColumns, s.begin() + (row + 1) * kColumns, word);
+}
+
+platform::Cursor CursorAt(int row, int col) {
+  platform::Cursor c;
+  c.visible = true;
+  c.row = row;
+  c.col = col;
+  return c;
+}
+
+TEST(TerminalView, TheRowsShownFollowTheCursorAndWhatChanged) {
+  platform::RowWindow w;
+  Screen s = Bands();
+  EXPECT_FALSE(w.Follow(s.data(), CursorAt(6, 40)));
+  EXPECT_EQ(w.Top(), 0) << "both ends shade bands: row 25 is left out";
+  // The function-key line comes on in row 25.
+  SetRow(s, 24, 0x7031);
+  EXPECT_TRUE(w.Follow(s.data(), CursorAt(6, 40)));
+  EXPECT_EQ(w.Top(), 1);
+  EXPECT_FALSE(w.Follow(s.data(), CursorAt(6, 41))) << "nothing changed at either end";
+  EXPECT_EQ(w.Top(), 1);
+  // Something written in row 1.
+  SetRow(s, 0, 0x1741);
+  EXPECT_TRUE(w.Follow(s.data(), {}));
+  EXPECT_EQ(w.Top(), 0);
+  // The cursor's row wins over a change at the other end.
+  SetRow(s, 0, 0x1742);
+  EXPECT_TRUE(w.Follow(s.data(), CursorAt(24, 3)));
+  EXPECT_EQ(w.Top(), 1);
+  const platform::Cursor shown = w.Shown(CursorAt(24, 3));
+  EXPECT_TRUE(shown.visible);
+  EXPECT_EQ(shown.row, 23);
+  EXPECT_FALSE(w.Shown(CursorAt(0, 3)).visible) << "a cursor outside the view is not shown";
+  // A fresh start where only row 1 is a band: row 1 is left out.
+  w.Reset();
+  Screen t = Bands();
+  SetRow(t, 24, 0x7031);
+  t[24 * kColumns + 5] = 0x7032;
+  EXPECT_FALSE(w.Follow(t.data(), CursorAt(6, 40)));
+  EXPECT_EQ(w.Top(), 1);
+}
+
+// A run's screens for the ScreenOutput tests: terminal caps as for xterm-256color, with or without
+// the alternate screen.
+TerminalCaps Xterm(bool alternateScreen = true) {
+  TerminalCaps caps = CapsFor("xterm-256color");
+  if (!alternateScreen) caps.enterScreen = caps.leaveScreen = "";
+  return caps;
+}
+
+platform::Snapshot Snap(const Screen& cells, platform::Cursor cursor = {}) {
+  platform::Snapshot s;
+  s.cells = cells;
+  s.cursor = cursor;
+  return s;
+}
+
+TEST(TerminalScreenOutput, AnEightyByTwentyFourTerminalGetsTwentyFourRows) {
+  platform::ScreenOutput out(Xterm(), "xterm-256color");
+  std::string bytes;
+  EXPECT_EQ(out.Resize(true, 24, 80, bytes), Fit::AllButOneRow);
+  EXPECT_EQ(bytes, "\x1b[0m\x1b[H\x1b[2J");
+  EXPECT_TRUE(out.ScreenShown());
+  EXPECT_EQ(out.FinalRow(), 24);
+  Screen s = Bands();
+  for (int c = 0; c < 5; ++c)
+    s[static_cast<size_t>(23 * kColumns + c)] = static_cast<uint16_t>(0x1E00 | "Last!"[c]);
+  bytes.clear();
+  out.Frame(Snap(s), 0, false, std::nullopt, bytes);
+  EXPECT_NE(bytes.find("Last!"), std::string::npos) << "row 24 is shown";
+  EXPECT_EQ(bytes.find("\x1b[25"), std::string::npos) << "nothing is written to a 25th row";
+  // Row 25 gets the key line: the view moves up a row, and it goes to the terminal's last row.
+  for (int c = 0; c < 4; ++c)
+    s[static_cast<size_t>(24 * kColumns + c)] = static_cast<uint16_t>(0x7000 | "Keys"[c]);
+  bytes.clear();
+  out.Frame(Snap(s), 0, false, std::nullopt, bytes);
+  EXPECT_NE(bytes.find("\x1b[23HLast!\n\r\x1b[30;47mKeys"), std::string::npos)
+      << testing::PrintToString(bytes);
+
+  // An exactly 80 x 25 terminal shows all of it; a terminal that does not say its size too.
+  for (const bool known : {true, false}) {
+    platform::ScreenOutput whole(Xterm(), "xterm-256color");
+    bytes.clear();
+    EXPECT_EQ(whole.Resize(known, 25, 80, bytes), Fit::Whole);
+    EXPECT_EQ(whole.FinalRow(), 25);
+    whole.Frame(Snap(Bands()), 0, false, std::nullopt, bytes);
+    bytes.clear();
+    whole.Frame(Snap(s), 0, false, std::nullopt, bytes);
+    EXPECT_EQ(bytes, "\x1b[24H\x1b[93mLast!\n\r\x1b[30;47mKeys");
+  }
+}
+
+TEST(TerminalScreenOutput, ATooSmallTerminalGetsTheMessageAndNoFrames) {
+  platform::ScreenOutput out(Xterm(), "xterm-256color");
+  std::string bytes;
+  EXPECT_EQ(out.Resize(true, 20, 70, bytes), Fit::TooSmall);
+  EXPECT_EQ(bytes, "\x1b[0m\x1b[H\x1b[2J" + platform::TooSmallMessage(20, 70));
+  EXPECT_EQ(out.FinalRow(), 2);
+  EXPECT_FALSE(out.ScreenShown());
+  Screen s = Bands();
+  s[0] = 0x9E31;  // blinking
+  bytes.clear();
+  out.Frame(Snap(s), 0, false, std::nullopt, bytes);
+  EXPECT_EQ(bytes, "");
+  EXPECT_FALSE(out.Blinking()) << "nothing to blink on a message";
+  // Grown: the whole screen comes back.
+  bytes.clear();
+  out.Resize(true, 30, 100, bytes);
+  out.Frame(Snap(s), 0, false, std::nullopt, bytes);
+  EXPECT_GT(bytes.size(), 200u);
+  EXPECT_TRUE(out.Blinking());
+}
+
+TEST(TerminalScreenOutput, BlinkingFollowsThePhaseAndTheLastFrameShowsEverything) {
+  platform::ScreenOutput out(Xterm(), "xterm-256color");
+  std::string bytes;
+  out.Resize(true, 25, 80, bytes);
+  Screen s = Bands();
+  s[static_cast<size_t>(5 * kColumns + 7)] = 0x9E31;
+  const uint64_t off = platform::ScreenOutput::kBlinkHalfPeriod;  // the second half period
+  ASSERT_TRUE(platform::ScreenOutput::BlinkOffPhase(off));
+  bytes.clear();
+  out.Frame(Snap(s), off, false, std::nullopt, bytes);
+  EXPECT_EQ(bytes.find('1'), std::string::npos) << "the blinking 1 is dark in the off phase";
+  bytes.clear();
+  out.Frame(Snap(s), off, false, std::nullopt, bytes);
+  EXPECT_EQ(bytes, "") << "same screen, same phase";
+  bytes.clear();
+  out.Frame(Snap(s), off, true, std::nullopt, bytes);
+  EXPECT_EQ(bytes, "\x1b[6;8H\x1b[93m1") << "the last frame shows it, whatever the phase";
+  // With bit 7 as the bright background nothing blinks.
+  platform::Snapshot bright = Snap(s);
+  bright.blink = false;
+  bytes.clear();
+  out.Frame(bright, off, false, std::nullopt, bytes);
+  EXPECT_FALSE(out.Blinking());
+}
+
+void Write(platform::ScreenOutput& out, const std::string& text) {
+  for (const char c : text) out.NoteConsoleOutput(static_cast<uint8_t>(c));
+}
+
+TEST(TerminalScreenOutput, WhatTheLastScreenSaidIsWrittenAgainAfterTheAlternateScreen) {
+  const std::string report = "\r\nSubscript out of range in module DAZAVAB3 at address 0F2E:1234\r\n";
+  const std::string prompt = "\r\nHit any key to return to system\r\n";
+  struct Case {
+    const char* name;
+    TerminalCaps caps;
+    std::string written;
+    std::string farewell;
+  };
+  const Case cases[] = {
+      {"error report", Xterm(), report + prompt,
+       "Subscript out of range in module DAZAVAB3 at address 0F2E:1234\n"},
+      {"break report", Xterm(), "*Break*" + prompt, "*Break*\n"},
+      {"the bell is not written", Xterm(), "\a", ""},
+      {"no report", Xterm(), "", ""},
+      {"the report stays on a terminal without the alternate screen", Xterm(false), report + prompt, ""},
+      {"no terminfo entry", CapsFor("no-such-terminal"), "",
+       "tivrolan: TERM=no-such-terminal has no terminfo entry; the screen was drawn with plain ANSI "
+       "sequences "
+       "(8 colours, no alternate screen)\n"},
+  };
+  for (const Case& c : cases) {
+    platform::ScreenOutput out(c.caps, c.caps.known ? "xterm-256color" : "no-such-terminal");
+    Write(out, c.written);
+    EXPECT_EQ(out.Farewell(), c.farewell) << c.name;
+  }
+  // Only the last lines are kept, however much was written.
+  platform::ScreenOutput out(Xterm(), "xterm-256color");
+  for (int i = 0; i < 100; ++i) Write(out, "line " + std::to_string(i) + "\r\n");
+  Write(out, "*Break*");
+  const std::string farewell = out.Farewell();
+  EXPECT_EQ(farewell.find("line 92"), std::string::npos);
+  EXPECT_NE(farewell.find("line 99\n*Break*\n"), std::string::npos);
+  // In a terminal without UTF-8 the report's glyphs are ASCII.
+  platform::ScreenOutput narrow(CapsFor("xterm-256color", false), "xterm-256color");
+  Write(narrow, "\x82t\x82\r\n");
+  EXPECT_EQ(narrow.Farewell(), "ete\n");
+  platform::ScreenOutput wide(Xterm(), "xterm-256color");
+  Write(wide, "\x82t\x82\r\n");
+  EXPECT_EQ(wide.Farewell(), "été\n");
+}
+
+}  // namespace
