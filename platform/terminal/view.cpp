@@ -55,8 +55,7 @@ Fit FitFor(bool sizeKnown, int rows, int cols) {
 
 std::string TooSmallMessage(int rows, int cols) {
   const std::string text = "Tivrolan needs a terminal of at least 80 x 24 characters; this one is " +
-                           std::to_string(cols) + " x " + std::to_string(rows) +
-                           ". Make it larger, or press Ctrl+C to leave.";
+                           std::to_string(cols) + " x " + std::to_string(rows) + ". Press Ctrl+C to leave.";
   const std::vector<std::string> lines = Wrap(text, std::max(cols, 1));
   std::string out;
   for (size_t i = 0; i < lines.size() && static_cast<int>(i) < rows; ++i) {

@@ -270,7 +270,7 @@ TEST(TerminalView, TheMessageFitsAndSaysHowToLeave) {
   const std::string wide = platform::TooSmallMessage(20, 70);
   EXPECT_EQ(wide,
             "Tivrolan needs a terminal of at least 80 x 24 characters; this one is\r\n"
-            "70 x 20. Make it larger, or press Ctrl+C to leave.");
+            "70 x 20. Press Ctrl+C to leave.");
   const std::string narrow = platform::TooSmallMessage(3, 12);
   size_t lines = 1, longest = 0, start = 0;
   for (size_t i = 0; i <= narrow.size(); ++i) {
