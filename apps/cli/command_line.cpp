@@ -262,10 +262,9 @@ std::string HelpText(const Program& program) {
 }
 
 std::string VersionText(const Program& program) {
-  return program.name + " " + program.version + "\n" +
-         "Copyright (c) 2026 The Tivrolan developers. MIT licence.\n" +
-         "The IBM VGA font: Px_IBM_VGA9 from the Ultimate Oldschool PC Font Pack by VileR,\n" +
-         "Copyright 2015-2016 VileR, CC BY-SA 4.0 (https://int10h.org/oldschool-pc-fonts/).\n";
+  std::string out = program.name + " " + program.version + "\n";
+  for (const std::string& p : Paragraphs(program.credits)) out += Wrapped(Plain(p), 0);
+  return out;
 }
 
 std::string ManPage(const Program& program, std::string_view date) {
@@ -296,6 +295,10 @@ std::string ManPage(const Program& program, std::string_view date) {
     out += ".SH " + Upper(s.title) + "\n";
     paragraphs(s.text);
     for (const Entry& e : s.entries) out += ".TP\n" + Roff(e.term) + "\n" + Roff(e.text) + "\n";
+  }
+  if (!program.credits.empty()) {
+    out += ".SH COPYRIGHT\n";
+    paragraphs(program.credits);
   }
   if (!program.seeAlso.empty()) {
     out += ".SH SEE ALSO\n";

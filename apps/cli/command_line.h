@@ -45,6 +45,7 @@ struct Program {
   std::vector<Option> options;  // --help and --version come on top of these
   std::vector<Section> sections;
   std::vector<std::string> seeAlso;  // "tivrolan(1)"
+  std::string credits;               // --version's lines after the name: copyright, licences
 };
 
 // What the command line asks for.

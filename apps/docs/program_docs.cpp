@@ -40,6 +40,8 @@ cli::Section ExitStatus() {
           false};
 }
 
+const char* const kCopyright = "Copyright (c) 2026 The Tivrolan developers. MIT licence.";
+
 const char* const kCommonDescription =
     "Tivrolan is a small calendar for the PC text screen, 80 columns by 25 rows, with a window "
     "manager of its own, running on an emulated PC: video memory, BIOS data area, keyboard buffer, "
@@ -101,6 +103,7 @@ cli::Program TerminalProgram() {
                         {},
                         false});
   p.seeAlso = {"tivrolan-vga(1)", "terminfo(5)"};
+  p.credits = kCopyright;
   return p;
 }
 

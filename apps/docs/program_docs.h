@@ -16,5 +16,6 @@ cli::Program TerminalProgram();
 std::vector<cli::Entry> CalendarKeys();
 cli::Section ExitStatus();
 extern const char* const kCommonDescription;
+extern const char* const kCopyright;  // the program's copyright and licence
 
 }  // namespace apps

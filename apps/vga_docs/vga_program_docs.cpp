@@ -84,6 +84,11 @@ cli::Program VgaProgram(platform::DesktopOptions& options) {
        {},
        false});
   p.seeAlso = {"tivrolan(1)"};
+  // The font is compiled into this program: its credit goes with it.
+  p.credits = std::string(kCopyright) +
+              "\n\nThe IBM VGA font is Px_IBM_VGA9 from the Ultimate Oldschool PC Font Pack by VileR "
+              "(Copyright 2015-2016 VileR, https://int10h.org/oldschool-pc-fonts/), licensed under "
+              "CC BY-SA 4.0 (https://creativecommons.org/licenses/by-sa/4.0/).";
   return p;
 }
 

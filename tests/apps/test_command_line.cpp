@@ -234,7 +234,7 @@ TEST(ManPage, HasTheSectionsAndEveryOption) {
     const std::string page = cli::ManPage(p, "2026-12-25");
     for (const char* section :
          {".SH NAME\n", ".SH SYNOPSIS\n", ".SH DESCRIPTION\n", ".SH OPTIONS\n", ".SH KEYS\n",
-          ".SH EXIT STATUS\n", ".SH ENVIRONMENT\n", ".SH BUGS\n", ".SH SEE ALSO\n"})
+          ".SH EXIT STATUS\n", ".SH ENVIRONMENT\n", ".SH BUGS\n", ".SH COPYRIGHT\n", ".SH SEE ALSO\n"})
       EXPECT_NE(page.find(section), std::string::npos) << p.name << " " << section;
     for (const cli::Option& o : p.options) {
       EXPECT_NE(page.find("\\fB\\-\\-" + o.name + "\\fR"), std::string::npos) << o.name;
@@ -246,7 +246,10 @@ TEST(ManPage, HasTheSectionsAndEveryOption) {
     for (char c : page)
       EXPECT_TRUE(c == '\n' || (c >= ' ' && c <= '~')) << p.name << " has a byte " << int(c);
   }
-  EXPECT_NE(cli::ManPage(apps::VgaProgram(options), "d").find(".SH FILES\n"), std::string::npos);
+  const std::string vga = cli::ManPage(apps::VgaProgram(options), "d");
+  EXPECT_NE(vga.find(".SH FILES\n"), std::string::npos);
+  EXPECT_NE(vga.find("Px_IBM_VGA9 from the Ultimate Oldschool PC Font Pack by VileR"), std::string::npos)
+      << "the font's credit where the font is shipped";
 }
 
 // Roff's own characters in a text stay text: a dash is a minus sign, a backslash is printed, a
