@@ -42,7 +42,10 @@ bash packaging/validate.sh "$WORK/root/usr/share/applications/org.tivrolan.Tivro
 grep -q '^License: MIT$' "$WORK/root/usr/share/doc/tivrolan/copyright" || fail "copyright: no MIT licence"
 grep -q '^License: CC-BY-SA-4.0$' "$WORK/root/usr/share/doc/tivrolan/copyright" || fail "copyright: no CC BY-SA 4.0"
 grep -q 'VileR' "$WORK/root/usr/share/doc/tivrolan/copyright" || fail "copyright: the font's author is not named"
-dpkg-deb -f "$deb" Depends | grep -q 'libsdl2' || fail "the dependencies were not found from the libraries: $(dpkg-deb -f "$deb" Depends)"
+# The window's SDL and the terminal's terminfo library, as dpkg-shlibdeps finds them in the programs.
+for lib in libsdl2 libtinfo; do
+  dpkg-deb -f "$deb" Depends | grep -q "$lib" || fail "no $lib among the dependencies: $(dpkg-deb -f "$deb" Depends)"
+done
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "package test: not root, so the package is tried unpacked in $WORK/root, not installed" >&2
