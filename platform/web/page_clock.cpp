@@ -33,4 +33,41 @@ uint64_t SteadyClock(uint64_t clock) {
   return vga::ClockOfFrame(frame / period * period + from + (inPeriod >= from ? period : 0));
 }
 
+BlinkLayout BlinkLayoutOf(const Snapshot& screen) {
+  BlinkLayout layout;
+  const Cursor& cursor = screen.cursor;
+  if (cursor.visible) {
+    layout.cursor = true;
+    layout.row = cursor.row;
+    layout.col = cursor.col;
+    layout.first = cursor.first;
+    layout.last = cursor.last;
+    const uint16_t cell = screen.cells[static_cast<size_t>(cursor.row * kColumns + cursor.col)];
+    layout.cursorColor = vga::PaletteColor(cell >> 8 & 0x0F);
+  }
+  if (!screen.blink) return layout;
+  for (int row = 0; row < kRows; ++row) {
+    for (int col = 0; col < kColumns; ++col) {
+      const uint16_t cell = screen.cells[static_cast<size_t>(row * kColumns + col)];
+      if (!(cell & 0x8000)) continue;
+      const uint32_t color = vga::PaletteColor(cell >> 12 & 0x07);
+      BlinkRun* last = layout.runs.empty() ? nullptr : &layout.runs.back();
+      if (last && last->row == row && last->col + last->length == col && last->color == color)
+        ++last->length;
+      else
+        layout.runs.push_back(BlinkRun{row, col, 1, color});
+    }
+  }
+  return layout;
+}
+
+std::vector<int32_t> BlinkWords(const BlinkLayout& layout) {
+  const auto word = [](uint32_t v) { return static_cast<int32_t>(v); };
+  std::vector<int32_t> words{layout.cursor ? 1 : 0, layout.row,  layout.col,
+                             layout.first,          layout.last, word(layout.cursorColor)};
+  for (const BlinkRun& run : layout.runs)
+    words.insert(words.end(), {run.row, run.col, run.length, word(run.color)});
+  return words;
+}
+
 }  // namespace platform::web

@@ -4,7 +4,7 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
+#include <vector>
 
 #include "platform/pc/machine.h"
 
@@ -20,6 +20,27 @@ double TimerMs(uint64_t now, uint64_t wake);
 // The first clock from `clock` on at which blinking text is shown and the cursor is not: the
 // picture that stands when nothing turns the blink any more.
 uint64_t SteadyClock(uint64_t clock);
+
+// What blinks on the screen, for the page to blink above the canvas (which shows the steady
+// picture): the cursor's scan lines in its cell's foreground colour, shown in the first half of the
+// cursor's period, and the runs of blinking cells, covered by their background colour in the second
+// half of the text's.
+struct BlinkRun {
+  int row = 0, col = 0, length = 0;
+  uint32_t color = 0;  // 0x00RRGGBB
+  bool operator==(const BlinkRun&) const = default;
+};
+struct BlinkLayout {
+  bool cursor = false;
+  int row = 0, col = 0, first = 0, last = 0;
+  uint32_t cursorColor = 0;
+  std::vector<BlinkRun> runs;
+  bool operator==(const BlinkLayout&) const = default;
+};
+BlinkLayout BlinkLayoutOf(const Snapshot& screen);
+// The layout as the page reads it: cursor shown (0/1), row, column, first and last line, colour;
+// then row, column, length and colour for each run.
+std::vector<int32_t> BlinkWords(const BlinkLayout& layout);
 
 // Pixels 0x00RRGGBB as the canvas's RGBA bytes (a little-endian word 0xAABBGGRR, opaque).
 constexpr uint32_t RgbaOfPixel(uint32_t p) {

@@ -3,8 +3,10 @@
 // The program runs on the page's main thread and gives the browser its turn whenever it waits:
 // `WaitUntil` suspends the program (Asyncify) in a promise that the page settles at the deadline or
 // at the next key press, whichever comes first. There is no frame loop: the canvas is drawn when the
-// screen changed, and a timer is set only for the next moment that matters (a due interrupt, a
-// deadline, or the next turn of a blink phase while something on the screen blinks).
+// screen changed, and a timer is set only for the next moment that matters (a due interrupt or a
+// deadline). The canvas holds the steady picture (blinking text shown, no cursor); the cursor and
+// the blinking cells blink in animated images above it, which the browser's compositor turns
+// without waking the page.
 #include "platform/web/web_machine.h"
 
 #include <emscripten.h>
@@ -29,6 +31,10 @@ EM_ASYNC_JS(void, tivrolan_page_wait, (double ms), { await Module.page.wait(ms);
 // Shows 720 x 400 RGBA pixels, of which `count` boxes (x, y, width, height each) changed.
 EM_JS(void, tivrolan_page_present, (const uint8_t* rgba, const int32_t* boxes, int count),
       { Module.page.present(rgba, boxes, count); });
+// What blinks above the canvas: `count` words (see `BlinkWords`), the clock's origin on the page's
+// clock and the VGA's frame in milliseconds.
+EM_JS(void, tivrolan_page_blink, (const int32_t* words, int count, double originMs, double frameMs),
+      { Module.page.blink(words, count, originMs, frameMs); });
 // The browser's local date as ((year * 16 + month) * 32 + day) * 8 + weekday.
 EM_JS(double, tivrolan_page_date, (), {
   const d = new Date();
@@ -59,8 +65,8 @@ class WebMachine : public Machine {
 
   ~WebMachine() override {
     // The last picture stays on the canvas as it stands, with whatever blinks in its shown phase
-    // and no cursor: nothing turns the phases any more.
-    Show(SteadyClock(Now()));
+    // and no cursor: nothing blinks any more.
+    Show();
     Settle();
     running = nullptr;
   }
@@ -87,7 +93,7 @@ class WebMachine : public Machine {
     return static_cast<uint64_t>(ms * (static_cast<double>(kPitHz) / 1000.0));
   }
 
-  void Present() override { Show(Now()); }
+  void Present() override { Show(); }
 
   void WaitUntil(uint64_t until) override {
     // A wait for a key with no deadline: the screen stands, and what changed on it is news.
@@ -95,13 +101,9 @@ class WebMachine : public Machine {
     for (;;) {
       const uint64_t now = Now();
       if (until && now >= until) return;
-      uint64_t wake = until;
-      const uint64_t turn = renderer_.NextChange(now);
-      if (turn && (!wake || turn < wake)) wake = turn;
       const size_t keysBefore = keysTyped_;
-      tivrolan_page_wait(TimerMs(now, wake));
+      tivrolan_page_wait(TimerMs(now, until));
       if (keysTyped_ != keysBefore) return;
-      if (turn && Now() >= turn) Present();
     }
   }
 
@@ -115,8 +117,17 @@ class WebMachine : public Machine {
   void OnEvent(const Event& e) override { speaker_.OnEvent(e); }
 
  private:
-  void Show(uint64_t clock) {
-    if (!renderer_.Draw(*this, clock)) return;
+  // Draws the steady picture where it changed, and tells the page what blinks on it.
+  void Show() {
+    const BlinkLayout blink = BlinkLayoutOf(Screen());
+    if (blink != blink_ || !blinkSent_) {
+      blink_ = blink;
+      blinkSent_ = true;
+      const std::vector<int32_t> words = BlinkWords(blink);
+      const double frameMs = static_cast<double>(vga::ClockOfFrame(1000000)) * 1000.0 / kPitHz / 1e6;
+      tivrolan_page_blink(words.data(), static_cast<int>(words.size()), start_, frameMs);
+    }
+    if (!renderer_.Draw(*this, SteadyClock(Now()))) return;
     // Only the boxes that changed are converted to the bytes R, G, B, A that ImageData holds (a
     // little-endian word ABGR) and passed on: a blinking cursor is one cell, not the whole screen.
     const uint32_t* pixels = renderer_.Pixels();
@@ -151,6 +162,8 @@ class WebMachine : public Machine {
   WebSpeaker speaker_;
   std::vector<uint32_t> rgba_;  // the picture as the canvas takes it
   std::vector<int32_t> boxes_;  // x, y, width, height of each box that changed
+  BlinkLayout blink_;
+  bool blinkSent_ = false;
   Announcer announcer_;
   size_t keysTyped_ = 0;   // keys typed so far, so that a wait knows one came
   bool answered_ = false;  // ENTER typed since the screen was last read out

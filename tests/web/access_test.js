@@ -147,24 +147,22 @@ async function zoomRun(browser, url) {
         `zoom 125 %, 150 %, 200 %: the screen grows with the ratio and is never narrower than the text (${JSON.stringify(sizes)})`);
 
   // Whole device pixels where they fit: each pixel of the VGA's picture as a 2×2 block.
-  // The cursor blinks meanwhile: its cell (whatever changes between looks) is left out.
+  // Each 2×2 block one colour, that of the canvas's pixel, but in the cells that blink above it.
   await page.setViewport({ width: 800, height: 700, deviceScaleFactor: 2 });
   await sleep(300);
   const source = await lib.grabCanvas(page);
-  const blinking = new Set();
-  for (let i = 0; i < 4; ++i) {
-    await sleep(70);
-    const again = await lib.grabCanvas(page);
-    again.forEach((p, j) => { if (p !== source[j]) blinking.add(Math.floor(j / lib.WIDTH / 16) * 80 + Math.floor(j % lib.WIDTH / 9)); });
-  }
+  const blink = await page.evaluate(() => Module.stats.blink);
+  const blinking = new Set(blink.runs.flatMap((r) => [...Array(r.length).keys()].map((i) => r.row * 80 + r.col + i)));
+  if (blink.cursor) blinking.add(blink.cursor.row * 80 + blink.cursor.col);
   const big = await shot(page);
-  let exact = big.width === 1440 && big.height === 800 && blinking.size <= 1;
+  let exact = big.width === 1440 && big.height === 800;
   for (let i = 0; exact && i < big.pixels.length; ++i) {
     const x = (i % big.width) >> 1, y = Math.floor(i / big.width) >> 1;
-    if (blinking.has(Math.floor(y / 16) * 80 + Math.floor(x / 9))) continue;
-    if (big.pixels[i] !== source[y * lib.WIDTH + x]) {
+    const block = big.pixels[(2 * y) * big.width + 2 * x];
+    const want = blinking.has(Math.floor(y / 16) * 80 + Math.floor(x / 9)) ? block : source[y * lib.WIDTH + x];
+    if (big.pixels[i] !== want) {
       exact = false;
-      big.differs = `${x},${y}: ${big.pixels[i].toString(16)} for ${source[y * lib.WIDTH + x].toString(16)}`;
+      big.differs = `${x},${y}: ${big.pixels[i].toString(16)} for ${want.toString(16)}`;
     }
   }
   check(exact, `at ratio 2 every pixel of the screen is a 2×2 block of device pixels (${big.width}×${big.height}` +

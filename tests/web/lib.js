@@ -64,7 +64,7 @@ async function launch() {
   // A page that stops answering (the program spinning without yielding) fails the run within half a
   // minute instead of the default three.
   const browser = await puppeteer.launch({ executablePath: findOnPath('chromium'), headless: true, args,
-                                           defaultViewport: { width: 1000, height: 800 },
+                                           defaultViewport: { width: 800, height: 700 },
                                            protocolTimeout: 30000 });
   const close = async () => {
     await browser.close();
@@ -101,6 +101,16 @@ async function grabCanvas(page) {
   const pixels = new Uint32Array(WIDTH * HEIGHT);
   for (let i = 0; i < pixels.length; ++i) pixels[i] = (rgb[i * 3] << 16) | (rgb[i * 3 + 1] << 8) | rgb[i * 3 + 2];
   return pixels;
+}
+
+// The screen as the page shows it (the canvas and what blinks above it), as 0xRRGGBB values; the
+// page must show it at 720 x 400 device pixels.
+async function grabScreen(page) {
+  const rect = await page.$eval('#screen', (c) => c.getBoundingClientRect().toJSON());
+  const png = await page.screenshot({ clip: { x: rect.x, y: rect.y, width: rect.width, height: rect.height } });
+  const picture = decodePng(Buffer.from(png));
+  if (picture.width !== WIDTH || picture.height !== HEIGHT) throw new Error(`the screen is ${picture.width}x${picture.height}`);
+  return picture.pixels;
 }
 
 // Whether the cell at (row, col) (1-based) shows `code` in `attr` exactly, pixel for pixel, with the
@@ -169,4 +179,4 @@ function cp437(text) {
   return [...text].map((ch) => (ch in frame ? frame[ch] : ch.charCodeAt(0)));
 }
 
-module.exports = { WIDTH, HEIGHT, PALETTE, serve, launch, readFont, grabCanvas, cellDiffers, cp437, decodePng };
+module.exports = { WIDTH, HEIGHT, PALETTE, serve, launch, readFont, grabCanvas, grabScreen, cellDiffers, cp437, decodePng };

@@ -1,7 +1,7 @@
 // The web page in headless Chromium, as a person uses it: a query typed at the prompts, the month
-// window checked pixel by pixel against the font and the palette, the 14th blinking, ENTER giving
-// back the cascade, ESC ending with the credit box; no error logged, and no CPU spent while the
-// program waits for a key.
+// window checked pixel by pixel against the font and the palette, the cursor and the 14th blinking
+// as the page shows them, ENTER giving back the cascade, ESC ending with the credit box; no error
+// logged, and nothing woken while the program waits for a key.
 //   node page_test.js <build-web/web> <generated font .inc>
 'use strict';
 
@@ -10,14 +10,11 @@ const lib = require('./lib');
 const [webDir, fontFile] = process.argv.slice(2);
 const font = lib.readFont(fontFile);
 
-// The VGA's blink phases in milliseconds: the cursor turns every 8 frames, blinking text every 16.
-const FRAME_MS = 1000 / 70.086;
-const CURSOR_PHASE_MS = 8 * FRAME_MS;
-const TEXT_PHASE_MS = 16 * FRAME_MS;
-// Whether `wakes` in `ms` stay within the turns of a blink phase, with a little room for the first
-// and last. The PC's timer ticks wake nobody while the program waits for a key.
-function withinBlink(wakes, ms, phaseMs) {
-  return wakes.count <= ms / phaseMs + 3;
+// While the program waits for a key nothing wakes the page: the PC's timer ticks are delivered
+// when it next wakes, and the blink is the compositor's. Once in a while the page makes its
+// blinking images afresh (every 20 s), which a watch of a few seconds may see once.
+function wokeNobody(wakes) {
+  return wakes.count <= 1;
 }
 
 const failures = [];
@@ -122,7 +119,32 @@ async function queryRun(browser, url) {
   const atPrompt = await watchIdle(page, 3000);
   console.log(`  at the prompt: ${atPrompt.count} wake-ups in 3 s, shortest gap ${atPrompt.gap.toFixed(1)} ms`);
   check(atPrompt.frames === 0, 'no animation frames while the prompt waits');
-  check(withinBlink(atPrompt, 3000, CURSOR_PHASE_MS), 'no timer faster than the cursor blink while the prompt waits');
+  check(wokeNobody(atPrompt), 'no timer wakes the page while the prompt waits');
+
+  // The cursor blinks above the canvas, on its scan lines in its cell's foreground colour, as a
+  // VGA draws it; nothing else of the screen changes meanwhile.
+  const cursor = await page.evaluate(() => Module.stats.blink.cursor);
+  const steadyCanvas = await lib.grabCanvas(page);
+  const cursorSeen = new Set();
+  let cursorExact = cursor !== null;
+  for (const until = Date.now() + 1500; Date.now() < until && cursorExact;) {
+    const shown = await lib.grabScreen(page);
+    let lit = 0;
+    for (let i = 0; i < shown.length && cursorExact; ++i) {
+      const x = i % lib.WIDTH, y = Math.floor(i / lib.WIDTH);
+      const inCursor = Math.floor(x / 9) === cursor.col && y >= cursor.row * 16 + cursor.first && y <= cursor.row * 16 + cursor.last;
+      if (inCursor && shown[i] === cursor.color) ++lit;
+      else if (shown[i] !== steadyCanvas[i]) cursorExact = false;
+    }
+    const lines = (cursor.last - cursor.first + 1) * 9;
+    if (lit === lines) cursorSeen.add('shown');
+    else if (lit === 0 || lines === 0) cursorSeen.add('hidden');
+    else cursorExact = false;
+    await sleep(30);
+  }
+  const [cr, cc] = [cursor && cursor.row, cursor && cursor.col];
+  check(cursorExact && cursorSeen.size === 2 && cr === 6 && cc === 73 && cursor.first === 14 && cursor.last === 14,
+        `the cursor after the question blinks on scan line 14 of its cell, the rest stays (${JSON.stringify(cursor)}, ${[...cursorSeen]})`);
 
   await typeLine(page, '1');
   // The day is typed with a slip and mended with Backspace, which must reach the line editor.
@@ -133,11 +155,11 @@ async function queryRun(browser, url) {
   check(await waitForScreen(page, MONTH, 'month window', 15000),
         'January 1990 shows pixel for pixel in the font and the palette');
 
-  // Both phases of the 14th, every other cell of the window unchanged meanwhile.
+  // Both phases of the 14th as the page shows it, every other cell of the window unchanged.
   const seen = new Set();
   let steady = true;
   for (const until = Date.now() + 3000; Date.now() < until && seen.size < 2;) {
-    const pixels = await lib.grabCanvas(page);
+    const pixels = await lib.grabScreen(page);
     if (!screenDiffers(pixels, MONTH, true)) seen.add('shown');
     else if (!screenDiffers(pixels, MONTH, false)) seen.add('hidden');
     else steady = false;
@@ -148,7 +170,7 @@ async function queryRun(browser, url) {
   const inLoop = await watchIdle(page, 3000);
   console.log(`  in the key loop: ${inLoop.count} wake-ups in 3 s, shortest gap ${inLoop.gap.toFixed(1)} ms`);
   check(inLoop.frames === 0, 'no animation frames while the key loop waits');
-  check(withinBlink(inLoop, 3000, TEXT_PHASE_MS), 'no timer faster than the text blink while the key loop waits');
+  check(wokeNobody(inLoop), 'no timer wakes the page while the key loop waits');
 
   const stats = await page.evaluate(() => Module.stats);
   check(stats.audioOutput === 'worklet' && stats.audioPeak > 0.05,

@@ -39,6 +39,7 @@ var Module = (() => {
   let running = false;  // the machine has started: keys reach it
   let ended = false;
   let failed = false;
+  let startTimer = 0;  // says so when the program has not started in time
   const early = [];  // keys typed before the machine started
   let audio = null;
   let audioStarting = false;
@@ -47,7 +48,7 @@ var Module = (() => {
   // What the tests and the benchmark read.
   const stats = { frames: 0, firstFrame: 0, keys: 0, earlyKeys: 0, audioChunks: 0, audioPeak: 0, audioState: 'off',
                   audioOutput: null, audioContextMade: null, ended: null, failure: null, news: [], scale: 0,
-                  offline: false };
+                  offline: false, blink: null };
 
   function fail(what, todo) {
     if (failed || ended) return;
@@ -85,6 +86,7 @@ var Module = (() => {
     const whole = Math.floor(fit);
     const scale = whole >= 1 && whole / fit >= 0.8 ? whole : fit;
     canvas.classList.toggle('whole', scale >= 1);
+    blinkLayer.classList.toggle('whole', scale >= 1);
     canvas.style.width = `${WIDTH * scale / dpr}px`;
     canvas.style.height = `${HEIGHT * scale / dpr}px`;
     stats.scale = scale;
@@ -291,6 +293,161 @@ var Module = (() => {
     if (audio) audio.volume.gain.value = on ? 0 : 1;
   }
 
+  // ---- what blinks: animated images above the canvas --------------------------------------------
+  //
+  // The canvas holds the steady picture (blinking text shown, no cursor). The cursor and each run
+  // of blinking cells are animated PNGs of two frames, turned by the browser's compositor without
+  // waking the page: the cursor's lines in its colour, then nothing; nothing over blinking text,
+  // then its cells' background. They start on a turn of the VGA's blink and are made afresh now and
+  // then, as the browser counts their frames in whole milliseconds.
+
+  const crcTable = new Uint32Array(256).map((_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320 ^ (c >>> 1) : c >>> 1;
+    return c >>> 0;
+  });
+  function crc32(bytes) {
+    let c = 0xFFFFFFFF;
+    for (let i = 0; i < bytes.length; ++i) c = crcTable[(c ^ bytes[i]) & 0xFF] ^ (c >>> 8);
+    return (c ^ 0xFFFFFFFF) >>> 0;
+  }
+  function pngChunk(type, data) {
+    const out = new Uint8Array(12 + data.length);
+    const view = new DataView(out.buffer);
+    view.setUint32(0, data.length);
+    for (let i = 0; i < 4; ++i) out[4 + i] = type.charCodeAt(i);
+    out.set(data, 8);
+    view.setUint32(8 + data.length, crc32(out.subarray(4, 8 + data.length)));
+    return out;
+  }
+  // One colour (0xRRGGBB, or -1 for none) over width x height, as a zlib stream of stored blocks
+  // after `skip` bytes left free.
+  function pngPixels(width, height, color, skip = 0) {
+    const stride = width * 4 + 1;
+    const raw = new Uint8Array(stride * height);
+    if (color >= 0) {
+      const pixel = new Uint8Array([color >> 16 & 255, color >> 8 & 255, color & 255, 255]);
+      for (let at = 1; at < stride; at += 4) raw.set(pixel, at);
+      for (let y = 1; y < height; ++y) raw.copyWithin(y * stride, 0, stride);
+    }
+    const blocks = Math.max(1, Math.ceil(raw.length / 65535));
+    const out = new Uint8Array(skip + 2 + blocks * 5 + raw.length + 4);
+    out[skip] = 0x78;
+    out[skip + 1] = 0x01;
+    let to = skip + 2;
+    for (let at = 0, block = 0; block < blocks; ++block, at += 65535) {
+      const n = Math.min(65535, raw.length - at);
+      out.set([block === blocks - 1 ? 1 : 0, n & 255, n >> 8, ~n & 255, (~n >> 8) & 255], to);
+      out.set(raw.subarray(at, at + n), to + 5);
+      to += 5 + n;
+    }
+    let a = 1;
+    let b = 0;
+    for (let i = 0; i < raw.length; ++i) {
+      a += raw[i];
+      b += a;
+      if ((i & 1023) === 1023) {
+        a %= 65521;
+        b %= 65521;
+      }
+    }
+    a %= 65521;
+    b %= 65521;
+    out.set([b >> 8, b & 255, a >> 8, a & 255], to);
+    return out;
+  }
+  // An animated PNG: `first` for `firstMs`, then `second` for `secondMs`, for ever.
+  function blinkImage(width, height, first, second, firstMs, secondMs) {
+    const u32 = (v) => [v >>> 24, v >>> 16 & 255, v >>> 8 & 255, v & 255];
+    const u16 = (v) => [v >> 8, v & 255];
+    const header = pngChunk('IHDR', new Uint8Array([...u32(width), ...u32(height), 8, 6, 0, 0, 0]));
+    const control = (seq, ms) => pngChunk('fcTL', new Uint8Array([...u32(seq), ...u32(width), ...u32(height), ...u32(0),
+                                                                   ...u32(0), ...u16(Math.round(ms)), ...u16(1000), 0, 0]));
+    const second2 = pngPixels(width, height, second, 4);
+    second2.set(u32(2), 0);
+    const parts = [new Uint8Array([137, 80, 78, 71, 13, 10, 26, 10]), header,
+                   pngChunk('acTL', new Uint8Array([...u32(2), ...u32(0)])),
+                   control(0, firstMs), pngChunk('IDAT', pngPixels(width, height, first)),
+                   control(1, secondMs), pngChunk('fdAT', second2),
+                   pngChunk('IEND', new Uint8Array(0))];
+    return URL.createObjectURL(new Blob(parts, { type: 'image/png' }));
+  }
+
+  const blinkLayer = $('blink');
+  const RESYNC_MS = 20000;
+  let blinkTimer = 0;
+  let blinkPending = false;  // the images are to be made afresh at the next turn
+  let blinkShown = [];  // the images above the canvas
+  let blinkWanted = null;  // { cursor, runs, origin, frameMs }
+  let cursorImage = null;
+  let cursorKey = '';
+
+  function place(img, x, y, w, h) {
+    img.style.left = `${x / WIDTH * 100}%`;
+    img.style.top = `${y / HEIGHT * 100}%`;
+    img.style.width = `${w / WIDTH * 100}%`;
+    img.style.height = `${h / HEIGHT * 100}%`;
+  }
+
+  function placeCursor(c) {
+    place(cursorImage, c.col * 9, c.row * 16 + c.first, 9, c.last - c.first + 1);
+  }
+
+  // Makes the images afresh, at a turn of the text's blink (16 frames, a turn of the cursor's too).
+  function buildBlink() {
+    blinkTimer = 0;
+    blinkPending = false;
+    for (const img of blinkShown) {
+      URL.revokeObjectURL(img.src);
+      img.remove();
+    }
+    blinkShown = [];
+    cursorImage = null;
+    const w = blinkWanted;
+    if (!w || ended) return;
+    const frames = Math.round((performance.now() - w.origin) / w.frameMs);
+    const textShown = frames % 32 < 16;
+    const cursorHalf = 8 * w.frameMs;
+    const textHalf = 16 * w.frameMs;
+    if (w.cursor) {
+      const c = w.cursor;
+      cursorImage = document.createElement('img');
+      cursorImage.src = blinkImage(9, c.last - c.first + 1, c.color, -1, cursorHalf, cursorHalf);
+      placeCursor(c);
+      blinkShown.push(cursorImage);
+    }
+    for (const r of w.runs) {
+      const img = document.createElement('img');
+      img.src = textShown ? blinkImage(r.length * 9, 16, -1, r.color, textHalf, textHalf)
+                          : blinkImage(r.length * 9, 16, r.color, -1, textHalf, textHalf);
+      place(img, r.col * 9, r.row * 16, r.length * 9, 16);
+      blinkShown.push(img);
+    }
+    for (const img of blinkShown) {
+      img.alt = '';
+      blinkLayer.appendChild(img);
+    }
+    if (blinkShown.length) scheduleBlink(RESYNC_MS, false);
+  }
+
+  // The images made afresh at the first turn of the text's blink after `afterMs`.
+  function scheduleBlink(afterMs, pending) {
+    clearTimeout(blinkTimer);
+    blinkPending = pending;
+    const w = blinkWanted;
+    const at = performance.now() + afterMs - w.origin;
+    const period = 16 * w.frameMs;
+    blinkTimer = setTimeout(buildBlink, Math.max(0, Math.ceil(at / period) * period - (performance.now() - w.origin)));
+  }
+
+  function readBlink(words, count, origin, frameMs) {
+    const w = Module.HEAP32.subarray(words >> 2, (words >> 2) + count);
+    const cursor = w[0] ? { row: w[1], col: w[2], first: w[3], last: w[4], color: w[5] } : null;
+    const runs = [];
+    for (let i = 6; i + 3 < count; i += 4) runs.push({ row: w[i], col: w[i + 1], length: w[i + 2], color: w[i + 3] });
+    return { cursor, runs, origin, frameMs };
+  }
+
   // ---- the page's buttons -----------------------------------------------------------------------
 
   function toggleFullscreen() {
@@ -335,8 +492,34 @@ var Module = (() => {
       ++stats.frames;
       if (!stats.firstFrame) {
         stats.firstFrame = performance.now();
+        clearTimeout(startTimer);
         if (!failed) status.textContent = '';
       }
+    },
+
+    // What blinks changed. A cursor that only moved moves its image (it keeps blinking in step);
+    // anything else makes the images afresh at the next turn of the blink.
+    blink(words, count, origin, frameMs) {
+      const before = blinkWanted;
+      blinkWanted = readBlink(words, count, origin, frameMs);
+      stats.blink = blinkWanted;
+      const c = blinkWanted.cursor;
+      const key = c ? `${c.first},${c.last},${c.color}` : '';
+      const runsSame = before && JSON.stringify(before.runs) === JSON.stringify(blinkWanted.runs);
+      if (runsSame && cursorImage && key === cursorKey && !blinkPending) {
+        placeCursor(c);
+        return;
+      }
+      cursorKey = key;
+      for (const img of blinkShown) {
+        URL.revokeObjectURL(img.src);
+        img.remove();
+      }
+      blinkShown = [];
+      cursorImage = null;
+      clearTimeout(blinkTimer);
+      blinkTimer = 0;
+      if (c || blinkWanted.runs.length) scheduleBlink(0, true);
     },
 
     // The rows as text, and what is news on them (a line for each piece), for screen readers.
@@ -379,6 +562,8 @@ var Module = (() => {
     ended(code) {
       ended = true;
       stats.ended = code;
+      clearTimeout(blinkTimer);
+      for (const img of blinkShown) img.remove();
       if (audio) {
         audio.stop();
         audio.ac.close().catch(() => {});
@@ -438,7 +623,7 @@ var Module = (() => {
                                 'Check the connection and reload the page; if this stays, the page\'s files on the ' +
                                 'server are incomplete.');
     document.body.appendChild(script);
-    setTimeout(() => {
+    startTimer = setTimeout(() => {
       if (!stats.firstFrame) {
         fail(`The program has not started within ${START_LIMIT_MS / 1000} seconds.`,
              'Reload the page; the browser\'s console may say why.');
