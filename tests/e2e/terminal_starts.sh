@@ -33,7 +33,14 @@ check_clean "a run without any terminal"
 # In the background of a process group that no shell can bring to the front (its shell is gone):
 # the program cannot wait for the terminal, and says so instead of running unseen.
 start_shell 100 30
-run_line "( ( $PROGRAM 2> $WORK/orphan.err; echo \$? > $WORK/orphan.rc ) & ); sleep 0.5"
+# The program starts once the shell has taken the terminal back from the job that started it: on a
+# busy machine it could otherwise still find its group in the foreground.
+cat >"$WORK/orphan.sh" <<'EOF'
+until read -r fg own < <(ps -o tpgid=,pgid= -p $$) && [ "$fg" != "$own" ]; do sleep 0.02; done
+"$1" 2>"$2/orphan.err"
+echo $? >"$2/orphan.rc"
+EOF
+run_line "( ( bash $WORK/orphan.sh $PROGRAM $WORK ) & ); sleep 0.5"
 for _ in $(seq 100); do [ -s "$WORK/orphan.rc" ] && break; sleep 0.1; done
 [ "$(cat "$WORK/orphan.rc" 2>/dev/null)" = 1 ] || fail "orphaned: exit code '$(cat "$WORK/orphan.rc" 2>/dev/null)' instead of 1"
 grep -q '^tivrolan: the terminal belongs to another job' "$WORK/orphan.err" ||
