@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Whole-process figures of the window version under a private Xvfb: CPU time and wake-ups of
 # every thread while the program waits (at the month prompt, its cursor blinking, and at the month
-# window, its day blinking), from /proc; peak resident size from /usr/bin/time.
+# window, its day blinking), from /proc; peak resident size from /usr/bin/time; and the time from
+# start to the first frame that shows anything, in pairs with Debian's dosbox, whose window opens
+# on its own prompt (tools/first_frame --window, on a second Xvfb with no window manager: neither
+# program waits for one). Each figure is that of the machine it runs on, audio device or none.
 #
 #   bench/vga_figures.sh [path/to/tivrolan-vga]     (default: build-bench/tivrolan-vga)
 set -euo pipefail
@@ -9,13 +12,18 @@ export LC_ALL=C.UTF-8
 cd "$(dirname "$0")/.."
 PROGRAM=$(readlink -f "${1:-build-bench/tivrolan-vga}")
 CHECK=$(dirname "$PROGRAM")/tools/vga_shot_check
-[ -x "$PROGRAM" ] && [ -x "$CHECK" ] || { echo "build tivrolan-vga and vga_shot_check first" >&2; exit 2; }
+FIRST_FRAME=$(dirname "$PROGRAM")/tools/first_frame
+[ -x "$PROGRAM" ] && [ -x "$CHECK" ] && [ -x "$FIRST_FRAME" ] ||
+  { echo "build tivrolan-vga, vga_shot_check and first_frame first" >&2; exit 2; }
+RUNS=${RUNS:-15}
 WORK=$(mktemp -d)
 TMUX_CMD=(tmux -u -L tivrolan-vga-bench-$$ -f /dev/null)
 XVFB_PID=
+XVFB2_PID=
 cleanup() {
   "${TMUX_CMD[@]}" kill-server 2>/dev/null || true
   [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
+  [ -n "$XVFB2_PID" ] && kill "$XVFB2_PID" 2>/dev/null || true
   rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -64,3 +72,31 @@ measure "waiting at the month window"
 xdotool key Escape
 for _ in $(seq 100); do [ -s "$WORK/rss" ] && break; sleep 0.1; done
 echo "peak resident size: $(cat "$WORK/rss") KiB"
+
+# Time to the first frame, in pairs, after one run of each that is not counted (the first run of
+# dosbox writes its configuration file; both find their libraries in the page cache after it).
+median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WORK/display2" </dev/null >/dev/null 2>&1 &
+XVFB2_PID=$!
+for _ in $(seq 100); do [ -s "$WORK/display2" ] && break; sleep 0.1; done
+export DISPLAY=":$(head -1 "$WORK/display2")"
+if ! command -v dosbox >/dev/null; then
+  echo "no dosbox (apt-get install dosbox): no first-frame figures" >&2
+  exit 0
+fi
+ours=() theirs=()
+"$FIRST_FRAME" --window Tivrolan "$PROGRAM" >/dev/null 2>&1 </dev/null
+"$FIRST_FRAME" --window DOSBox dosbox >/dev/null 2>&1 </dev/null
+for _ in $(seq "$RUNS"); do
+  ours+=("$("$FIRST_FRAME" --window Tivrolan "$PROGRAM" 2>/dev/null </dev/null)")
+  theirs+=("$("$FIRST_FRAME" --window DOSBox dosbox 2>/dev/null </dev/null)")
+done
+first=$(printf '%s\n' "${ours[@]}" | median)
+peer_first=$(printf '%s\n' "${theirs[@]}" | median)
+ratio=$(for i in "${!ours[@]}"; do awk -v a="${ours[$i]}" -v b="${theirs[$i]}" 'BEGIN {print a / b}'; done | median)
+fastest=$(printf '%s\n' "${ours[@]}" | sort -g | head -1)
+peer_fastest=$(printf '%s\n' "${theirs[@]}" | sort -g | head -1)
+awk -v a="$first" -v b="$peer_first" -v r="$ratio" -v n="$RUNS" -v fa="$fastest" -v fb="$peer_fastest" 'BEGIN {
+  printf "time to the first frame (median of %d)  %.1f ms, fastest %.1f ms\n", n, a, fa
+  printf "peer: dosbox (paired runs)              %.1f ms, fastest %.1f ms\n", b, fb
+  printf "ratio to the peer                       %.2f (median of the pairs), %.2f (fastest)\n", r, fa / fb }'

@@ -1,7 +1,12 @@
 // Reads pictures of the VGA window for the end-to-end tests:
 //   vga_shot_check cells FILE   the 80 x 25 cells the picture shows
 //   vga_shot_check same A B     whether two pictures are the same, pixel for pixel
-// FILE is a 720 x 400 picture: an X window dump (xwd) or a PNG. `cells` finds for every 9 x 16 cell
+//   vga_shot_check cells FILE X Y W H   the same of the picture at that box of a larger window
+//   vga_shot_check frame FILE   the box of the pixels that are not black, and "whole" when every
+//                               picture pixel in it is a block of one colour
+// FILE is an X window dump (xwd) or a PNG. In a box at whole multiples of 720 x 400 every picture
+// pixel must be a block of one colour, and is read as that colour; at any other size each picture
+// pixel is read at its centre. `cells` finds for every 9 x 16 cell
 // the glyph of the generated font and the two palette colours it is drawn in, and fails naming the
 // first cell that is anything else (a pixel off the palette, a third colour, a shape not in the
 // font). It prints the 25 rows as UTF-8 text, then 25 rows of attributes: per cell the background
@@ -9,8 +14,10 @@
 // a blinking character in its hidden phase).
 #include <png.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -119,11 +126,79 @@ std::optional<int> GlyphOf(const uint16_t rows[vga::kCellHeight]) {
   return std::nullopt;
 }
 
-int Cells(const Picture& pic) {
-  if (pic.width != vga::kWidth || pic.height != vga::kHeight) {
-    std::fprintf(stderr, "vga_shot_check: the picture is %d x %d, not 720 x 400\n", pic.width, pic.height);
+struct Box {
+  int x = 0, y = 0, w = 0, h = 0;
+};
+
+// The smallest box holding every pixel that is not black.
+Box PictureBox(const Picture& pic) {
+  int x0 = pic.width, y0 = pic.height, x1 = -1, y1 = -1;
+  for (int y = 0; y < pic.height; ++y)
+    for (int x = 0; x < pic.width; ++x)
+      if (pic.pixels[static_cast<size_t>(y) * static_cast<size_t>(pic.width) + static_cast<size_t>(x)] != 0) {
+        x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+      }
+  return x1 < 0 ? Box{} : Box{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+
+uint32_t At(const Picture& pic, int x, int y) {
+  return pic.pixels[static_cast<size_t>(y) * static_cast<size_t>(pic.width) + static_cast<size_t>(x)];
+}
+
+// Whether every picture pixel in `box` is a block of one colour (box a whole multiple of 720 x 400).
+bool UniformBlocks(const Picture& pic, const Box& box) {
+  if (box.w % vga::kWidth || box.h % vga::kHeight) return false;
+  const int sx = box.w / vga::kWidth, sy = box.h / vga::kHeight;
+  for (int y = 0; y < box.h; ++y)
+    for (int x = 0; x < box.w; ++x)
+      if (At(pic, box.x + x, box.y + y) != At(pic, box.x + x / sx * sx, box.y + y / sy * sy)) return false;
+  return true;
+}
+
+// The 720 x 400 picture a larger window dump shows in `box`.
+std::optional<Picture> Unscale(const Picture& pic, const Box& box) {
+  if (box.x < 0 || box.y < 0 || box.x + box.w > pic.width || box.y + box.h > pic.height) {
+    std::fprintf(stderr, "vga_shot_check: the box is not inside the %d x %d picture\n", pic.width,
+                 pic.height);
+    return std::nullopt;
+  }
+  if (box.w < vga::kWidth || box.h < vga::kHeight) {
+    std::fprintf(stderr, "vga_shot_check: the picture is %d x %d, smaller than 720 x 400\n", box.w, box.h);
+    return std::nullopt;
+  }
+  const bool whole = box.w % vga::kWidth == 0 && box.h % vga::kHeight == 0;
+  if (whole && !UniformBlocks(pic, box)) {
+    std::fprintf(stderr, "vga_shot_check: at %d x %d a picture pixel is not a block of one colour\n", box.w,
+                 box.h);
+    return std::nullopt;
+  }
+  Picture out{vga::kWidth, vga::kHeight, std::vector<uint32_t>(vga::kWidth * vga::kHeight)};
+  for (int y = 0; y < vga::kHeight; ++y)
+    for (int x = 0; x < vga::kWidth; ++x)
+      out.pixels[static_cast<size_t>(y * vga::kWidth + x)] =
+          whole ? At(pic, box.x + x * box.w / vga::kWidth, box.y + y * box.h / vga::kHeight)
+                : At(pic, box.x + (2 * x + 1) * box.w / (2 * vga::kWidth),
+                     box.y + (2 * y + 1) * box.h / (2 * vga::kHeight));
+  return out;
+}
+
+int Frame(const Picture& pic) {
+  const Box box = PictureBox(pic);
+  std::printf("%d %d %d %d %s\n", box.x, box.y, box.w, box.h, UniformBlocks(pic, box) ? "whole" : "scaled");
+  return 0;
+}
+
+int Cells(const Picture& whole, const std::optional<Box>& box) {
+  std::optional<Picture> unscaled;
+  if (box) {
+    unscaled = Unscale(whole, *box);
+    if (!unscaled) return 1;
+  } else if (whole.width != vga::kWidth || whole.height != vga::kHeight) {
+    std::fprintf(stderr, "vga_shot_check: the picture is %d x %d, not 720 x 400\n", whole.width,
+                 whole.height);
     return 1;
   }
+  const Picture& pic = unscaled ? *unscaled : whole;
   std::string text, attrs;
   for (int row = 0; row < vga::kRows; ++row) {
     for (int col = 0; col < vga::kCols; ++col) {
@@ -214,14 +289,22 @@ int Same(const Picture& a, const Picture& b) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::string(argv[1]) == "cells") {
+  if ((argc == 3 || argc == 7) && std::string(argv[1]) == "cells") {
     const auto pic = Read(argv[2]);
-    return pic ? Cells(*pic) : 2;
+    std::optional<Box> box;
+    if (argc == 7) box = Box{std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6])};
+    return pic ? Cells(*pic, box) : 2;
+  }
+  if (argc == 3 && std::string(argv[1]) == "frame") {
+    const auto pic = Read(argv[2]);
+    return pic ? Frame(*pic) : 2;
   }
   if (argc == 4 && std::string(argv[1]) == "same") {
     const auto a = Read(argv[2]), b = Read(argv[3]);
     return a && b ? Same(*a, *b) : 2;
   }
-  std::fprintf(stderr, "usage: vga_shot_check cells FILE | vga_shot_check same A B\n");
+  std::fprintf(
+      stderr,
+      "usage: vga_shot_check cells FILE [X Y W H] | vga_shot_check frame FILE | vga_shot_check same A B\n");
   return 2;
 }

@@ -15,10 +15,12 @@ cli::Program VgaProgram(platform::DesktopOptions& options) {
                   "cells of 9 x 16 in the IBM VGA font, the VGA's 16 colours, blinking text and the "
                   "hardware cursor at the VGA's rates. It opens at the largest whole multiple of "
                   "720 x 400 that fits the screen and can be resized; the picture keeps whole "
-                  "multiples with black borders round it. The keyboard is a PC keyboard: every key "
+                  "multiples with black borders round it (with --fill it fills the window). The keyboard is "
+                  "a PC keyboard: every key "
                   "gives the scan code and character a PC gives, the characters from the keyboard "
-                  "layout. The speaker plays through the desktop's sound. Closing the window ends "
-                  "the program.";
+                  "layout; a key the PC has no counterpart for rings the bell. The speaker plays "
+                  "through the desktop's sound. Closing the window ends the program at once, with "
+                  "exit status 0.";
   p.options = {
       {"scale", 0, "N",
        "Open the window at N times 720 x 400 (1 to 99). Without it the window opens at the largest "
@@ -42,6 +44,14 @@ cli::Program VgaProgram(platform::DesktopOptions& options) {
          options.aspect43 = true;
          return "";
        }},
+      {"fill", 0, "",
+       "Draw the picture as large as the window allows, keeping its proportions, instead of in "
+       "whole multiples: where whole multiples leave much of the screen unused (a quarter of a "
+       "1920 x 1080 one). Edges between two pixels share their colours, so the picture stays sharp.",
+       [&options](std::string_view) -> std::string {
+         options.fill = true;
+         return "";
+       }},
   };
   cli::Section keys{"keys", "", CalendarKeys(), true};
   keys.entries.push_back({"Ctrl+C, Ctrl+Pause",
@@ -52,9 +62,11 @@ cli::Program VgaProgram(platform::DesktopOptions& options) {
                           "Pressed alone they count as key presses and end the "
                           "program's pauses, as on the PC."});
   keys.entries.push_back({"Alt+Enter", "Full screen, or back to the window."});
-  keys.entries.push_back({"Print Screen",
-                          "Save the picture at 720 x 400 as a PNG file (see FILES); "
-                          "the title bar says so."});
+  keys.entries.push_back({"Print Screen, Ctrl+Alt+S",
+                          "Save the picture at 720 x 400 as a PNG file (see FILES); the full "
+                          "path shows over the picture's foot for a few seconds and in the "
+                          "title bar. Ctrl+Alt+S is for desktops that keep Print Screen for "
+                          "their own screenshot tool."});
   p.sections.push_back(keys);
   p.sections.push_back(ExitStatus());
   p.sections.push_back({"environment",
@@ -74,13 +86,15 @@ cli::Program VgaProgram(platform::DesktopOptions& options) {
   p.sections.push_back({"files",
                         "",
                         {{"tivrolan-~YYYY~-~MM~-~DD~-~HHMMSS~.png",
-                          "A picture saved with Print Screen, 720 x 400 pixels, in the current folder."}},
+                          "A picture saved with Print Screen or Ctrl+Alt+S, 720 x 400 pixels, in "
+                          "the user's pictures folder (`xdg-user-dir PICTURES`), or in the current "
+                          "folder where there is none."}},
                         false});
   p.sections.push_back(
       {"bugs",
        "The date is the host's local date, read once at the start, as DOS did. Desktops that take "
-       "Print Screen for their own screenshot tool never pass it to the window. Report bugs to the "
-       "project's issue tracker.",
+       "Print Screen for their own screenshot tool never pass it to the window (Ctrl+Alt+S does the "
+       "same). Report bugs to the project's issue tracker.",
        {},
        false});
   p.seeAlso = {"tivrolan(1)"};

@@ -8,16 +8,31 @@
 //
 // Redirected standard input is read by a thread of its own, blocked in read(), which wakes the
 // event loop when bytes arrive, so the window stays alive while the program reads it.
+//
+// The window is the PC's screen whatever standard output is: what the program writes through DOS
+// (a report such as "*Break*", "Hit any key to return to system") shows in the window, and a report
+// waits for its key as it does when the program is started from a terminal. Where standard output
+// is not a terminal (a desktop launcher's log, a pipe, a file) it gets those same bytes as well,
+// so that a report is on record.
+//
+// What the window decides (drivers, sizes, places, its own keys, where pictures go) is in
+// window_plan.h; this file carries it out with SDL.
 #include "platform/desktop/desktop.h"
 
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
-#include <signal.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -30,10 +45,13 @@
 #include <thread>
 #include <vector>
 
+#include "platform/desktop/overlay.h"
 #include "platform/desktop/pc_keyboard.h"
 #include "platform/desktop/png_file.h"
 #include "platform/desktop/sdl_speaker.h"
 #include "platform/desktop/view.h"
+#include "platform/desktop/window_plan.h"
+#include "platform/pc/run_error.h"
 #include "platform/pc/stdout_blocks.h"
 #include "platform/vga/vga.h"
 
@@ -45,9 +63,9 @@ using desktop::SdlSpeaker;
 namespace {
 
 constexpr const char* kTitle = "Tivrolan";
-constexpr uint64_t kTitleMessageClocks = 3 * kPitHz;
-constexpr uint64_t kKeySpacing = ClocksFromMs(4);
+constexpr uint64_t kMessageClocks = 4 * kPitHz;  // how long the window's own line stays up
 constexpr uint64_t kPumpInterval = ClocksFromMs(1);
+constexpr int kExitOnClose = 0;
 
 bool Set(const char* name) {
   const char* v = std::getenv(name);
@@ -99,63 +117,209 @@ bool StdinIsData() {
   return !S_ISCHR(st.st_mode);
 }
 
+// Starts SDL's video on a display that shows windows, or throws `NoDisplay` with the one line to say.
+void StartVideo() {
+  if (!Set("DISPLAY") && !Set("WAYLAND_DISPLAY"))
+    throw NoDisplay("no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+  // SIGINT and SIGTERM keep their usual meaning: SDL would make them a request to close.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // The picture goes straight onto the window's surface (the window system's shared-memory image
+  // on X11), passing on only the cells that changed: a GL context would cost more than the few
+  // small changes a second ever need (its software fallback runs a thread per core).
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // A program waiting for a key is no reason to keep the screen awake.
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // SDL 2.26 leaves a wake-up armed after a wait that timed out, and SDL_DestroyWindow posts
+  // events that send it to the window it has just destroyed: on X11 a BadWindow error for that
+  // SendEvent, which Xlib's default handler answers by ending the process with status 1. That
+  // error is let pass; every other one goes on to the default handler. It is set before SDL
+  // starts, since SDL chains its own handler to the one it finds and puts that back at the end.
+  gPreviousXHandler = XSetErrorHandler(IgnoreLateWakeUp);
+  // Only the window systems the environment names are tried (unless the user chose a driver):
+  // trying Wayland where nothing says it is there makes its library print an error of its own.
+  const bool wayland = desktop::WaylandNamed(std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_RUNTIME_DIR"));
+  if (!Set("SDL_VIDEODRIVER"))
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, desktop::DriversToTry(Set("DISPLAY"), wayland));
+  const bool started = SDL_Init(SDL_INIT_VIDEO) == 0;
+  // A display that cannot be reached makes SDL fall back to a driver that draws nowhere: a run
+  // nobody can see, waiting for keys nobody can type.
+  const char* driver = started ? SDL_GetCurrentVideoDriver() : nullptr;
+  if (!started || !driver || !desktop::ShowsWindows(driver)) {
+    const std::string why = !Set("SDL_VIDEODRIVER") ? std::string("no window system answers there")
+                            : started
+                                ? "SDL's " + std::string(driver ? driver : "") + " driver shows no window"
+                                : std::string(SDL_GetError());
+    SDL_Quit();
+    throw NoDisplay(
+        desktop::UnreachableDisplayMessage(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"), why));
+  }
+}
+
+// Where the program's other windows are on the X display of `window` (their drawable areas'
+// top-left corners), so that `window` does not open right over them. Nothing on other window
+// systems.
+std::vector<desktop::Point> OtherWindows(SDL_Window* window) {
+  std::vector<desktop::Point> found;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return found;
+  Display* display = info.info.x11.display;
+  const Window root = DefaultRootWindow(display), self = info.info.x11.window;
+  Window rootOut = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  // The window manager's list of clients where there is one, else the root's own children.
+  Atom type = 0;
+  int format = 0;
+  unsigned long items = 0, left = 0;
+  unsigned char* list = nullptr;
+  const bool managed =
+      XGetWindowProperty(display, root, XInternAtom(display, "_NET_CLIENT_LIST", False), 0, 4096, False,
+                         XA_WINDOW, &type, &format, &items, &left, &list) == Success &&
+      list && type == XA_WINDOW && format == 32;
+  if (!managed && XQueryTree(display, root, &rootOut, &parent, &children, &count)) items = count;
+  for (unsigned long i = 0; i < items; ++i) {
+    const Window w = managed ? reinterpret_cast<Window*>(list)[i] : children[i];
+    char* name = nullptr;
+    if (w != self && XFetchName(display, w, &name) && name && std::string_view(name).starts_with(kTitle)) {
+      int x = 0, y = 0;
+      Window child = 0;
+      if (XTranslateCoordinates(display, w, root, 0, 0, &x, &y, &child)) found.push_back({x, y});
+    }
+    if (name) XFree(name);
+  }
+  if (list) XFree(list);
+  if (children) XFree(children);
+  return found;
+}
+
+// What `xdg-user-dir PICTURES` prints, or nothing when it cannot be run or fails.
+std::optional<std::string> AskPicturesFolder() {
+  int out[2];
+  if (pipe2(out, O_CLOEXEC) != 0) return std::nullopt;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  char name[] = "xdg-user-dir", what[] = "PICTURES";
+  char* argv[] = {name, what, nullptr};
+  pid_t pid = 0;
+  const bool spawned = posix_spawnp(&pid, name, &actions, nullptr, argv, environ) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  std::string text;
+  char buf[512];
+  for (ssize_t n; spawned && (n = read(out[0], buf, sizeof buf)) != 0;) {
+    if (n > 0)
+      text.append(buf, static_cast<size_t>(n));
+    else if (errno != EINTR)
+      break;
+  }
+  close(out[0]);
+  int status = 0;
+  if (!spawned || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return std::nullopt;
+  return text;
+}
+
+bool IsFolder(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0;
+}
+
+std::string CurrentFolder() {
+  char buf[4096];
+  return getcwd(buf, sizeof buf) ? std::string(buf) : std::string(".");
+}
+
+// The window's pixels put on an X11 window straight with XPutImage. SDL's own way (its window
+// surface) waits for the X server to answer after every update, which would wake the program a
+// second time for each change on screen; an image request needs no answer.
+class X11Output {
+ public:
+  // Nothing (and SDL's surface is used) where the window is not an X11 one with a 24-bit RGB visual
+  // in the host's byte order.
+  static std::unique_ptr<X11Output> For(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
+    Display* display = info.info.x11.display;
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display, info.info.x11.window, &attributes)) return nullptr;
+    const Visual* v = attributes.visual;
+    const bool rgb = v && v->red_mask == 0xFF0000 && v->green_mask == 0x00FF00 && v->blue_mask == 0x0000FF &&
+                     (attributes.depth == 24 || attributes.depth == 32);
+    const int hostOrder = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
+    if (!rgb || ImageByteOrder(display) != hostOrder) return nullptr;
+    return std::unique_ptr<X11Output>(new X11Output(display, info.info.x11.window, attributes));
+  }
+  ~X11Output() {
+    Forget();
+    XFreeGC(display_, gc_);
+  }
+
+  // Puts `rects` of `canvas` (RGB888, the window's size) on the window.
+  void Put(SDL_Surface* canvas, const std::vector<SDL_Rect>& rects) {
+    if (!image_ || image_->data != canvas->pixels || image_->width != canvas->w ||
+        image_->height != canvas->h) {
+      Forget();
+      image_ = XCreateImage(display_, attributes_.visual, static_cast<unsigned>(attributes_.depth), ZPixmap,
+                            0, static_cast<char*>(canvas->pixels), static_cast<unsigned>(canvas->w),
+                            static_cast<unsigned>(canvas->h), 32, canvas->pitch);
+      if (!image_) return;
+    }
+    for (const SDL_Rect& r : rects)
+      XPutImage(display_, window_, gc_, image_, r.x, r.y, r.x, r.y, static_cast<unsigned>(r.w),
+                static_cast<unsigned>(r.h));
+    XFlush(display_);
+  }
+
+ private:
+  X11Output(Display* display, Window window, const XWindowAttributes& attributes)
+      : display_(display),
+        window_(window),
+        attributes_(attributes),
+        gc_(XCreateGC(display, window, 0, nullptr)) {}
+  void Forget() {
+    if (!image_) return;
+    image_->data = nullptr;  // the canvas's, not the image's to free
+    XDestroyImage(image_);
+    image_ = nullptr;
+  }
+
+  Display* display_;
+  Window window_;
+  XWindowAttributes attributes_;
+  GC gc_;
+  XImage* image_ = nullptr;
+};
+
 class DesktopMachine : public Machine {
  public:
   explicit DesktopMachine(const DesktopOptions& options)
-      : start_(std::chrono::steady_clock::now()), aspect43_(options.aspect43) {
+      : start_(std::chrono::steady_clock::now()), aspect43_(options.aspect43), fill_(options.fill) {
     KeepLog(false);
     SetDate(LocalDate());
-    SetRedirection(StdinIsData(), !isatty(1));
-    if (!Set("DISPLAY") && !Set("WAYLAND_DISPLAY"))
-      throw NoDisplay("no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set)");
-
-    // SIGINT and SIGTERM keep their usual meaning: SDL would make them a request to close.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // The picture goes straight onto the window's surface (the window system's shared-memory image
-    // on X11), passing on only the cells that changed: a GL context would cost more than the few
-    // small changes a second ever need (its software fallback runs a thread per core).
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    // A program waiting for a key is no reason to keep the screen awake.
-    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    // SDL 2.26 leaves a wake-up armed after a wait that timed out, and SDL_DestroyWindow posts
-    // events that send it to the window it has just destroyed: on X11 a BadWindow error for that
-    // SendEvent, which Xlib's default handler answers by ending the process with status 1. That
-    // error is let pass; every other one goes on to the default handler. It is set before SDL
-    // starts, since SDL chains its own handler to the one it finds and puts that back at the end.
-    gPreviousXHandler = XSetErrorHandler(IgnoreLateWakeUp);
-    if (SDL_Init(SDL_INIT_VIDEO) != 0)
-      throw NoDisplay(std::string("cannot open the display: ") + SDL_GetError());
+    // The window is the screen: DOS output goes there, and a copy to standard output that is not
+    // a terminal (see the top of this file).
+    SetRedirection(StdinIsData(), false);
+    copyOutput_ = !isatty(1);
+    StartVideo();
     const uint32_t events = SDL_RegisterEvents(2);
     wakeEvent_ = events;
     audioIdleEvent_ = events + 1;
-
-    int scale = options.scale;
-    if (scale <= 0) {
-      SDL_Rect usable{0, 0, vga::kWidth * 2, vga::kHeight * 2};
-      SDL_GetDisplayUsableBounds(0, &usable);
-      // Room for the window's frame and title bar.
-      scale = desktop::LargestScale(usable.w, usable.h - 48, aspect43_);
-    }
-    const desktop::Rect size = desktop::PictureSize(scale, aspect43_);
-    window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h,
-                               SDL_WINDOW_RESIZABLE);
-    source_ = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(picture_.Pixels()), vga::kWidth,
-                                                 vga::kHeight, 32, vga::kWidth * 4, SDL_PIXELFORMAT_RGB888);
-    if (!window_ || !source_ || !SDL_GetWindowSurface(window_)) {
-      const std::string why = SDL_GetError();
-      Shutdown();
-      throw NoDisplay("cannot open a window: " + why);
-    }
-    const desktop::Rect one = desktop::PictureSize(1, aspect43_);
-    SDL_SetWindowMinimumSize(window_, one.w / 2, one.h / 2);
+    OpenWindow(options.scale);
     SDL_StartTextInput();
-
     if (StdinRedirected()) {
       stdin_ = std::make_shared<StdinReader>();
       stdin_->wakeEvent = wakeEvent_;
       std::thread(&StdinReader::Run, stdin_).detach();
     }
-    speaker_ = SdlSpeaker::Open(audioIdleEvent_);
+    speaker_ = std::make_unique<SdlSpeaker>(audioIdleEvent_);
   }
 
   ~DesktopMachine() override {
@@ -171,37 +335,39 @@ class DesktopMachine : public Machine {
     if (!window_) return;
     const bool changed = picture_.Draw(*this, Now());
     if (!changed && !windowDirty_) return;
-    SDL_Surface* surface = SDL_GetWindowSurface(window_);
-    if (!surface) return;
-    const desktop::Rect r = desktop::PictureRect(surface->w, surface->h, aspect43_);
-    SDL_Rect dest{r.x, r.y, r.w, r.h};
+    int w = 0, h = 0;
+    SDL_Surface* surface = x11_ ? nullptr : SDL_GetWindowSurface(window_);
+    if (surface)
+      w = surface->w, h = surface->h;
+    else if (x11_)
+      SDL_GetWindowSize(window_, &w, &h);
+    if (w <= 0 || h <= 0 || !Canvas(w, h)) return;
+    const desktop::Rect place = desktop::PictureRect(w, h, aspect43_, fill_);
+    rects_.clear();
+    const uint32_t* pixels = picture_.Pixels();
     if (windowDirty_) {
-      SDL_FillRect(surface, nullptr, 0);
-      SDL_BlitScaled(source_, nullptr, surface, &dest);
-      SDL_UpdateWindowSurface(window_);
-    } else if (r.w % vga::kWidth == 0 && r.h % vga::kHeight == 0) {
-      // Whole multiples: the changed rows alone, drawn exactly as the whole picture would draw them.
-      const int sx = r.w / vga::kWidth, sy = r.h / vga::kHeight;
-      rects_.clear();
-      for (const vga::Renderer::Box& b : picture_.Changes()) {
-        SDL_Rect src{b.x, b.y, b.w, b.h};
-        SDL_Rect dst{r.x + b.x * sx, r.y + b.y * sy, b.w * sx, b.h * sy};
-        SDL_BlitScaled(source_, &src, surface, &dst);
-        rects_.push_back(dst);
-      }
-      SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
+      shown_.assign(pixels, pixels + vga::kWidth * vga::kHeight);
+      SDL_FillRect(canvas_, nullptr, 0);
+      DrawPicture(place, place);
+      rects_.push_back(SDL_Rect{0, 0, w, h});
     } else {
-      // Rows stretched by an odd factor: the whole picture is drawn (so that no seam shows), and
-      // the window system gets the lines round each change.
-      SDL_BlitScaled(source_, nullptr, surface, &dest);
-      rects_.clear();
       for (const vga::Renderer::Box& b : picture_.Changes()) {
-        const int y0 = std::max(r.y, r.y + b.y * r.h / vga::kHeight - 1);
-        const int y1 = std::min(r.y + r.h, r.y + ((b.y + b.h) * r.h + vga::kHeight - 1) / vga::kHeight + 1);
-        rects_.push_back(SDL_Rect{r.x, y0, r.w, y1 - y0});
+        const desktop::Rect part =
+            desktop::ChangedPart(shown_.data(), pixels, vga::kWidth, {b.x, b.y, b.w, b.h});
+        if (part.w == 0) continue;
+        for (int y = part.y; y < part.y + part.h; ++y) {
+          const size_t at = static_cast<size_t>(y * vga::kWidth + part.x);
+          std::copy(pixels + at, pixels + at + static_cast<size_t>(part.w),
+                    shown_.begin() + static_cast<ptrdiff_t>(at));
+        }
+        const desktop::Rect area = WindowArea(place, part);
+        DrawPicture(place, area);
+        rects_.push_back(SDL_Rect{area.x, area.y, area.w, area.h});
       }
-      SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
     }
+    if (rects_.empty() && !messageNew_) return;
+    DrawMessage(place);
+    Show(surface);
     windowDirty_ = false;
   }
 
@@ -223,24 +389,16 @@ class DesktopMachine : public Machine {
         if (t && (!wake || t < wake)) wake = t;
       };
       earlier(picture_.NextChange(now));
-      earlier(titleUntil_);
-      int timeout = -1;
-      if (wake) {
-        const uint64_t clocks = wake > now ? wake - now : 0;
-        timeout = static_cast<int>(std::min<uint64_t>((clocks * 1000 + kPitHz - 1) / kPitHz, 60000));
-      }
+      earlier(messageUntil_);
       SDL_Event e;
       bool arrived = false;
-      if (timeout < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, timeout)) {
+      if (wake ? SDL_WaitEventTimeout(&e, TimeoutMs(wake, now)) : SDL_WaitEvent(&e)) {
         arrived |= Handle(e);
         arrived |= DrainEvents();
       }
       lastPump_ = Now();
       arrived |= EndOfBatch();
-      if (titleUntil_ && Now() >= titleUntil_) {
-        titleUntil_ = 0;
-        SDL_SetWindowTitle(window_, kTitle);
-      }
+      if (messageUntil_ && Now() >= messageUntil_) EndMessage();
       if (arrived) return;
       Present();
     }
@@ -264,16 +422,136 @@ class DesktopMachine : public Machine {
 
   void WriteStdout(uint8_t byte) override { stdout_.Put(byte); }
 
-  // The console bell: the desktop's own bell, as a terminal rings its own.
+  // The console bell: the desktop's own bell, as a terminal rings its own (X11's, which the
+  // desktop plays as its bell sound), and the window's flash where the window system has one.
   void RingBell() override {
-    if (window_) SDL_FlashWindow(window_, SDL_FLASH_BRIEFLY);
+    if (!window_) return;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11) {
+      XBell(info.info.x11.display, 0);
+      XFlush(info.info.x11.display);
+    }
+    SDL_FlashWindow(window_, SDL_FLASH_BRIEFLY);
   }
 
   void OnEvent(const Event& e) override {
-    if (speaker_) speaker_->OnEvent(e);
+    if (e.kind == Event::Kind::ConsoleOutput && copyOutput_) stdout_.Put(static_cast<uint8_t>(e.value));
+    speaker_->OnEvent(e);
   }
 
  private:
+  // The milliseconds SDL is to wait until `wake`: rounded up, and one more, since SDL counts its
+  // timeout in whole milliseconds of its own clock and may end it up to one early; a wake before
+  // the blink turns would find nothing to draw and wait again at once.
+  static int TimeoutMs(uint64_t wake, uint64_t now) {
+    const uint64_t clocks = wake > now ? wake - now : 0;
+    return static_cast<int>(std::min<uint64_t>((clocks * 1000 + kPitHz - 1) / kPitHz + 1, 60000));
+  }
+
+  void OpenWindow(int requestedScale) {
+    SDL_Rect usable{0, 0, vga::kWidth * 2 + desktop::kFrameWidth, vga::kHeight * 2 + desktop::kFrameHeight};
+    SDL_GetDisplayUsableBounds(0, &usable);
+    const desktop::Rect area{usable.x, usable.y, usable.w, usable.h};
+    const desktop::FirstScale first = desktop::ChooseFirstScale(area, requestedScale, aspect43_);
+    if (!first.note.empty()) std::fprintf(stderr, "tivrolan-vga: %s\n", first.note.c_str());
+    const desktop::Rect size = desktop::PictureSize(first.scale, aspect43_);
+    // Made hidden first: the program's other windows are looked for on its own connection.
+    window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, size.w, size.h,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+    if (window_) {
+      const desktop::Point at = desktop::PlaceWindow(area, size, OtherWindows(window_));
+      SDL_SetWindowPosition(window_, at.x, at.y);
+      SDL_ShowWindow(window_);
+    }
+    source_ = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(picture_.Pixels()), vga::kWidth,
+                                                 vga::kHeight, 32, vga::kWidth * 4, SDL_PIXELFORMAT_RGB888);
+    if (window_) x11_ = X11Output::For(window_);
+    if (!window_ || !source_ || (!x11_ && !SDL_GetWindowSurface(window_))) {
+      const std::string why = SDL_GetError();
+      Shutdown();
+      throw NoDisplay("cannot open a window: " + why);
+    }
+    const desktop::Rect one = desktop::PictureSize(1, aspect43_);
+    SDL_SetWindowMinimumSize(window_, one.w / 2, one.h / 2);
+  }
+
+  // The canvas's changed rectangles onto the window.
+  void Show(SDL_Surface* surface) {
+    if (x11_) return x11_->Put(canvas_, rects_);
+    if (!surface) return;
+    for (SDL_Rect& r : rects_) SDL_BlitSurface(canvas_, &r, surface, &r);
+    SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
+  }
+
+  // The window's pixels as they are put together before they go to the window: the picture, and
+  // over it the window's own line. False when it cannot be had.
+  bool Canvas(int w, int h) {
+    if (canvas_ && canvas_->w == w && canvas_->h == h) return true;
+    if (canvas_) SDL_FreeSurface(canvas_);
+    canvas_ = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGB888);
+    windowDirty_ = true;
+    return canvas_ != nullptr;
+  }
+
+  // The window pixels a changed box of the picture covers: exactly its blocks at whole multiples,
+  // one more line and column round it where the sharp scaler shares edge pixels.
+  static desktop::Rect WindowArea(const desktop::Rect& place, const desktop::Rect& b) {
+    const int x0 = place.x + b.x * place.w / vga::kWidth, y0 = place.y + b.y * place.h / vga::kHeight;
+    const int x1 = place.x + ((b.x + b.w) * place.w + vga::kWidth - 1) / vga::kWidth;
+    const int y1 = place.y + ((b.y + b.h) * place.h + vga::kHeight - 1) / vga::kHeight;
+    if (desktop::WholeMultiple(place, vga::kWidth, vga::kHeight))
+      return desktop::Rect{x0, y0, x1 - x0, y1 - y0};
+    const int l = std::max(place.x, x0 - 1), t = std::max(place.y, y0 - 1);
+    return desktop::Rect{l, t, std::min(place.x + place.w, x1 + 1) - l,
+                         std::min(place.y + place.h, y1 + 1) - t};
+  }
+
+  // The picture's part in `area` (window pixels) onto the canvas.
+  void DrawPicture(const desktop::Rect& place, const desktop::Rect& area) {
+    if (desktop::WholeMultiple(place, vga::kWidth, vga::kHeight)) {
+      const int sx = place.w / vga::kWidth, sy = place.h / vga::kHeight;
+      SDL_Rect src{(area.x - place.x) / sx, (area.y - place.y) / sy, area.w / sx, area.h / sy};
+      SDL_Rect dst{area.x, area.y, area.w, area.h};
+      SDL_BlitScaled(source_, &src, canvas_, &dst);
+      return;
+    }
+    SDL_LockSurface(canvas_);
+    desktop::DrawSharp(picture_.Pixels(), vga::kWidth, vga::kHeight, place, area,
+                       static_cast<uint32_t*>(canvas_->pixels), canvas_->pitch / 4);
+    SDL_UnlockSurface(canvas_);
+  }
+
+  // The window's own line over the picture, while it is up; drawn again wherever the picture under
+  // it was.
+  void DrawMessage(const desktop::Rect& place) {
+    if (message_.empty()) return;
+    const desktop::OverlayLayout layout = desktop::LayOutOverlay(place, message_);
+    const SDL_Rect band{layout.band.x, layout.band.y, layout.band.w, layout.band.h};
+    const bool under = std::any_of(rects_.begin(), rects_.end(),
+                                   [&band](const SDL_Rect& r) { return SDL_HasIntersection(&r, &band); });
+    if (!under && !messageNew_) return;
+    SDL_LockSurface(canvas_);
+    desktop::DrawOverlay(layout, message_, static_cast<uint32_t*>(canvas_->pixels), canvas_->pitch / 4);
+    SDL_UnlockSurface(canvas_);
+    rects_.push_back(band);
+    messageNew_ = false;
+  }
+
+  void ShowMessage(const std::string& text) {
+    message_ = text;
+    messageNew_ = true;
+    messageUntil_ = Now() + kMessageClocks;
+    SDL_SetWindowTitle(window_, (std::string(kTitle) + " - " + text).c_str());
+  }
+
+  void EndMessage() {
+    message_.clear();
+    messageUntil_ = 0;
+    SDL_SetWindowTitle(window_, kTitle);
+    windowDirty_ = true;  // the picture under the line comes back
+  }
+
   // Handles the events already fetched from the window system (without asking it again, which
   // costs a round of system calls); true when one brought input for the machine.
   bool DrainEvents() {
@@ -287,10 +565,9 @@ class DesktopMachine : public Machine {
   bool Handle(const SDL_Event& e) {
     switch (e.type) {
       case SDL_QUIT:
-        HangUp();
-        return false;
+        Close();
       case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_CLOSE) HangUp();
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) Close();
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
             e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN) {
           windowDirty_ = true;
@@ -308,33 +585,25 @@ class DesktopMachine : public Machine {
         return QueueKeys();
       default:
         if (e.type == wakeEvent_) return true;
-        if (e.type == audioIdleEvent_) {
-          if (speaker_) speaker_->LetGoIfIdle();
-          return false;
-        }
+        if (e.type == audioIdleEvent_) speaker_->LetGoIfIdle();
         return false;
     }
   }
 
   bool KeyDown(const SDL_KeyboardEvent& k) {
-    const SDL_Scancode sc = k.keysym.scancode;
-    const uint16_t mod = k.keysym.mod;
-    // The window's own keys, which the PC never sees: Alt+Enter for full screen, Print Screen
-    // for a picture (on the PC it prints the screen and stores no key either).
-    if ((sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER) && (mod & KMOD_ALT) &&
-        !(mod & KMOD_CTRL)) {
-      keys_.clear();
-      keyboard_.Flush(keys_);
-      if (!k.repeat) ToggleFullScreen();
-      return QueueKeys();
+    switch (desktop::WindowKeyOf(k.keysym.scancode, k.keysym.mod)) {
+      case desktop::WindowKey::FullScreen:
+        keyboard_.Flush(keys_);
+        if (!k.repeat) ToggleFullScreen();
+        return QueueKeys();
+      case desktop::WindowKey::Picture:
+        keyboard_.Flush(keys_);
+        if (!k.repeat) SavePicture();
+        return QueueKeys();
+      case desktop::WindowKey::Pc:
+        break;
     }
-    if (sc == SDL_SCANCODE_PRINTSCREEN && !(mod & KMOD_CTRL)) {
-      keys_.clear();
-      keyboard_.Flush(keys_);
-      if (!k.repeat) SavePicture();
-      return QueueKeys();
-    }
-    keyboard_.KeyDown(sc, k.keysym.sym, mod, keys_);
+    keyboard_.KeyDown(k.keysym.scancode, k.keysym.sym, k.keysym.mod, keys_);
     StoreShiftState();
     return QueueKeys();
   }
@@ -346,18 +615,15 @@ class DesktopMachine : public Machine {
   }
 
   bool QueueKeys() {
+    // A key the PC has no counterpart for rings the bell, as a terminal does.
+    for (int n = keyboard_.TakeStrays(); n > 0; --n) RingBell();
     const bool any = !keys_.empty();
-    const uint64_t now = Now();
-    for (const KeyEvent& k : keys_) {
-      const uint64_t at = lastKey_ ? std::max(now, lastKey_ + kKeySpacing) : now;
-      lastKey_ = at;
-      QueueKey(k, at);
-    }
+    for (const KeyEvent& k : keys_) Type(k);
     keys_.clear();
     return any;
   }
 
-  void StoreShiftState() { Poke(kBiosData + bda::kKbdFlags, keyboard_.ShiftState()); }
+  void StoreShiftState() { SetShiftState(keyboard_.ShiftState()); }
 
   void ToggleFullScreen() {
     const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -368,28 +634,15 @@ class DesktopMachine : public Machine {
   void SavePicture() {
     // The picture as the program last presented it, at its own 720 x 400.
     picture_.Draw(*this, Now());
-    const std::string name = desktop::PictureFileName(std::time(nullptr));
+    const std::string folder = desktop::PicturesFolder(AskPicturesFolder(), CurrentFolder(), IsFolder);
+    const std::string path = desktop::PicturePath(folder, std::time(nullptr), Exists);
     std::string error;
-    const std::string title = desktop::WritePng(name, picture_.Pixels(), vga::kWidth, vga::kHeight, error)
-                                  ? std::string(kTitle) + " - saved " + name
-                                  : std::string(kTitle) + " - cannot save " + name + ": " + error;
-    SDL_SetWindowTitle(window_, title.c_str());
-    titleUntil_ = Now() + kTitleMessageClocks;
-    windowDirty_ = true;
+    const bool saved = desktop::WritePng(path, picture_.Pixels(), vga::kWidth, vga::kHeight, error);
+    ShowMessage(desktop::PictureMessage(path, saved, error));
   }
 
-  // The window was closed: the run ends as a terminal program's ends when its terminal hangs up.
-  [[noreturn]] void HangUp() {
-    stdout_.Flush();
-    Shutdown();
-    signal(SIGHUP, SIG_DFL);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGHUP);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    raise(SIGHUP);
-    _exit(128 + SIGHUP);  // reached only if the signal could not end us
-  }
+  // The window was closed: the run ends here, as quitting a desktop program ends it.
+  [[noreturn]] void Close() { throw ProgramEnd(kExitOnClose); }
 
   void Shutdown() {
     if (stdin_) {
@@ -397,30 +650,38 @@ class DesktopMachine : public Machine {
       stdin_->closed = true;
     }
     speaker_.reset();
+    x11_.reset();
     if (source_) SDL_FreeSurface(source_);
     source_ = nullptr;
+    if (canvas_) SDL_FreeSurface(canvas_);
+    canvas_ = nullptr;
     if (window_) SDL_DestroyWindow(window_);
     window_ = nullptr;
     SDL_Quit();
   }
 
   std::chrono::steady_clock::time_point start_;
-  const bool aspect43_;
+  const bool aspect43_, fill_;
   SDL_Window* window_ = nullptr;
-  SDL_Surface* source_ = nullptr;  // the renderer's pixels, as SDL sees them
+  SDL_Surface* source_ = nullptr;   // the renderer's pixels, as SDL sees them
+  SDL_Surface* canvas_ = nullptr;   // the window's pixels before they go to the window
+  std::unique_ptr<X11Output> x11_;  // where the window is an X11 one
   std::vector<SDL_Rect> rects_;
+  std::vector<uint32_t> shown_;  // the picture as the window shows it
   uint32_t wakeEvent_ = 0, audioIdleEvent_ = 0;
   vga::Renderer picture_;
   bool windowDirty_ = true;
-  uint64_t titleUntil_ = 0;
+  std::string message_;  // the window's own line over the picture, while it is up
+  bool messageNew_ = false;
+  uint64_t messageUntil_ = 0;
   uint64_t lastPump_ = 0;  // when the window system was last asked for events
 
   PcKeyboard keyboard_;
   std::vector<KeyEvent> keys_;
-  uint64_t lastKey_ = 0;
 
   std::shared_ptr<StdinReader> stdin_;
   StdoutBlocks stdout_;  // redirected standard output, passed on in blocks
+  bool copyOutput_ = false;
   std::unique_ptr<SdlSpeaker> speaker_;
 };
 

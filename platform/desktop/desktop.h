@@ -14,14 +14,16 @@ namespace platform {
 struct DesktopOptions {
   int scale = 0;          // the window's first scale; 0 = the largest that fits the display
   bool aspect43 = false;  // rows stretched to a 4:3 picture, as a VGA monitor showed mode 3
+  bool fill = false;      // the picture as large as the window allows, in proportion, not whole multiples
 };
 
-// There is no display to open a window on (or it refused the window).
+// There is no display to open a window on, none that shows windows, or it refused the window.
 struct NoDisplay : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The machine for a run in a window. Throws `NoDisplay` when no window can be opened.
+// The machine for a run in a window. Throws `NoDisplay` when no window can be opened. Closing the
+// window ends the run at once with exit code 0 (`ProgramEnd`), as quitting a desktop program does.
 std::unique_ptr<Machine> MakeDesktopMachine(const DesktopOptions& options = {});
 
 }  // namespace platform

@@ -1,14 +1,11 @@
 #include "platform/desktop/png_file.h"
 
 #include <png.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <vector>
 
 namespace platform::desktop {
@@ -45,11 +42,6 @@ bool WriteRows(png_structp png, png_infop info, std::FILE* f, const uint32_t* pi
   return true;
 }
 
-bool Exists(const std::string& path) {
-  struct stat st {};
-  return lstat(path.c_str(), &st) == 0;
-}
-
 }  // namespace
 
 bool WritePng(const std::string& path, const uint32_t* pixels, int width, int height, std::string& error) {
@@ -72,17 +64,6 @@ bool WritePng(const std::string& path, const uint32_t* pixels, int width, int he
   }
   if (!ok) std::remove(path.c_str());
   return ok;
-}
-
-std::string PictureFileName(int64_t time) {
-  const auto t = static_cast<std::time_t>(time);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char base[64];
-  std::strftime(base, sizeof base, "tivrolan-%Y-%m-%d-%H%M%S", &tm);
-  std::string name = std::string(base) + ".png";
-  for (int n = 2; Exists(name); ++n) name = std::string(base) + "-" + std::to_string(n) + ".png";
-  return name;
 }
 
 }  // namespace platform::desktop

@@ -10,8 +10,4 @@ namespace platform::desktop {
 // failure returns false with the reason in `error`, and leaves no file behind.
 bool WritePng(const std::string& path, const uint32_t* pixels, int width, int height, std::string& error);
 
-// The file name for a picture taken at `time` (local time) in the current folder:
-// tivrolan-YYYY-MM-DD-HHMMSS.png, with -2, -3 ... added while a file of that name exists.
-std::string PictureFileName(int64_t time);
-
 }  // namespace platform::desktop

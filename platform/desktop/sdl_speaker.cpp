@@ -1,6 +1,8 @@
 #include "platform/desktop/sdl_speaker.h"
 
 #include <alsa/asoundlib.h>
+#include <pthread.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <cmath>
@@ -13,47 +15,67 @@ constexpr int kBufferSamples = 1024;  // about 21 ms at 48 kHz, the size SDL is 
 // SDL's ALSA backend lets ALSA report trouble (no card, no configuration) on stderr; the program is
 // quiet where there is no sound. SDL loads the same libasound, so this reaches it.
 void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+// A thread with every signal blocked: signals are the program's thread's business (SIGINT and
+// SIGTERM end the run there), and SDL's device thread, started from it, inherits the mask.
+template <typename F>
+std::thread StartQuietThread(F f) {
+  sigset_t all, old;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &old);
+  std::thread thread(std::move(f));
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  return thread;
+}
 }  // namespace
 
-std::unique_ptr<SdlSpeaker> SdlSpeaker::Open(uint32_t idleEvent) {
-  snd_lib_error_set_handler(QuietAlsa);
-  std::unique_ptr<SdlSpeaker> speaker(new SdlSpeaker(idleEvent));
-  // Opened once now, so that a desktop without sound is found out at the start.
-  if (!speaker->OpenDevice()) return nullptr;
-  return speaker;
-}
-
 SdlSpeaker::~SdlSpeaker() {
+  if (opener_.joinable()) opener_.join();
   CloseDevice();
 }
 
 // The audio subsystem comes and goes with the device: some of SDL's backends keep a thread of
 // their own polling for new devices while it is up (ALSA's, ten times a second).
-bool SdlSpeaker::OpenDevice() {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-  SDL_AudioSpec want{}, have{};
-  want.freq = static_cast<int>(SpeakerSynth::kSampleRate);
-  want.format = AUDIO_S16SYS;
-  want.channels = 1;
-  want.samples = kBufferSamples;
-  want.callback = &SdlSpeaker::Fill;
-  want.userdata = this;
-  // The format is ours to keep: SDL converts for the device where it must.
-  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-  if (device_ == 0) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return false;
+void SdlSpeaker::Open() {
+  snd_lib_error_set_handler(QuietAlsa);
+  SDL_AudioDeviceID device = 0;
+  SDL_AudioSpec have{};
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+    SDL_AudioSpec want{};
+    want.freq = static_cast<int>(SpeakerSynth::kSampleRate);
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = kBufferSamples;
+    want.callback = &SdlSpeaker::Fill;
+    want.userdata = this;
+    // The format is ours to keep: SDL converts for the device where it must.
+    device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (device == 0) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (device == 0) {
+    state_ = State::Failed;  // no sound here: the program carries on without
+    early_.clear();
+    return;
   }
   const uint64_t clocks = static_cast<uint64_t>(have.samples) * kPitHz / SpeakerSynth::kSampleRate;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!timing_ || clocks != bufferClocks_) timing_ = std::make_unique<BurstTiming>(clocks);
-    bufferClocks_ = clocks;
-    quiet_ = 0;
-    idlePosted_ = false;
+  if (!synth_) synth_.emplace();  // its band-limiting kernel is worked out here, off the program's path
+  if (!timing_ || clocks != bufferClocks_) timing_ = std::make_unique<BurstTiming>(clocks);
+  bufferClocks_ = clocks;
+  // The device starts empty, as one that was stopped.
+  for (const Event& e : early_) {
+    Event placed = e;
+    placed.clock = timing_->Place(e.clock, synth_->RenderClock(), synth_->Silent(), true);
+    synth_->Consume(placed);
   }
-  SDL_PauseAudioDevice(device_, 0);
-  return true;
+  early_.clear();
+  quiet_ = 0;
+  idlePosted_ = false;
+  device_ = device;
+  state_ = State::Open;
+  // Not under the lock: SDL holds the device's own while it calls `Fill`, which takes ours.
+  lock.unlock();
+  SDL_PauseAudioDevice(device, 0);
 }
 
 void SdlSpeaker::CloseDevice() {
@@ -64,27 +86,37 @@ void SdlSpeaker::CloseDevice() {
 }
 
 void SdlSpeaker::OnEvent(const Event& event) {
-  if (!IsSpeakerEvent(event.kind) || failed_) return;
-  const bool stopped = device_ == 0;
-  // A sound after a silence brings the device back, which then renders its whole buffer at once.
-  // What only sets up the timer or switches the speaker off waits in the synthesizer until then.
-  const bool sounds = event.kind == Event::Kind::SpeakerPort && (event.value & 2);
-  if (stopped && sounds && !OpenDevice()) {
-    failed_ = true;  // the device went away: the program carries on without sound
-    return;
-  }
+  if (!IsSpeakerEvent(event.kind)) return;
   std::lock_guard<std::mutex> lock(mutex_);
-  Event placed = event;
-  placed.clock = timing_->Place(event.clock, synth_.RenderClock(), synth_.Silent(), stopped);
-  synth_.Consume(placed);
-  quiet_ = 0;
-  idlePosted_ = false;
+  switch (state_) {
+    case State::Failed:
+      return;
+    case State::Open: {
+      Event placed = event;
+      placed.clock = timing_->Place(event.clock, synth_->RenderClock(), synth_->Silent(), false);
+      synth_->Consume(placed);
+      quiet_ = 0;
+      idlePosted_ = false;
+      return;
+    }
+    case State::Closed:
+    case State::Opening:
+      early_.push_back(event);
+      // What only sets up the timer or switches the speaker off waits for a sound to go with.
+      if (state_ == State::Closed && event.kind == Event::Kind::SpeakerPort && (event.value & 2)) {
+        if (opener_.joinable()) opener_.join();  // the last opening, long finished
+        state_ = State::Opening;
+        opener_ = StartQuietThread([this] { Open(); });
+      }
+      return;
+  }
 }
 
 void SdlSpeaker::LetGoIfIdle() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!synth_.Silent() || quiet_ < kIdleSamples) return;
+    if (state_ != State::Open || !synth_->Silent() || quiet_ < kIdleSamples) return;
+    state_ = State::Closed;
   }
   CloseDevice();
 }
@@ -99,14 +131,14 @@ void SdlSpeaker::Fill(void* self, Uint8* stream, int bytes) {
     std::lock_guard<std::mutex> lock(s->mutex_);
     for (size_t done = 0; done < count;) {
       const size_t n = std::min(count - done, sizeof samples / sizeof samples[0]);
-      s->synth_.Render(samples, n);
+      s->synth_->Render(samples, n);
       float peak = 0;
       for (size_t i = 0; i < n; ++i) {
         const float v = std::clamp(samples[i], -1.0f, 1.0f);
         peak = std::max(peak, std::abs(v));
         out[done + i] = static_cast<int16_t>(std::lrint(v * 32767.0f));
       }
-      s->quiet_ = s->synth_.Silent() && peak < 1.0f / 32768 ? s->quiet_ + n : 0;
+      s->quiet_ = s->synth_->Silent() && peak < 1.0f / 32768 ? s->quiet_ + n : 0;
       done += n;
     }
     if (s->quiet_ >= kIdleSamples && !s->idlePosted_) post = s->idlePosted_ = true;

@@ -2,6 +2,7 @@
 // and that the help, the version and the manual page come from the same description.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ostream>
 #include <string>
@@ -49,6 +50,7 @@ TEST_P(VgaCommandLine, ParsesAsTheManualSays) {
   if (c.action == cli::Action::Run) {
     EXPECT_EQ(options.scale, c.scale);
     EXPECT_EQ(options.aspect43, c.aspect43);
+    EXPECT_EQ(options.fill, std::find(c.args.begin(), c.args.end(), "--fill") != c.args.end());
   }
 }
 
@@ -63,6 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
         VgaCase{{"--scale=007"}, Action::Run, 7, false, ""},
         VgaCase{{"--sc=2", "--asp=4:3"}, Action::Run, 2, true, ""},  // unique abbreviations
         VgaCase{{"--aspect=4:3"}, Action::Run, 0, true, ""},
+        VgaCase{{"--fill", "--aspect=4:3"}, Action::Run, 0, true, ""},
         VgaCase{{"--scale=2", "--scale=5"}, Action::Run, 5, false, ""},  // the last one counts
         VgaCase{{"--"}, Action::Run, 0, false, ""}, VgaCase{{"--help"}, Action::Help, 0, false, ""},
         VgaCase{{"-h"}, Action::Help, 0, false, ""}, VgaCase{{"--he"}, Action::Help, 0, false, ""},
@@ -163,7 +166,8 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutputAndEndWithZero) {
     EXPECT_EQ(Streams::Read(s.err), "") << arg;
     const std::string out = Streams::Read(s.out);
     if (std::string(arg) == "--help") {
-      EXPECT_EQ(out.rfind("usage: tivrolan-vga [--scale=N] [--aspect=4:3] [--help] [--version]\n", 0), 0u);
+      EXPECT_EQ(
+          out.rfind("usage: tivrolan-vga [--scale=N] [--aspect=4:3] [--fill] [--help] [--version]\n", 0), 0u);
       EXPECT_NE(out.find("\n\nOptions:\n      --scale=N     Open the window"), std::string::npos) << out;
       EXPECT_NE(out.find("\n\nKeys:\n"), std::string::npos) << out;
       EXPECT_NE(out.find("\n  Alt+Enter         Full screen"), std::string::npos) << out;
@@ -184,7 +188,7 @@ TEST(CommandLine, AnErrorGoesToStandardErrorWithTheUsageAndEndsWithTwo) {
   EXPECT_EQ(Streams::Read(s.out), "");
   EXPECT_EQ(Streams::Read(s.err),
             "tivrolan-vga: bad value 'abc' for --scale: not a whole number (give one from 1 to 99)\n"
-            "usage: tivrolan-vga [--scale=N] [--aspect=4:3] [--help] [--version]\n"
+            "usage: tivrolan-vga [--scale=N] [--aspect=4:3] [--fill] [--help] [--version]\n"
             "Try 'tivrolan-vga --help' for more.\n");
 }
 

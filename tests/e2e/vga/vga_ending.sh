@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# How a run of the window ends besides ESC: closing the window ends it as a hang-up ends the terminal
-# program (killed by SIGHUP, status 129) with no process left; without a display it says so in one
-# line and exits 1; /dev/null as standard input (a desktop launcher) is no input; with it redirected
-# from a pipe it reads the answers from there, as the terminal
-# program does, and ends by itself through the credit box.
+# How a run of the window ends besides ESC: closing the window (its close button's message, or a
+# window manager's close) ends it at once with exit code 0 and no process left; without a display,
+# or with one nothing answers on, it says so in one line and exits 1; /dev/null as standard input
+# (a desktop launcher) is no input; with standard output not a terminal a report shows in the
+# window and waits for its key, and standard output gets it too; with standard input redirected
+# from a pipe it reads the answers from there, as the terminal program does, and ends by itself
+# through the credit box.
 set -u
 SOCKET=tivrolan-vga-ending-$$
 source "$(dirname "$0")/vga_lib.bash"
@@ -15,6 +17,19 @@ status=$?
 [ "$(printf '%s\n' "$out" | wc -l)" = 1 ] || fail "without a display it says more than one line: $out"
 [[ $out == "tivrolan-vga: "*DISPLAY*WAYLAND_DISPLAY* ]] || fail "without a display it says: $out"
 
+# A display nothing answers on (a stale ssh -X, a sudo without X authority), and a Wayland socket
+# that is not there: the same, at once, instead of a window nobody sees.
+unused=$(for n in $(seq 90 199); do [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] || { echo $n; break; }; done)
+for env in "DISPLAY=:$unused" "WAYLAND_DISPLAY=$WORK/no-such-socket" "WAYLAND_DISPLAY=wayland-77 XDG_RUNTIME_DIR=$WORK"; do
+  start=$SECONDS
+  out=$(env -u DISPLAY -u WAYLAND_DISPLAY $env timeout 10 "$PROGRAM" 2>&1 </dev/null)
+  status=$?
+  [ "$status" = 1 ] || fail "with $env the exit code is $status"
+  [ "$(printf '%s\n' "$out" | wc -l)" = 1 ] || fail "with $env it says more than one line: $out"
+  [[ $out == "tivrolan-vga: cannot open a window on the display (${env%% *}"* ]] || fail "with $env it says: $out"
+  [ $((SECONDS - start)) -le 3 ] || fail "with $env it took $((SECONDS - start)) s to give up"
+done
+
 start_xvfb
 
 # Closed at the month prompt, as a window manager's close button does.
@@ -22,7 +37,7 @@ run_program
 wait_screen 'Enter a month number \? *║' 30 || fail "no month prompt"
 "$XCLOSE" "$WIN" || fail "x_close_window failed"
 wait_exit 10 || fail "closing the window did not end the run"
-[ "$RC" = 129 ] || fail "closing the window ended the run with status $RC, not as SIGHUP (129)"
+[ "$RC" = 0 ] || fail "closing the window ended the run with status $RC, not 0"
 kill -0 "$PID" 2>/dev/null && fail "the program process is still there"
 [ -z "$(program_left)" ] || fail "a tivrolan-vga process is left: $(ps -o pid=,stat=,args= -p "$(program_left | paste -sd,)")"
 xdotool search --name '^Tivrolan' >/dev/null 2>&1 && fail "the window is still there"
@@ -32,7 +47,7 @@ run_program
 answer_query
 "$XCLOSE" "$WIN" || fail "x_close_window failed"
 wait_exit 10 || fail "closing the window in the ENTER/ESC loop did not end the run"
-[ "$RC" = 129 ] || fail "closing the window in the ENTER/ESC loop: status $RC"
+[ "$RC" = 0 ] || fail "closing the window in the ENTER/ESC loop: status $RC"
 
 # Started as a desktop launcher starts it, with /dev/null as standard input: that is no input for
 # the program, whose keyboard is the window's, so the run waits at the month prompt.
@@ -42,6 +57,35 @@ sleep 1
 [ -e "$WORK/rc" ] && fail "with /dev/null as standard input the run ended by itself (status $(cat "$WORK/rc"))"
 "$XCLOSE" "$WIN" || fail "x_close_window failed"
 wait_exit 10 || fail "closing the window did not end the run started from /dev/null"
+
+# Started from a launcher whose standard output is no terminal: Ctrl+C at the prompt shows the
+# break report in the window and waits for its key there; standard output gets the report too.
+run_line "env DISPLAY=$DISPLAY '$PROGRAM' </dev/null 2>'$WORK/stderr' | cat >'$WORK/stdout'" \
+  "no window with standard output a pipe"
+wait_screen 'Enter a month number \? *║' 30 || fail "no month prompt with standard output a pipe"
+type_text 12
+key ctrl+c
+wait_screen 'Enter a month number \? 12\*Brea' 10 || fail "no break report in the window"
+wait_screen '^Hit any key to return to system' 10 || fail "no 'Hit any key' in the window"
+sleep 1
+[ -e "$WORK/rc" ] && fail "the report did not wait for its key (status $(cat "$WORK/rc"))"
+key space
+wait_exit 10 || fail "the key did not end the run after the report"
+[ "$RC" = 0 ] || fail "exit code $RC after the break report"
+grep -q '\*Break\*' "$WORK/stdout" && grep -q 'Hit any key to return to system' "$WORK/stdout" ||
+  fail "standard output did not get the report: $(cat -A "$WORK/stdout")"
+
+# Closed by a window manager, as its close button or wmctrl -c does.
+openbox >/dev/null 2>&1 &
+WM_PID=$!
+sleep 1
+run_program
+wait_screen 'Enter a month number \? *║' 30 || fail "no month prompt under openbox"
+wmctrl -c Tivrolan || fail "wmctrl -c failed"
+wait_exit 10 || fail "wmctrl -c did not end the run"
+[ "$RC" = 0 ] || fail "wmctrl -c ended the run with status $RC"
+kill "$WM_PID"
+wait "$WM_PID" 2>/dev/null
 
 # Standard input from a pipe: one query, ESC, the credit box, exit code 0.
 printf '1\n14\n1990\n\033' >"$WORK/answers"

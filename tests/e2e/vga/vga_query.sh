@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # A query typed into the window as a person types it (XTEST): after 1 / 14 / 1990 every cell of
 # the window is a glyph of the generated font in two palette colours, the month window is there and
-# its 14th blinks, yellow on blue. Print Screen then writes a PNG equal to the window's picture and
-# says so in the title bar.
+# its 14th blinks, yellow on blue. Print Screen then writes a PNG equal to the window's picture to
+# the user's pictures folder and says where in the title bar.
 set -u
 SOCKET=tivrolan-vga-query-$$
 source "$(dirname "$0")/vga_lib.bash"
 
 start_xvfb
-run_program
+# The user's pictures folder, as xdg-user-dir finds it.
+mkdir -p "$WORK/home/.config" "$WORK/home/Bilder"
+echo 'XDG_PICTURES_DIR="$HOME/Bilder"' >"$WORK/home/.config/user-dirs.dirs"
+run_program HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config"
 [ "$(xdotool getwindowgeometry "$WIN" | sed -n 's/.*Geometry: //p')" = 720x400 ] ||
   fail "the window is not 720 x 400 on a 1024 x 768 screen"
 answer_query
@@ -36,24 +39,25 @@ text_of "$shown" | grep -q 'Sun  Mon  Tue  Wed  Thu  Fri  Sat' || fail "no weekd
 diff <(sed 19d "$shown.txt" | sed 43d) <(sed 19d "$hidden.txt" | sed 43d) >/dev/null ||
   fail "more than the 14th changes between the blink phases"
 
-# Print Screen: a PNG of the picture at 720 x 400 in the current folder, named after the time.
+# Print Screen: a PNG of the picture at 720 x 400 in the pictures folder, named after the time.
 key Print
 for _ in $(seq 40); do
-  png=$(ls "$WORK"/run/tivrolan-*.png 2>/dev/null | head -1)
+  png=$(ls "$WORK"/home/Bilder/tivrolan-*.png 2>/dev/null | head -1)
   [ -n "$png" ] && break
   sleep 0.05
 done
 [ -n "$png" ] || fail "Print Screen wrote no picture"
 [[ $(basename "$png") =~ ^tivrolan-[0-9]{4}-[0-9]{2}-[0-9]{2}-[0-9]{6}\.png$ ]] || fail "picture named $(basename "$png")"
 title=$(xdotool getwindowname "$WIN")
-[ "$title" = "Tivrolan - saved $(basename "$png")" ] || fail "title bar says '$title'"
+[ "$title" = "Tivrolan - Saved $png" ] || fail "title bar says '$title'"
 # The picture is the window in one of its two blink phases.
 "$CHECK" same "$png" "$shown.xwd" >/dev/null || "$CHECK" same "$png" "$hidden.xwd" >/dev/null ||
   fail "the picture is not the window: $("$CHECK" same "$png" "$shown.xwd")"
 # A second picture in the same second gets a name of its own.
 key Print
-for _ in $(seq 40); do [ "$(ls "$WORK"/run/tivrolan-*.png | wc -l)" -ge 2 ] && break; sleep 0.05; done
-[ "$(ls "$WORK"/run/tivrolan-*.png | wc -l)" -ge 2 ] || fail "a second Print Screen wrote no second picture"
+for _ in $(seq 40); do [ "$(ls "$WORK"/home/Bilder/tivrolan-*.png | wc -l)" -ge 2 ] && break; sleep 0.05; done
+[ "$(ls "$WORK"/home/Bilder/tivrolan-*.png | wc -l)" -ge 2 ] || fail "a second Print Screen wrote no second picture"
+[ -z "$(ls "$WORK"/run)" ] || fail "a picture went to the current folder: $(ls "$WORK"/run)"
 
 key Escape
 wait_exit 15 || fail "ESC did not end the run"

@@ -53,6 +53,11 @@ TEST(PcKeyboard, KeysGiveTheWordsOfAPcKeyboard) {
       {"space", SDL_SCANCODE_SPACE, ' ', 0, " ", "3920"},
       {"dead key: a press, no word", SDL_SCANCODE_APOSTROPHE, 0x40000000, 0, nullptr, "press"},
       {"a character the PC does not have", SDL_SCANCODE_E, 'e', 0, "€", "press"},
+      {"Windows key: a press, no word", SDL_SCANCODE_LGUI, SDLK_LGUI, KMOD_LGUI, nullptr, "press"},
+      {"menu key", SDL_SCANCODE_APPLICATION, SDLK_APPLICATION, 0, nullptr, "press"},
+      {"F13: no key of the PC's", SDL_SCANCODE_F13, SDLK_F13, 0, nullptr, ""},
+      {"a key of its own for a character (xdotool)", SDL_SCANCODE_UNKNOWN, 0x1002592, 0, "▒", "00B1"},
+      {"the same for a character the PC lacks", SDL_SCANCODE_UNKNOWN, 0x10020AC, 0, "€", ""},
       // Ctrl: by the letter the layout puts on the key.
       {"Ctrl+C", SDL_SCANCODE_C, 'c', KMOD_LCTRL, "c", "2E03"},
       {"Ctrl+Z on a German y key", SDL_SCANCODE_Y, 'z', KMOD_RCTRL, nullptr, "151A"},
@@ -117,6 +122,38 @@ TEST(PcKeyboard, TextIsPairedWithItsOwnKey) {
   kb.Text("Ab", out);
   kb.Flush(out);
   EXPECT_EQ(Describe(out), "0231 0534 press 1288 1E41 3062");
+}
+
+// Keys and characters the PC has no counterpart for ring the bell, once each.
+TEST(PcKeyboard, KeysThePcLacksAreCountedForTheBell) {
+  PcKeyboard kb;
+  std::vector<KeyEvent> out;
+  kb.KeyDown(SDL_SCANCODE_A, 'a', 0, out);
+  kb.Text("a", out);
+  EXPECT_EQ(kb.TakeStrays(), 0);
+  kb.KeyDown(SDL_SCANCODE_F13, SDLK_F13, 0, out);
+  kb.KeyDown(SDL_SCANCODE_AUDIOPLAY, SDLK_AUDIOPLAY, 0, out);
+  kb.Flush(out);
+  EXPECT_EQ(kb.TakeStrays(), 2);
+  EXPECT_EQ(kb.TakeStrays(), 0);
+  kb.KeyDown(SDL_SCANCODE_E, 'e', KMOD_RALT, out);
+  kb.Text("€", out);
+  kb.Text("a€b€", out);  // pasted
+  kb.KeyDown(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, KMOD_LSHIFT, out);
+  kb.Flush(out);
+  EXPECT_EQ(kb.TakeStrays(), 3);
+  EXPECT_EQ(Describe(out), "1E61 press 1E61 3062 press");
+}
+
+// Text beyond ASCII that code page 437 has: its characters, with no scan code (no US key types
+// them), however many bytes each takes in UTF-8.
+TEST(PcKeyboard, PastedCharactersOfCodePage437Arrive) {
+  PcKeyboard kb;
+  std::vector<KeyEvent> out;
+  kb.Text("▒═½é", out);
+  kb.Flush(out);
+  EXPECT_EQ(Describe(out), "00B1 00CD 00AB 0082");
+  EXPECT_EQ(kb.TakeStrays(), 0);
 }
 
 TEST(PcKeyboard, ShiftStateByteFollowsTheModifiers) {

@@ -1,33 +1,91 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/desktop/view.h"
 
 namespace {
 
+using platform::desktop::ChangedPart;
+using platform::desktop::DrawSharp;
 using platform::desktop::LargestScale;
 using platform::desktop::PictureRect;
 using platform::desktop::Rect;
+using platform::desktop::WholeMultiple;
 
 TEST(View, PictureIsAWholeMultipleCentredInTheWindow) {
   struct Case {
     int w, h;
-    bool tall;
+    bool tall, fill;
     Rect expect;
   };
   const Case cases[] = {
-      {720, 400, false, {0, 0, 720, 400}},        {1440, 800, false, {0, 0, 1440, 800}},
-      {1439, 800, false, {359, 200, 720, 400}},    // one pixel short of 2x: 1x with borders
-      {1920, 1080, false, {240, 140, 1440, 800}},  // full screen on a 1080p display
-      {3840, 2160, false, {120, 80, 3600, 2000}},  // 5x on a 4K display
-      {1920, 1080, true, {240, 0, 1440, 1080}},    // 4:3: 720 x 540 per multiple
-      {360, 400, false, {0, 100, 360, 200}},       // smaller than 1x: shrunk in proportion
-      {720, 300, true, {160, 0, 400, 300}},
+      {720, 400, false, false, {0, 0, 720, 400}},
+      {1440, 800, false, false, {0, 0, 1440, 800}},
+      {1439, 800, false, false, {359, 200, 720, 400}},    // one pixel short of 2x: 1x with borders
+      {1920, 1080, false, false, {240, 140, 1440, 800}},  // full screen on a 1080p display
+      {3840, 2160, false, false, {120, 80, 3600, 2000}},  // 5x on a 4K display
+      {1920, 1080, true, false, {240, 0, 1440, 1080}},    // 4:3: 720 x 540 per multiple
+      {1920, 1061, true, false, {600, 260, 720, 540}},    // a maximized window one title bar short
+      {1500, 1100, true, false, {30, 10, 1440, 1080}},
+      {360, 400, false, false, {0, 100, 360, 200}},  // smaller than 1x: shrunk in proportion
+      {720, 300, true, false, {160, 0, 400, 300}},
+      // Filling the window: as large as the proportions allow.
+      {1920, 1080, false, true, {0, 7, 1920, 1066}},
+      {1920, 1061, false, true, {5, 0, 1909, 1061}},
+      {1920, 1080, true, true, {240, 0, 1440, 1080}},
+      {1920, 1061, true, true, {253, 0, 1414, 1061}},
+      {1440, 800, false, true, {0, 0, 1440, 800}},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(PictureRect(c.w, c.h, c.tall), c.expect) << c.w << "x" << c.h << (c.tall ? " 4:3" : "");
+    EXPECT_EQ(PictureRect(c.w, c.h, c.tall, c.fill), c.expect)
+        << c.w << "x" << c.h << (c.tall ? " 4:3" : "") << (c.fill ? " fill" : "");
   EXPECT_EQ(LargestScale(1024, 768 - 48, false), 1);
   EXPECT_EQ(LargestScale(1920, 1080 - 48, false), 2);
   EXPECT_EQ(LargestScale(100, 100, false), 1);
+  EXPECT_TRUE(WholeMultiple({240, 140, 1440, 800}, 720, 400));
+  EXPECT_FALSE(WholeMultiple({240, 0, 1440, 1080}, 720, 400));
+  EXPECT_FALSE(WholeMultiple({0, 0, 1441, 800}, 720, 400));
+}
+
+TEST(View, OnlyPixelsThatDifferAreChanged) {
+  std::vector<uint32_t> before(6 * 4, 7), after = before;
+  EXPECT_EQ(ChangedPart(before.data(), after.data(), 6, {0, 0, 6, 4}), Rect{});
+  after[1 * 6 + 2] = 9;
+  after[2 * 6 + 4] = 9;
+  EXPECT_EQ(ChangedPart(before.data(), after.data(), 6, {0, 0, 6, 4}), (Rect{2, 1, 3, 2}));
+  EXPECT_EQ(ChangedPart(before.data(), after.data(), 6, {0, 2, 6, 2}),
+            (Rect{4, 2, 1, 1}));  // inside the box only
+  EXPECT_EQ(ChangedPart(before.data(), after.data(), 6, {5, 0, 1, 4}), Rect{});
+  after[3 * 6 + 5] = 1;  // the last pixel of the picture
+  EXPECT_EQ(ChangedPart(before.data(), after.data(), 6, {0, 0, 6, 4}), (Rect{2, 1, 4, 3}));
+}
+
+// A window pixel inside one picture pixel has its colour; one on the edge of two shares them.
+TEST(View, SharpScalingBlendsOnlyTheEdges) {
+  const uint32_t red = 0xFF0000, blue = 0x0000FF, white = 0xFFFFFF, black = 0;
+  const std::vector<uint32_t> src = {red, blue, white, black};  // 2 x 2
+  // 3 x 3 for 2 x 2: 1.5 window pixels each, the middle row and column half and half.
+  std::vector<uint32_t> dst(5 * 4, 0x123456);
+  DrawSharp(src.data(), 2, 2, {1, 1, 3, 3}, {0, 0, 5, 4}, dst.data(), 5);
+  const std::vector<uint32_t> expect = {
+      0x123456, 0x123456, 0x123456, 0x123456, 0x123456,  // outside the picture: untouched
+      0x123456, red,      0x800080, blue,     0x123456,  //
+      0x123456, 0xFF8080, 0x804080, 0x000080, 0x123456,  // red+white, all four, blue+black
+      0x123456, white,    0x808080, black,    0x123456,
+  };
+  EXPECT_EQ(dst, expect);
+  // Only the area asked for is drawn.
+  std::vector<uint32_t> part(5 * 4, 0x123456);
+  DrawSharp(src.data(), 2, 2, {1, 1, 3, 3}, {3, 3, 2, 1}, part.data(), 5);
+  EXPECT_EQ(part[3 * 5 + 3], black);
+  EXPECT_EQ(part[3 * 5 + 2], 0x123456u);
+  EXPECT_EQ(part[2 * 5 + 3], 0x123456u);
+  // At a whole multiple nothing is blended.
+  std::vector<uint32_t> twice(4 * 4, 0);
+  DrawSharp(src.data(), 2, 2, {0, 0, 4, 4}, {0, 0, 4, 4}, twice.data(), 4);
+  EXPECT_EQ(twice, (std::vector<uint32_t>{red, red, blue, blue, red, red, blue, blue, white, white, black,
+                                          black, white, white, black, black}));
 }
 
 }  // namespace

@@ -1,0 +1,107 @@
+#include "platform/desktop/window_plan.h"
+
+#include <SDL2/SDL_keycode.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+
+namespace platform::desktop {
+
+bool ShowsWindows(std::string_view name) {
+  return name == "x11" || name == "wayland";
+}
+
+bool WaylandNamed(const char* waylandDisplay, const char* runtimeDir) {
+  if (!waylandDisplay || !*waylandDisplay) return false;
+  return *waylandDisplay == '/' || (runtimeDir && *runtimeDir);
+}
+
+const char* DriversToTry(bool x11, bool wayland) {
+  // SDL's own order: X11 first where both are there (XWayland), as without the hint.
+  if (x11 && wayland) return "x11,wayland";
+  return wayland ? "wayland" : "x11";
+}
+
+std::string UnreachableDisplayMessage(const char* display, const char* wayland, std::string_view reason) {
+  std::string where;
+  if (display && *display) where = "DISPLAY=" + std::string(display);
+  if (wayland && *wayland) where += (where.empty() ? "" : ", ") + std::string("WAYLAND_DISPLAY=") + wayland;
+  std::string line = "cannot open a window on the display (" + where + ")";
+  if (!reason.empty()) line += ": " + std::string(reason);
+  // One line, whatever the driver put in its reason.
+  std::replace(line.begin(), line.end(), '\n', ' ');
+  return line;
+}
+
+FirstScale ChooseFirstScale(const Rect& usable, int requested, bool aspect43) {
+  const int largest = LargestScale(usable.w - kFrameWidth, usable.h - kFrameHeight, aspect43);
+  if (requested <= 0) return FirstScale{largest, {}};
+  if (requested <= largest) return FirstScale{requested, {}};
+  return FirstScale{largest, "--scale=" + std::to_string(requested) + " does not fit the screen's " +
+                                 std::to_string(usable.w) + "x" + std::to_string(usable.h) +
+                                 " usable area; the window opens at --scale=" + std::to_string(largest)};
+}
+
+Point PlaceWindow(const Rect& usable, const Rect& size, const std::vector<Point>& others) {
+  // The frame box round the drawable area: the title bar above it, the border round it.
+  const int left = kFrameWidth / 2, top = kFrameHeight - kFrameWidth / 2;
+  const int boxW = size.w + kFrameWidth, boxH = size.h + kFrameHeight;
+  Point p{usable.x + std::max(0, (usable.w - boxW) / 2) + left,
+          usable.y + std::max(0, (usable.h - boxH) / 2) + top};
+  // A window manager may move a window down by its title bar's height (some by the frame's
+  // width across): a window that close counts as being at the place.
+  auto taken = [&others](const Point& q) {
+    return std::any_of(others.begin(), others.end(), [&q](const Point& o) {
+      return std::abs(o.x - q.x) < kCascadeStep / 2 && std::abs(o.y - q.y) < kFrameHeight + kCascadeStep / 2;
+    });
+  };
+  // As many tries as there are windows in the way, and one more: a free place is among them.
+  for (size_t i = 0; i <= others.size() && taken(p); ++i) {
+    p.x += kCascadeStep;
+    p.y += kCascadeStep;
+    if (p.x - left + boxW > usable.x + usable.w || p.y - top + boxH > usable.y + usable.h)
+      p = Point{usable.x + left, usable.y + top};
+  }
+  return p;
+}
+
+WindowKey WindowKeyOf(SDL_Scancode scancode, uint16_t mod) {
+  const bool ctrl = mod & KMOD_CTRL, alt = mod & KMOD_ALT;
+  if ((scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER) && alt && !ctrl)
+    return WindowKey::FullScreen;
+  // Ctrl+Print Screen stays the PC's (it echoes the screen to the printer there).
+  if (scancode == SDL_SCANCODE_PRINTSCREEN && !ctrl) return WindowKey::Picture;
+  if (scancode == SDL_SCANCODE_S && ctrl && alt) return WindowKey::Picture;
+  return WindowKey::Pc;
+}
+
+std::string PicturesFolder(const std::optional<std::string>& xdgOutput, const std::string& cwd,
+                           const std::function<bool(const std::string&)>& isFolder) {
+  if (xdgOutput) {
+    std::string folder = *xdgOutput;
+    while (!folder.empty() && (folder.back() == '\n' || folder.back() == '\r')) folder.pop_back();
+    // A relative answer would name a folder under wherever the program happens to run.
+    if (!folder.empty() && folder.front() == '/' && isFolder(folder)) return folder;
+  }
+  return cwd;
+}
+
+std::string PicturePath(const std::string& folder, int64_t time,
+                        const std::function<bool(const std::string&)>& exists) {
+  const auto t = static_cast<std::time_t>(time);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char base[64];
+  std::strftime(base, sizeof base, "tivrolan-%Y-%m-%d-%H%M%S", &tm);
+  const std::string stem = (folder.empty() || folder.back() == '/' ? folder : folder + "/") + base;
+  std::string path = stem + ".png";
+  for (int n = 2; exists(path); ++n) path = stem + "-" + std::to_string(n) + ".png";
+  return path;
+}
+
+std::string PictureMessage(const std::string& path, bool saved, const std::string& error) {
+  return saved ? "Saved " + path : "Cannot save " + path + ": " + error;
+}
+
+}  // namespace platform::desktop

@@ -1,0 +1,78 @@
+// What the window decides, apart from the SDL calls that carry it out: which video drivers count,
+// the first window's size and place, the window's own keys, where a picture is saved and what the
+// user is told about it.
+#pragma once
+
+#include <SDL2/SDL_keyboard.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/desktop/view.h"
+
+namespace platform::desktop {
+
+// Whether SDL's video driver `name` shows a window a person can see. SDL falls back to drivers that
+// draw nowhere ("offscreen", "dummy") when the display it was given cannot be reached.
+bool ShowsWindows(std::string_view name);
+
+// Whether WAYLAND_DISPLAY names a socket that can be looked for: an absolute path, or a name in
+// XDG_RUNTIME_DIR when that is set.
+bool WaylandNamed(const char* waylandDisplay, const char* runtimeDir);
+
+// SDL's video drivers to try, in order, for what the environment names (DISPLAY for X11,
+// WAYLAND_DISPLAY for Wayland), as SDL_VIDEODRIVER would list them.
+const char* DriversToTry(bool x11, bool wayland);
+
+// The one line said when no window can be shown: the display asked for, and SDL's reason.
+std::string UnreachableDisplayMessage(const char* display, const char* wayland, std::string_view reason);
+
+// Room a window manager's frame and title bar take round the window's drawable area.
+inline constexpr int kFrameWidth = 16, kFrameHeight = 48;
+
+// The first window: its scale, and a line for standard error when the scale asked for did not fit
+// (empty otherwise).
+struct FirstScale {
+  int scale = 1;
+  std::string note;
+};
+// `usable` is the screen's area left by panels and docks; `requested` 0 asks for the largest.
+FirstScale ChooseFirstScale(const Rect& usable, int requested, bool aspect43);
+
+// Where a window of `size` opens in `usable`: centred, unless another of the program's windows is
+// already there (`others`: their top-left corners), then one step down and right of it, and so on,
+// starting again at the top left of the usable area when a step would leave it.
+struct Point {
+  int x = 0, y = 0;
+  bool operator==(const Point&) const = default;
+};
+Point PlaceWindow(const Rect& usable, const Rect& size, const std::vector<Point>& others);
+inline constexpr int kCascadeStep = 32;
+
+// The window's own keys, which the PC never sees.
+enum class WindowKey {
+  Pc,          // none of them: the key is the PC's
+  FullScreen,  // Alt+Enter
+  Picture,     // Print Screen, or Ctrl+Alt+S where the desktop keeps Print Screen for itself
+};
+WindowKey WindowKeyOf(SDL_Scancode scancode, uint16_t mod);
+
+// The folder pictures go to: what `xdg-user-dir PICTURES` printed (nullopt when it could not be run),
+// when that is a folder; otherwise the current folder `cwd`.
+std::string PicturesFolder(const std::optional<std::string>& xdgOutput, const std::string& cwd,
+                           const std::function<bool(const std::string&)>& isFolder);
+
+// The full path of a picture taken at `time` (local time) in `folder`:
+// tivrolan-YYYY-MM-DD-HHMMSS.png, with -2, -3 ... added while `exists` says a file of that name is
+// there.
+std::string PicturePath(const std::string& folder, int64_t time,
+                        const std::function<bool(const std::string&)>& exists);
+
+// What the user is told after a picture was saved, or could not be.
+std::string PictureMessage(const std::string& path, bool saved, const std::string& error);
+
+}  // namespace platform::desktop

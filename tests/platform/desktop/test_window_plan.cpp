@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <set>
+#include <string>
+
+#include "platform/desktop/window_plan.h"
+
+namespace platform::desktop {
+void PrintTo(const Point& p, std::ostream* os) {
+  *os << "(" << p.x << ", " << p.y << ")";
+}
+}  // namespace platform::desktop
+
+namespace {
+
+using namespace platform::desktop;
+
+TEST(WindowPlan, OnlyDriversThatShowAWindowCount) {
+  for (const char* name : {"x11", "wayland"}) EXPECT_TRUE(ShowsWindows(name)) << name;
+  for (const char* name : {"offscreen", "dummy", "evdev", "kmsdrm", "", "X11"})
+    EXPECT_FALSE(ShowsWindows(name)) << name;
+
+  EXPECT_TRUE(WaylandNamed("wayland-0", "/run/user/1000"));
+  EXPECT_TRUE(WaylandNamed("/run/user/1000/wayland-0", nullptr));
+  EXPECT_FALSE(WaylandNamed("wayland-0", nullptr));  // nowhere to look for it
+  EXPECT_FALSE(WaylandNamed("wayland-0", ""));
+  EXPECT_FALSE(WaylandNamed("", "/run/user/1000"));
+  EXPECT_FALSE(WaylandNamed(nullptr, "/run/user/1000"));
+
+  EXPECT_STREQ(DriversToTry(true, false), "x11");
+  EXPECT_STREQ(DriversToTry(false, true), "wayland");
+  EXPECT_STREQ(DriversToTry(true, true), "x11,wayland");
+}
+
+TEST(WindowPlan, AnUnreachableDisplayIsSaidInOneLine) {
+  EXPECT_EQ(UnreachableDisplayMessage(":99", nullptr, "no window system answers there"),
+            "cannot open a window on the display (DISPLAY=:99): no window system answers there");
+  EXPECT_EQ(UnreachableDisplayMessage(":1", "wayland-9", "why\nand more\n"),
+            "cannot open a window on the display (DISPLAY=:1, WAYLAND_DISPLAY=wayland-9): why and more ");
+  EXPECT_EQ(UnreachableDisplayMessage("", "w", ""),
+            "cannot open a window on the display (WAYLAND_DISPLAY=w)");
+}
+
+TEST(WindowPlan, TheFirstWindowFitsTheUsableArea) {
+  struct Case {
+    Rect usable;
+    int requested;
+    bool tall;
+    int scale;
+    bool note;
+  };
+  const Case cases[] = {
+      {{0, 0, 1920, 1080}, 0, false, 2, false},  // 1440 x 800 and its frame fit, 2160 x 1200 does not
+      {{0, 0, 1920, 1080}, 2, false, 2, false}, {{0, 0, 1920, 1080}, 1, false, 1, false},
+      {{0, 0, 1920, 1080}, 3, false, 2, true},  // clamped, with a line to say so
+      {{0, 0, 1920, 1080}, 0, true, 1, false},  // 1440 x 1080 leaves no room for a title bar
+      {{0, 0, 1024, 768}, 0, false, 1, false},  {{0, 0, 1456, 848}, 0, false, 2, false},
+      {{0, 0, 1455, 848}, 0, false, 1, false},  {{0, 0, 1456, 847}, 0, false, 1, false},
+      {{0, 0, 3840, 2160}, 0, false, 5, false}, {{0, 0, 2560, 1440}, 0, true, 2, false},
+      {{0, 0, 640, 480}, 0, false, 1, false},  // smaller than the picture: 1 all the same
+      {{0, 0, 640, 480}, 2, false, 1, true},
+  };
+  for (const Case& c : cases) {
+    const FirstScale f = ChooseFirstScale(c.usable, c.requested, c.tall);
+    EXPECT_EQ(f.scale, c.scale) << c.usable.w << "x" << c.usable.h << " --scale=" << c.requested;
+    EXPECT_EQ(!f.note.empty(), c.note) << c.usable.w << "x" << c.usable.h << " --scale=" << c.requested;
+  }
+  EXPECT_EQ(ChooseFirstScale({0, 0, 1920, 1080}, 3, false).note,
+            "--scale=3 does not fit the screen's 1920x1080 usable area; the window opens at --scale=2");
+}
+
+TEST(WindowPlan, ASecondWindowDoesNotOpenOverTheFirst) {
+  const Rect usable{0, 30, 1920, 1050};  // a panel at the top
+  const Rect size{0, 0, 1440, 800};
+  const Point centre{232 + 8, 30 + 101 + 40};
+  EXPECT_EQ(PlaceWindow(usable, size, {}), centre);
+  EXPECT_EQ(PlaceWindow(usable, size, {{1000, 900}}), centre);  // another window elsewhere
+  // The first one where the window manager put it: moved by its frame, it is still at the place.
+  const Point second{centre.x + kCascadeStep, centre.y + kCascadeStep};
+  EXPECT_EQ(PlaceWindow(usable, size, {centre}), second);
+  EXPECT_EQ(PlaceWindow(usable, size, {{centre.x + 1, centre.y + 20}}), second);
+  const Point third{second.x + kCascadeStep, second.y + kCascadeStep};
+  EXPECT_EQ(PlaceWindow(usable, size, {centre, second}), third);
+  EXPECT_EQ(PlaceWindow(usable, size, {second, centre}), third);
+  // Where a step would leave the usable area, the next try is its top left.
+  const Rect tight{0, 0, 1456 + 40, 848 + 40};
+  const Point first = PlaceWindow(tight, size, {});
+  EXPECT_EQ(first, (Point{20 + 8, 20 + 40}));
+  EXPECT_EQ(PlaceWindow(tight, size, {first}), (Point{8, 40}));
+  // A window larger than the area opens at its top left.
+  EXPECT_EQ(PlaceWindow({100, 50, 800, 600}, size, {}), (Point{108, 90}));
+}
+
+TEST(WindowPlan, TheWindowKeepsItsOwnKeys) {
+  struct Case {
+    SDL_Scancode sc;
+    uint16_t mod;
+    WindowKey expect;
+  };
+  const Case cases[] = {
+      {SDL_SCANCODE_RETURN, KMOD_LALT, WindowKey::FullScreen},
+      {SDL_SCANCODE_KP_ENTER, KMOD_RALT, WindowKey::FullScreen},
+      {SDL_SCANCODE_RETURN, KMOD_LALT | KMOD_LCTRL, WindowKey::Pc},
+      {SDL_SCANCODE_RETURN, 0, WindowKey::Pc},
+      {SDL_SCANCODE_PRINTSCREEN, 0, WindowKey::Picture},
+      {SDL_SCANCODE_PRINTSCREEN, KMOD_LSHIFT, WindowKey::Picture},
+      {SDL_SCANCODE_PRINTSCREEN, KMOD_RCTRL, WindowKey::Pc},  // the PC's printer echo
+      {SDL_SCANCODE_S, KMOD_LCTRL | KMOD_LALT, WindowKey::Picture},
+      {SDL_SCANCODE_S, KMOD_RCTRL | KMOD_RALT | KMOD_SHIFT, WindowKey::Picture},
+      {SDL_SCANCODE_S, KMOD_LCTRL, WindowKey::Pc},
+      {SDL_SCANCODE_S, KMOD_LALT, WindowKey::Pc},
+      {SDL_SCANCODE_D, KMOD_LCTRL | KMOD_LALT, WindowKey::Pc},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(WindowKeyOf(c.sc, c.mod), c.expect) << SDL_GetScancodeName(c.sc) << " mod " << c.mod;
+}
+
+TEST(WindowPlan, PicturesGoToThePicturesFolderOrTheCurrentOne) {
+  const auto folders = [](const std::string& p) { return p == "/home/u/Bilder" || p == "/home/u"; };
+  EXPECT_EQ(PicturesFolder(std::string("/home/u/Bilder\n"), "/work", folders), "/home/u/Bilder");
+  EXPECT_EQ(PicturesFolder(std::string("/home/u"), "/work", folders), "/home/u");
+  EXPECT_EQ(PicturesFolder(std::nullopt, "/work", folders), "/work");                       // not installed
+  EXPECT_EQ(PicturesFolder(std::string("/home/u/Pictures\n"), "/work", folders), "/work");  // no such folder
+  EXPECT_EQ(PicturesFolder(std::string("Bilder\n"), "/work", folders), "/work");            // not a full path
+  EXPECT_EQ(PicturesFolder(std::string("\n"), "/work", folders), "/work");
+}
+
+TEST(WindowPlan, APictureNeverTakesTheNameOfAFileThere) {
+  setenv("TZ", "UTC", 1);
+  tzset();
+  const int64_t t = 1798191234;  // 2026-12-25 09:33:54 UTC
+  std::set<std::string> there;
+  const auto exists = [&there](const std::string& p) { return there.count(p) > 0; };
+  EXPECT_EQ(PicturePath("/home/u/Bilder", t, exists), "/home/u/Bilder/tivrolan-2026-12-25-093354.png");
+  EXPECT_EQ(PicturePath("/", t, exists), "/tivrolan-2026-12-25-093354.png");
+  there = {"/p/tivrolan-2026-12-25-093354.png", "/p/tivrolan-2026-12-25-093354-2.png"};
+  EXPECT_EQ(PicturePath("/p/", t, exists), "/p/tivrolan-2026-12-25-093354-3.png");
+  EXPECT_EQ(PictureMessage("/p/a.png", true, ""), "Saved /p/a.png");
+  EXPECT_EQ(PictureMessage("/p/a.png", false, "Permission denied"),
+            "Cannot save /p/a.png: Permission denied");
+}
+
+}  // namespace
