@@ -368,13 +368,14 @@ TEST(BurstTimingTest, AnEventOutsideTheWindowStartsAfresh) {
     EXPECT_EQ(timing.Place(c.clock, c.render, false, false), c.want) << c.clock << " at " << c.render;
   }
   // A stopped output starts a buffer later; a silence longer than the gap starts a new burst.
+  constexpr uint64_t kGap = platform::BurstTiming::kBurstGap, kStart = 100 * platform::kPitHz;
   platform::BurstTiming timing(kBuffer);
-  EXPECT_EQ(timing.Place(1000, 0, true, true), kBuffer + kLead);
-  EXPECT_EQ(timing.Place(1000 + platform::BurstTiming::kBurstGap, 0, true, false),
-            kBuffer + kLead + platform::BurstTiming::kBurstGap);
-  EXPECT_EQ(timing.Place(1001 + 2 * platform::BurstTiming::kBurstGap, 7, true, false), 7 + kLead);
-  EXPECT_EQ(timing.Place(1002 + 3 * platform::BurstTiming::kBurstGap, 7, false, false),
-            8 + kLead + platform::BurstTiming::kBurstGap)
+  EXPECT_EQ(timing.Place(kStart, 0, true, true), kBuffer + kLead);
+  EXPECT_EQ(timing.Place(kStart + kGap / 2, 0, true, false), kBuffer + kLead + kGap / 2);
+  EXPECT_EQ(timing.Place(kStart + kGap / 2 + kGap, 0, true, false), kBuffer + kLead + kGap / 2 + kGap)
+      << "a silence of just the gap";
+  EXPECT_EQ(timing.Place(kStart + kGap / 2 + 2 * kGap + 1, 7, true, false), 7 + kLead);
+  EXPECT_EQ(timing.Place(kStart + kGap / 2 + 3 * kGap + 2, 7, false, false), 8 + kLead + kGap)
       << "not silent: the same burst";
 }
 

@@ -174,7 +174,8 @@ TEST(SpeakerAudioTest, LiveOutputPlaysOnTheDefaultDevice) {
   EXPECT_EQ(alsa.Calls("snd_pcm_prepare"), 1) << "taken up again once, for the second sound";
   EXPECT_EQ(alsa.Calls("snd_pcm_close"), 1);
 
-  const std::vector<Sound> sounds = Sounds(device.Recording());
+  const std::vector<int16_t> recording = device.Recording();
+  const std::vector<Sound> sounds = Sounds(recording);
   ASSERT_EQ(sounds.size(), 2u);
   // The first sound starts a lead past the device's buffer (25 ms asked for).
   EXPECT_NEAR(static_cast<double>(alsa.Buffer()), 1200, 300);
@@ -185,7 +186,14 @@ TEST(SpeakerAudioTest, LiveOutputPlaysOnTheDefaultDevice) {
   EXPECT_NEAR(sounds[0].HalfPeriod(), Samples(1193) / 2, 0.01) << "1000 Hz";
   EXPECT_NEAR(static_cast<double>(sounds[1].to - sounds[1].from), Samples(platform::ClocksFromMs(50)), 5.0);
   EXPECT_NEAR(sounds[1].HalfPeriod(), Samples(2386) / 2, 0.01) << "500 Hz";
-  EXPECT_GT(sounds[1].from, sounds[0].to + static_cast<size_t>(kRate / 5)) << "200 ms of silence first";
+  // The device was let go 200 ms after the output fell silent (the last sample that is not 0, give
+  // or take the DC blocker's last bit); the second sound starts a lead past the buffer from there.
+  size_t lastSound = sounds[0].to;
+  for (size_t i = sounds[0].to; i + 100 < sounds[1].from; ++i)
+    if (recording[i] != 0) lastSound = i;
+  const double letGo = static_cast<double>(sounds[1].from - lastSound) - first;
+  EXPECT_GT(letGo, kRate / 5 - 1100) << "200 ms of silence, less what the last bit takes to die away";
+  EXPECT_LT(letGo, kRate / 5 + static_cast<double>(alsa.Period()) + 2);
 }
 
 // An underrun or a suspended device reported by any call is recovered from and the sound goes on;

@@ -1,0 +1,85 @@
+// Redirected standard output in blocks: what the program writes reaches file descriptor 1 a block
+// at a time, and at a flush.
+#include "platform/pc/stdout_blocks.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace {
+
+// Standard output on a pipe for the test's scope.
+class PipedStdout {
+ public:
+  PipedStdout() {
+    fflush(stdout);
+    saved_ = dup(1);
+    EXPECT_EQ(pipe(fds_), 0);
+    fcntl(fds_[0], F_SETFL, O_NONBLOCK);
+    dup2(fds_[1], 1);
+    close(fds_[1]);
+  }
+  ~PipedStdout() {
+    dup2(saved_, 1);
+    close(saved_);
+    if (fds_[0] >= 0) close(fds_[0]);
+  }
+  std::string Read() {
+    std::string got;
+    char buf[8192];
+    for (ssize_t n; (n = read(fds_[0], buf, sizeof buf)) > 0;) got.append(buf, static_cast<size_t>(n));
+    return got;
+  }
+  void CloseReader() {
+    close(fds_[0]);
+    fds_[0] = -1;
+  }
+
+ private:
+  int saved_ = -1;
+  int fds_[2] = {-1, -1};
+};
+
+TEST(StdoutBlocks, WritesWholeBlocksAndWhatIsLeftAtAFlush) {
+  PipedStdout out;
+  platform::StdoutBlocks blocks;
+  std::string sent;
+  for (int i = 0; i < 4095; ++i) {
+    blocks.Put(static_cast<uint8_t>('a' + i % 26));
+    sent.push_back(static_cast<char>('a' + i % 26));
+  }
+  EXPECT_EQ(out.Read(), "") << "not a whole block yet";
+  blocks.Put('!');
+  sent.push_back('!');
+  EXPECT_EQ(out.Read(), sent) << "the 4096th byte sends the block";
+  blocks.Put('\r');
+  blocks.Put('\n');
+  EXPECT_EQ(out.Read(), "");
+  blocks.Flush();
+  EXPECT_EQ(out.Read(), "\r\n");
+  blocks.Flush();
+  EXPECT_EQ(out.Read(), "") << "nothing held, nothing written";
+}
+
+// Output with nowhere to go (the reader has gone) is dropped, and the next output goes on.
+TEST(StdoutBlocks, OutputWithNowhereToGoIsLost) {
+  signal(SIGPIPE, SIG_IGN);
+  PipedStdout out;
+  platform::StdoutBlocks blocks;
+  out.CloseReader();
+  for (int i = 0; i < 5000; ++i) blocks.Put('x');
+  blocks.Flush();  // the writes fail: the bytes are dropped
+  PipedStdout next;
+  blocks.Flush();
+  EXPECT_EQ(next.Read(), "") << "nothing of the lost output is held back";
+  blocks.Put('o');
+  blocks.Put('k');
+  blocks.Flush();
+  EXPECT_EQ(next.Read(), "ok");
+}
+
+}  // namespace
