@@ -184,24 +184,6 @@ void Install(int sig, void (*handler)(int), int flags) {
   if (sigaction(sig, &sa, &gOld[sig]) == 0) gInstalled[sig] = true;
 }
 
-// The program's mode, made from the terminal's own settings.
-termios RawMode(const termios& settings, bool jobControl) {
-  termios raw = settings;
-  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
-  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  // The suspend key keeps its meaning (Ctrl+Z stops the program as it stops any other); the
-  // interrupt and quit keys do not exist for the terminal any more, so that Ctrl+C and
-  // Ctrl+backslash reach the program as keys. On a terminal that is not our controlling one the
-  // suspend key would stop whatever job holds it, not us: there it is a key too.
-  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
-  raw.c_cc[VINTR] = _POSIX_VDISABLE;
-  raw.c_cc[VQUIT] = _POSIX_VDISABLE;
-  if (!jobControl) raw.c_cc[VSUSP] = _POSIX_VDISABLE;
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  return raw;
-}
-
 // The controlling terminal, or else the terminal standard input or output is; -1 when none.
 // Opened non-blocking where the description is our own: a read after a stop (the machine may have
 // seen input just before waiting for the terminal, input the shell took meanwhile) must not wait
@@ -225,6 +207,23 @@ int FindTerminal() {
 }
 
 }  // namespace
+
+termios RawSettings(const termios& settings, bool jobControl) {
+  termios raw = settings;
+  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  // The suspend key keeps its meaning (Ctrl+Z stops the program as it stops any other); the
+  // interrupt and quit keys do not exist for the terminal any more, so that Ctrl+C and
+  // Ctrl+backslash reach the program as keys. On a terminal that is not our controlling one the
+  // suspend key would stop whatever job holds it, not us: there it is a key too.
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
+  raw.c_cc[VINTR] = _POSIX_VDISABLE;
+  raw.c_cc[VQUIT] = _POSIX_VDISABLE;
+  if (!jobControl) raw.c_cc[VSUSP] = _POSIX_VDISABLE;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  return raw;
+}
 
 size_t LeaveBytes(char* buf, size_t cap, const LeaveParts& parts) {
   size_t n = 0;
@@ -334,7 +333,7 @@ bool Tty::TakeBack(std::string& problem) {
       // sets up the terminal for the job it brings to the foreground, and in the background it
       // may be in the middle of its own line editing.
       if (!haveSettings_ && tcgetattr(fd_, &gSaved) == 0) {
-        gRawMode = RawMode(gSaved, jobControl_);
+        gRawMode = RawSettings(gSaved, jobControl_);
         haveSettings_ = true;
       }
       if (!haveSettings_) {

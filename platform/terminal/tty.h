@@ -26,6 +26,8 @@
 // on state prepared beforehand, and wake the machine through a pipe.
 #pragma once
 
+#include <termios.h>
+
 #include <string>
 #include <string_view>
 
@@ -118,6 +120,11 @@ struct LeaveParts {
 // The bytes of a restore, written into `buf` without allocating, as signal handlers do; returns
 // the length (at most `cap`).
 size_t LeaveBytes(char* buf, size_t cap, const LeaveParts& parts);
+
+// The program's mode, made from the terminal's own `settings`: raw (no echo, no line editing, no
+// translation of line ends either way, no flow control), Ctrl+C and Ctrl+backslash keys like any
+// other, and the suspend key kept only on the controlling terminal (`jobControl`).
+struct termios RawSettings(const struct termios& settings, bool jobControl);
 
 // Why the terminal named by `term` (the TERM variable, null when unset) cannot show the screen:
 // one line saying what is needed, or empty when it can. The screen needs a terminal that moves

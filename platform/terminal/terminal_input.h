@@ -1,0 +1,77 @@
+// What the terminal machine makes of its input, apart from the system calls that fetch it: the
+// keys and answers the terminal sends, the redirected standard input, and how long to wait.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "platform/terminal/input.h"
+#include "platform/terminal/keyboard_protocol.h"
+#include "platform/terminal/typed_keys.h"
+
+namespace platform {
+
+// The time from `now` to `wake` (PIT clocks) as poll()'s timeout in milliseconds: -1, no limit,
+// when `wake` is 0; rounded up, so that the wake-up is never early; at most a minute.
+int PollTimeout(uint64_t now, uint64_t wake);
+// The earlier of two moments, 0 being none.
+uint64_t Earlier(uint64_t a, uint64_t b);
+// Whether a read() that returned `n` with errno `error` says the other end is gone: end of file,
+// or an error that is not worth another try.
+bool ReadEnded(ssize_t n, int error);
+
+// Redirected standard input, read a block at a time once it is ready.
+class StdinReader {
+ public:
+  // Whether to wait for it: only while nothing read is waiting and it has not ended (a file at its
+  // end is always readable and would never let the machine sleep).
+  bool Watch() const { return bytes_.empty() && !eof_; }
+  // Reads one block from `fd`, which is ready (or does not block).
+  void Read(int fd);
+  // The next byte read, if there is one; `eof` says whether the input is over and all taken.
+  bool Take(uint8_t& byte, bool& eof);
+
+ private:
+  std::deque<uint8_t> bytes_;
+  bool eof_ = false;
+};
+
+// The keys the terminal sends on their way to the key feeder: decoded, the terminal's keyboard
+// mode chosen from its answers, and held while the screen cannot be seen (see `TypedKeys`).
+class TerminalKeys {
+ public:
+  explicit TerminalKeys(uint64_t escDelay) { decoder_.SetEscDelay(escDelay); }
+
+  struct Outcome {
+    bool endRun = false;       // Ctrl+C while the screen cannot be seen
+    bool modeChanged = false;  // a keyboard mode was chosen: enter it (`Keyboard`)
+  };
+  // Takes what the terminal sent at `now`; the keys to type now are appended to `type`.
+  Outcome Feed(std::string_view bytes, uint64_t now, std::vector<KeyEvent>& type);
+  // Settles a lone ESC or a sequence cut short once its time is up.
+  Outcome Expire(uint64_t now, std::vector<KeyEvent>& type);
+  // When `Expire` has something to do; 0 when nothing waits.
+  uint64_t Deadline() const { return decoder_.Deadline(); }
+  // The screen can be seen or not; shown again, the keys held meanwhile are appended to `type`.
+  void ShowScreen(bool shown, std::vector<KeyEvent>& type) { typed_.SetScreenShown(shown, type); }
+  // Whether the terminal should be read, with `waiting` keys typed and not yet in the BIOS buffer.
+  bool WantsInput(size_t waiting) const { return typed_.WantsInput(waiting); }
+
+  const KeyboardProtocol& Keyboard() const { return keyboard_; }
+  std::optional<bool> SyncOutput() const { return decoder_.SyncOutput(); }
+
+ private:
+  Outcome Keep(std::vector<KeyEvent>& type);
+
+  InputDecoder decoder_;
+  KeyboardProtocol keyboard_;
+  TypedKeys typed_;
+  std::vector<DecodedKey> decoded_;
+};
+
+}  // namespace platform

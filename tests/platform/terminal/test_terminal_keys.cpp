@@ -1,0 +1,161 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "platform/pc/keys.h"
+#include "platform/terminal/terminal_input.h"
+
+namespace {
+
+using platform::KeyEvent;
+using platform::TerminalKeys;
+namespace key = platform::key;
+
+std::vector<uint16_t> Words(const std::vector<KeyEvent>& keys) {
+  std::vector<uint16_t> words;
+  for (const KeyEvent& k : keys) words.push_back(k.word);
+  return words;
+}
+
+TEST(TerminalWait, PollTimeoutIsNeverEarly) {
+  const uint64_t ms = platform::kPitHz / 1000;  // 1193 clocks, a little under a millisecond
+  struct Case {
+    uint64_t now, wake;
+    int timeout;
+  };
+  const Case cases[] = {
+      {500, 0, -1},  // nothing due: wait for input
+      {500, 500, 0},
+      {900, 500, 0},  // due, or past
+      {0, 1, 1},
+      {0, ms, 1},
+      {0, ms + 1, 2},
+      {100, 100 + platform::kPitHz, 1000},  // a second
+      {0, 60 * platform::kPitHz, 60000},    // a minute
+      {0, 61 * platform::kPitHz, 60000},    // more is cut to a minute
+      {0, UINT64_MAX, 60000},               // however far
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(platform::PollTimeout(c.now, c.wake), c.timeout) << c.now << " " << c.wake;
+  EXPECT_EQ(platform::Earlier(0, 0), 0u);
+  EXPECT_EQ(platform::Earlier(0, 7), 7u);
+  EXPECT_EQ(platform::Earlier(7, 0), 7u);
+  EXPECT_EQ(platform::Earlier(7, 9), 7u);
+  EXPECT_EQ(platform::Earlier(9, 7), 7u);
+}
+
+TEST(TerminalWait, WhatAReadSays) {
+  EXPECT_TRUE(platform::ReadEnded(0, 0));
+  EXPECT_TRUE(platform::ReadEnded(-1, EIO));
+  EXPECT_TRUE(platform::ReadEnded(-1, EBADF));
+  EXPECT_FALSE(platform::ReadEnded(-1, EINTR));
+  EXPECT_FALSE(platform::ReadEnded(-1, EAGAIN));
+  EXPECT_FALSE(platform::ReadEnded(5, EIO));
+}
+
+TEST(StdinReader, ReadWhenReadyTakenByteByByteThenTheEnd) {
+  int p[2];
+  ASSERT_EQ(pipe2(p, O_NONBLOCK), 0);
+  platform::StdinReader in;
+  uint8_t byte = 0;
+  bool eof = true;
+  EXPECT_TRUE(in.Watch());
+  EXPECT_FALSE(in.Take(byte, eof));
+  EXPECT_FALSE(eof);
+  in.Read(p[0]);  // nothing there yet: not the end
+  EXPECT_TRUE(in.Watch());
+  ASSERT_EQ(write(p[1], "12\n", 3), 3);
+  in.Read(p[0]);
+  EXPECT_FALSE(in.Watch());  // what was read waits: no need to look at the input again
+  std::string got;
+  while (in.Take(byte, eof)) got.push_back(static_cast<char>(byte));
+  EXPECT_EQ(got, "12\n");
+  EXPECT_FALSE(eof);
+  EXPECT_TRUE(in.Watch());
+  close(p[1]);
+  in.Read(p[0]);
+  EXPECT_FALSE(in.Watch());  // at its end a file is always readable: not watched any more
+  EXPECT_FALSE(in.Take(byte, eof));
+  EXPECT_TRUE(eof);
+  close(p[0]);
+
+  // Bytes read before the end are all taken before the end shows.
+  platform::StdinReader last;
+  ASSERT_EQ(pipe(p), 0);
+  ASSERT_EQ(write(p[1], "x", 1), 1);
+  close(p[1]);
+  last.Read(p[0]);
+  last.Read(p[0]);
+  EXPECT_TRUE(last.Take(byte, eof));
+  EXPECT_EQ(byte, 'x');
+  EXPECT_FALSE(eof);
+  EXPECT_FALSE(last.Take(byte, eof));
+  EXPECT_TRUE(eof);
+  close(p[0]);
+}
+
+TEST(TerminalKeys, KeysGoOnAndTheKeyboardModeFollowsTheAnswers) {
+  TerminalKeys keys(platform::ClocksFromMs(5000));
+  std::vector<KeyEvent> type;
+  TerminalKeys::Outcome o = keys.Feed("a\x1b[?2026;2$y", 1000, type);
+  EXPECT_FALSE(o.endRun);
+  EXPECT_FALSE(o.modeChanged);
+  EXPECT_EQ(Words(type), std::vector<uint16_t>{0x1E61});
+  EXPECT_EQ(keys.SyncOutput(), true);
+  // A lone ESC waits the delay given.
+  type.clear();
+  keys.Feed("\x1b", 2000, type);
+  EXPECT_EQ(keys.Deadline(), 2000 + platform::ClocksFromMs(5000));
+  keys.Expire(2000 + platform::ClocksFromMs(5000), type);
+  EXPECT_EQ(Words(type), std::vector<uint16_t>{key::kEsc});
+  EXPECT_EQ(keys.Deadline(), 0u);
+
+  // kitty answers: its mode is chosen once, and the decoder waits for no lone ESC as a key.
+  type.clear();
+  o = keys.Feed("\x1b[?0u", 3000, type);
+  EXPECT_TRUE(o.modeChanged);
+  EXPECT_EQ(keys.Keyboard().Enter(), "\x1b[>1u");
+  EXPECT_EQ(keys.Keyboard().Leave(), "\x1b[<u");
+  EXPECT_FALSE(keys.Feed("\x1b[?0u", 3000, type).modeChanged);
+  keys.Feed(
+      "\x1b"
+      "1",
+      4000, type);  // ESC and 1 together: two keys, not Alt+1
+  EXPECT_EQ(Words(type), (std::vector<uint16_t>{key::kEsc, 0x0231}));
+  type.clear();
+  keys.Feed("\x1b", 5000, type);
+  EXPECT_EQ(keys.Deadline(), 5000 + platform::ClocksFromMs(5000));
+}
+
+TEST(TerminalKeys, BlindKeysWaitAndCtrlCEnds) {
+  TerminalKeys keys(platform::InputDecoder::kDefaultEscDelay);
+  std::vector<KeyEvent> type;
+  keys.ShowScreen(false, type);
+  EXPECT_TRUE(keys.WantsInput(platform::TypedKeys::kLimit));
+  EXPECT_FALSE(keys.Feed("12", 1000, type).endRun);
+  keys.Feed("\x1b", 1000, type);
+  EXPECT_FALSE(keys.Expire(1000 + platform::InputDecoder::kDefaultEscDelay, type).endRun);
+  EXPECT_TRUE(type.empty());
+  keys.ShowScreen(true, type);
+  EXPECT_EQ(Words(type), (std::vector<uint16_t>{0x0231, 0x0332, key::kEsc}));
+  EXPECT_FALSE(keys.WantsInput(platform::TypedKeys::kLimit));
+  type.clear();
+  keys.ShowScreen(false, type);
+  EXPECT_TRUE(keys.Feed("3\x03", 2000, type).endRun);
+  // A Ctrl+C that comes as kitty's sequence, or after a lone ESC's delay, ends it too.
+  TerminalKeys kitty(0);
+  kitty.ShowScreen(false, type);
+  EXPECT_TRUE(kitty.Feed("\x1b[99;5u", 1, type).endRun);
+  TerminalKeys late(platform::ClocksFromMs(10));
+  late.ShowScreen(false, type);
+  late.Feed("\x1b[27;5;99", 1, type);
+  EXPECT_FALSE(late.Expire(2, type).endRun);
+  EXPECT_TRUE(late.Feed("~", 3, type).endRun);
+  EXPECT_TRUE(type.empty());
+}
+
+}  // namespace
