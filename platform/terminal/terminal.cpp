@@ -34,8 +34,8 @@
 #include "platform/terminal/keyboard_protocol.h"
 #include "platform/terminal/probe.h"
 #include "platform/terminal/screen_output.h"
+#include "platform/terminal/terminal_input.h"
 #include "platform/terminal/tty.h"
-#include "platform/terminal/typed_keys.h"
 
 namespace platform {
 
@@ -53,7 +53,6 @@ class TerminalMachine : public Machine {
     const TerminalCaps caps =
         DecideCapabilities(term, ReadTerminfo(term), std::getenv("COLORTERM"), LocaleIsUtf8());
     SetModes(caps);
-    decoder_.SetEscDelay(InputDecoder::EscDelayFromEnvironment(std::getenv("ESCDELAY")));
     std::string problem;
     const Tty::Opened opened = tty_.Open(StdinRedirected() && StdoutRedirected(), problem);
     if (opened == Tty::Opened::kFailed) throw DisplayError(problem);
@@ -91,13 +90,13 @@ class TerminalMachine : public Machine {
     stdout_.Flush();
     if (!tty_.IsOpen()) return;
     frame_.clear();
-    screen_.Frame(Screen(), Now(), ending_, decoder_.SyncOutput(), frame_);
+    screen_.Frame(Screen(), Now(), ending_, keys_.SyncOutput(), frame_);
     if (!frame_.empty()) Send(frame_);
   }
 
   void Poll() override {
     if (tty_.IsOpen() && tty_.NoticesPending()) HandleNotices();
-    if (tty_.IsOpen() && typed_.WantsInput(KeysHeld())) {
+    if (tty_.IsOpen() && keys_.WantsInput(KeysHeld())) {
       pollfd p{tty_.Fd(), POLLIN, 0};
       if (poll(&p, 1, 0) > 0) ReadTerminal();
     }
@@ -109,13 +108,10 @@ class TerminalMachine : public Machine {
       keysTyped_ = false;
       const uint64_t now = Now();
       if (until && now >= until) return;
-      uint64_t wake = until;
-      auto earlier = [&wake](uint64_t t) {
-        if (t && (!wake || t < wake)) wake = t;
-      };
-      earlier(decoder_.Deadline());
+      uint64_t wake = Earlier(until, keys_.Deadline());
       const bool blinkTimer = screen_.Blinking() && tty_.IsOpen();
-      if (blinkTimer) earlier((now / ScreenOutput::kBlinkHalfPeriod + 1) * ScreenOutput::kBlinkHalfPeriod);
+      if (blinkTimer)
+        wake = Earlier(wake, (now / ScreenOutput::kBlinkHalfPeriod + 1) * ScreenOutput::kBlinkHalfPeriod);
 
       pollfd fds[3];
       nfds_t n = 0;
@@ -123,30 +119,22 @@ class TerminalMachine : public Machine {
       if (tty_.IsOpen()) {
         // Past the limit of keys typed ahead only a hang-up is watched for.
         ttyAt = static_cast<int>(n);
-        fds[n++] = pollfd{tty_.Fd(), static_cast<short>(typed_.WantsInput(KeysHeld()) ? POLLIN : 0), 0};
+        fds[n++] = pollfd{tty_.Fd(), static_cast<short>(keys_.WantsInput(KeysHeld()) ? POLLIN : 0), 0};
         wakeAt = static_cast<int>(n);
         fds[n++] = pollfd{tty_.WakeFd(), POLLIN, 0};
       }
-      // Standard input is watched only while nothing read from it is waiting: a file at its end
-      // is always readable and would otherwise never let us sleep.
-      if (StdinRedirected() && stdinBuffer_.empty() && !stdinEof_) {
+      if (StdinRedirected() && stdin_.Watch()) {
         stdinAt = static_cast<int>(n);
         fds[n++] = pollfd{0, POLLIN, 0};
       }
-      int timeout = -1;
-      if (wake) {
-        const uint64_t clocks = wake > now ? wake - now : 0;
-        // Rounded up, so that the wake-up is never early; capped so the conversion cannot overflow.
-        timeout = static_cast<int>(std::min<uint64_t>((clocks * 1000 + kPitHz - 1) / kPitHz, 60000));
-      }
-      const int r = poll(n ? fds : nullptr, n, timeout);
+      const int r = poll(n ? fds : nullptr, n, PollTimeout(now, wake));
       if (r < 0 && errno != EINTR) return;
 
       bool arrived = false;
       if (r > 0 && wakeAt >= 0 && (fds[wakeAt].revents & POLLIN)) HandleNotices();
       if (r > 0 && ttyAt >= 0 && fds[ttyAt].revents) ReadTerminal();
       if (r > 0 && stdinAt >= 0 && fds[stdinAt].revents) {
-        ReadStdinBlock();
+        stdin_.Read(0);
         arrived = true;
       }
       ExpireInput();
@@ -158,18 +146,11 @@ class TerminalMachine : public Machine {
   }
 
   bool PollStdin(uint8_t& byte, bool& eof) override {
-    eof = false;
-    if (stdinBuffer_.empty() && !stdinEof_) {
+    if (stdin_.Watch()) {
       pollfd p{0, POLLIN, 0};
-      if (poll(&p, 1, 0) > 0) ReadStdinBlock();
+      if (poll(&p, 1, 0) > 0) stdin_.Read(0);
     }
-    if (!stdinBuffer_.empty()) {
-      byte = stdinBuffer_.front();
-      stdinBuffer_.pop_front();
-      return true;
-    }
-    eof = stdinEof_;
-    return false;
+    return stdin_.Take(byte, eof);
   }
 
   void WriteStdout(uint8_t byte) override { stdout_.Put(byte); }
@@ -190,59 +171,41 @@ class TerminalMachine : public Machine {
     }
   }
 
-  // Reads what the terminal sent and keeps the keys it completes.
+  // Reads what the terminal sent and types the keys it completes.
   void ReadTerminal() {
     char buf[4096];
     const ssize_t n = read(tty_.Fd(), buf, sizeof buf);
-    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
+    if (ReadEnded(n, errno)) {
       tty_.Close();
       return;
     }
-    if (n < 0) return;
-    decoded_.clear();
-    decoder_.Feed(std::string_view(buf, static_cast<size_t>(n)), Now(), decoded_);
-    if (keyboard_.Update(decoder_.Answers())) {
-      decoder_.SetEscIsSequence(keyboard_.EscIsSequence());
-      decoder_.SetAltIsSequence(keyboard_.AltIsSequence());
-      tty_.SetKeyboardModes(keyboard_.Enter(), keyboard_.Leave());
-    }
-    KeepDecoded();
+    if (n > 0) TakeInput(std::string_view(buf, static_cast<size_t>(n)));
+  }
+
+  void TakeInput(std::string_view bytes) {
+    toType_.clear();
+    const TerminalKeys::Outcome o = keys_.Feed(bytes, Now(), toType_);
+    if (o.modeChanged) tty_.SetKeyboardModes(keys_.Keyboard().Enter(), keys_.Keyboard().Leave());
+    TypeKeys(o);
   }
 
   void ExpireInput() {
-    if (!decoder_.Deadline()) return;
-    decoded_.clear();
-    decoder_.Expire(Now(), decoded_);
-    KeepDecoded();
-  }
-
-  // Types the decoded keys, or holds them while the screen cannot be seen; a Ctrl+C typed then
-  // ends the run at once, as a normal end.
-  void KeepDecoded() {
     toType_.clear();
-    if (typed_.Take(decoded_, toType_)) throw ProgramEnd(0);
-    TypeKeys();
+    TypeKeys(keys_.Expire(Now(), toType_));
   }
 
   // Keys are held while the screen cannot be seen, and typed once it can.
   void ShowScreen(bool shown) {
     toType_.clear();
-    typed_.SetScreenShown(shown, toType_);
-    TypeKeys();
+    keys_.ShowScreen(shown, toType_);
+    TypeKeys({});
   }
 
-  void TypeKeys() {
+  // A Ctrl+C typed while the screen cannot be seen ends the run at once, as a normal end.
+  void TypeKeys(const TerminalKeys::Outcome& o) {
+    if (o.endRun) throw ProgramEnd(0);
     for (const KeyEvent& k : toType_) Type(k);
     keysTyped_ |= !toType_.empty();
-  }
-
-  void ReadStdinBlock() {
-    char buf[4096];
-    const ssize_t n = read(0, buf, sizeof buf);
-    if (n > 0)
-      stdinBuffer_.insert(stdinBuffer_.end(), buf, buf + n);
-    else if (n == 0 || (errno != EINTR && errno != EAGAIN))
-      stdinEof_ = true;
   }
 
   void HandleNotices() {
@@ -299,11 +262,7 @@ class TerminalMachine : public Machine {
       screen_.UseUtf8();
       SetModes(screen_.Caps());
     }
-    if (!typed.empty()) {
-      decoded_.clear();
-      decoder_.Feed(typed, Now(), decoded_);
-      KeepDecoded();
-    }
+    if (!typed.empty()) TakeInput(typed);
   }
 
   static void WriteAll(int fd, std::string_view bytes) {
@@ -319,18 +278,14 @@ class TerminalMachine : public Machine {
   Tty tty_;
   std::unique_ptr<SpeakerSink> audio_;
   ScreenOutput screen_;
-  InputDecoder decoder_;
-  std::vector<DecodedKey> decoded_;
+  TerminalKeys keys_{InputDecoder::EscDelayFromEnvironment(std::getenv("ESCDELAY"))};
   std::string frame_;
   bool tooSmall_ = false;
   bool ending_ = false;  // the final frame: it may stay on the terminal after the run
-  KeyboardProtocol keyboard_;
-  TypedKeys typed_;  // held while the screen cannot be seen
   std::vector<KeyEvent> toType_;
   bool keysTyped_ = false;  // keys went to the feeder in this round of waiting
 
-  std::deque<uint8_t> stdinBuffer_;
-  bool stdinEof_ = false;
+  StdinReader stdin_;
   StdoutBlocks stdout_;  // redirected standard output, passed on in blocks
 };
 
