@@ -7,7 +7,7 @@ MONTH='Enter a month number'
 WINDOW='Press ENTER> to replay or ESC to exit'
 
 # split_left GAP: ESC, then the rest of the Left arrow GAP seconds later.
-split_left() { keys -H 1b; sleep "$1"; keys -l '[D'; }
+split_left() { split_keys 1b "$1" '[D'; }
 
 start_shell 100 30
 run_program

@@ -68,6 +68,11 @@ type_line() {
   "${TMUX_CMD[@]}" send-keys -t main -l "$1" && "${TMUX_CMD[@]}" send-keys -t main Enter
 }
 keys() { "${TMUX_CMD[@]}" send-keys -t main "$@"; }
+# split_keys HEX SECONDS TEXT: the bytes HEX, then TEXT that long after them. The tmux server
+# keeps the time itself: a second tmux client, started on a busy machine, may come much later.
+split_keys() {
+  "${TMUX_CMD[@]}" send-keys -t main -H "$1" \; run-shell -d "$2" '' \; send-keys -t main -l "$3"
+}
 screen_text() { "${TMUX_CMD[@]}" capture-pane -t main -p; }
 row_text() { "${TMUX_CMD[@]}" capture-pane -t main -p -S "$1" -E "$1"; }
 # The colour sequences of a row, in order, one per line (the text stripped).
