@@ -20,13 +20,14 @@ std::vector<cli::Entry> CalendarKeys() {
   };
 }
 
-cli::Section ExitStatus() {
+cli::Section ExitStatus(const std::string& ends) {
   return {"exit status",
           "",
           {
               {"0",
-               "The normal end through the credit box; a break (Ctrl+C at a prompt); redirected "
-               "input that ends under the month window; --help and --version."},
+               "The normal end through the credit box; a break (Ctrl+C at a prompt); redirected input "
+               "that ends under the month window; " +
+                   ends + "--help and --version."},
               {"1",
                "A run-time error report (\"Input past end of file\", \"Illegal function call\", "
                "...), a fatal message of the window manager (\"Too many windows.\"), or no screen "
@@ -64,7 +65,7 @@ cli::Program TerminalProgram() {
                   "The screen is shown on the controlling terminal (or, where the process has none, "
                   "on the terminal standard input or output is), in the alternate screen, and the "
                   "user's screen is given back at the end. It needs at least 80 x 25 characters; a "
-                  "smaller terminal shows the size it needs until it grows. Started in the "
+                  "smaller terminal shows the size it needs until it grows (Ctrl+C leaves). Started in the "
                   "background it never takes the terminal from the job in front. With both standard "
                   "input and output redirected and no terminal in front it runs without a display, "
                   "driven by its input alone. The PC speaker is heard through ALSA where there is a "
@@ -75,7 +76,7 @@ cli::Program TerminalProgram() {
                           "system\", then the program ends. Elsewhere it is ignored."});
   keys.entries.push_back({"Ctrl+Z", "Suspend, as any terminal program; `fg` brings the screen back."});
   p.sections.push_back(keys);
-  p.sections.push_back(ExitStatus());
+  p.sections.push_back(ExitStatus("Ctrl+C in a terminal too small for the screen; "));
   p.sections.push_back(
       {"environment",
        "",

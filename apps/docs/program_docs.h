@@ -14,7 +14,8 @@ cli::Program TerminalProgram();
 // What both programs share: the calendar's keys, the exit codes, the description's beginning
 // (which ends in the middle of an example command line, before the program's name).
 std::vector<cli::Entry> CalendarKeys();
-cli::Section ExitStatus();
+// `ends` adds to the normal ends under 0 ("closing the window").
+cli::Section ExitStatus(const std::string& ends = "");
 extern const char* const kCommonDescription;
 extern const char* const kCopyright;  // the program's copyright and licence
 

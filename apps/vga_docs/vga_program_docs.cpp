@@ -13,18 +13,18 @@ cli::Program VgaProgram(platform::DesktopOptions& options) {
                   "tivrolan-vga`\n\n"
                   "The window shows text mode 3 exactly as a VGA drew it: 720 x 400 pixels, 80 x 25 "
                   "cells of 9 x 16 in the IBM VGA font, the VGA's 16 colours, blinking text and the "
-                  "hardware cursor at the VGA's rates. It opens at the largest whole multiple of "
-                  "720 x 400 that fits the screen and can be resized; the picture keeps whole "
-                  "multiples with black borders round it (with --fill it fills the window). The keyboard is "
-                  "a PC keyboard: every key "
-                  "gives the scan code and character a PC gives, the characters from the keyboard "
-                  "layout; a key the PC has no counterpart for rings the bell. The speaker plays "
-                  "through the desktop's sound. Closing the window ends the program at once, with "
-                  "exit status 0.";
+                  "hardware cursor at the VGA's rates. It opens at the largest whole multiple of 720 x "
+                  "400 that fits the screen and can be resized; the picture keeps whole multiples with "
+                  "black borders round it (with --fill it fills the window). The keyboard is a PC "
+                  "keyboard: every key gives the scan code and character a PC gives, the characters "
+                  "from the keyboard layout; a key the PC has no counterpart for rings the bell. The "
+                  "speaker plays through the desktop's sound. Closing the window ends the program at "
+                  "once, with exit status 0.";
   p.options = {
       {"scale", 0, "N",
-       "Open the window at N times 720 x 400 (1 to 99). Without it the window opens at the largest "
-       "whole multiple that fits the screen.",
+       "Open the window at N times 720 x 400 (1 to 99); a scale larger than the screen's usable "
+       "area is brought down to the largest that fits, with one line on standard error. Without it "
+       "the window opens at the largest whole multiple that fits.",
        [&options](std::string_view value) -> std::string {
          int n = 0;
          const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
@@ -68,16 +68,18 @@ cli::Program VgaProgram(platform::DesktopOptions& options) {
                           "title bar. Ctrl+Alt+S is for desktops that keep Print Screen for "
                           "their own screenshot tool."});
   p.sections.push_back(keys);
-  p.sections.push_back(ExitStatus());
+  p.sections.push_back(ExitStatus("closing the window; "));
   p.sections.push_back({"environment",
                         "",
                         {
                             {"`DISPLAY`, `WAYLAND_DISPLAY`",
-                             "The desktop to open the window on. With neither set the "
-                             "program says so and ends with exit status 1."},
+                             "The desktop to open the window on. With neither set, or where no "
+                             "window system answers, the program says so in one line and ends "
+                             "with exit status 1."},
                             {"`SDL_VIDEODRIVER`",
-                             "The window system SDL uses (`x11` or `wayland`); by default the one "
-                             "the desktop has."},
+                             "The window system SDL uses (`x11` or `wayland`); by default those "
+                             "that DISPLAY and WAYLAND_DISPLAY name. A driver that shows no "
+                             "window is refused with exit status 1."},
                             {"`SDL_AUDIODRIVER`",
                              "The sound system SDL plays the speaker through (`pulseaudio`, "
                              "`pipewire`, `alsa`, or `dummy` for silence)."},
