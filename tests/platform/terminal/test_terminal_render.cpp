@@ -361,6 +361,37 @@ TEST(TerminalRender, ErasesAndRepeatsWhereTheyAreShorter) {
   }
 }
 
+TEST(TerminalRender, ARepeatOnlyWhereItIsShorterThanTheGlyphs) {
+  // CSI 4 b costs what four glyphs of one byte cost: those go out as they are, five take the repeat.
+  for (const int run : {5, 6}) {
+    ScreenRenderer r;
+    r.SetFeatures(FeaturesFor("xterm-256color"));
+    Cells cells = Filled(' ', 0x07);
+    Frame(r, cells);
+    std::fill(cells.begin() + At(3, 10), cells.begin() + At(3, 10 + run), 0x1E2D);
+    EXPECT_EQ(Frame(r, cells), run == 5 ? "\x1b[4;11H\x1b[93;44m-----" : "\x1b[4;11H\x1b[93;44m-\x1b[5b")
+        << run;
+  }
+}
+
+TEST(TerminalRender, AMostlyBlankFrameGoesOutAsAClearAndTheCellsThatDiffer) {
+  // Every row blank but its first cell: erasing row by row costs an erase each, a clear of the
+  // screen once.
+  ScreenRenderer r;
+  r.SetFeatures(FeaturesFor("xterm-256color"));
+  VirtualTerminal vt;
+  const Cells shades = Filled(0xB2, 0x17);
+  vt.Feed(Frame(r, shades, At(0, 0, false)));
+  Cells cells = Filled(' ', 0x17);
+  for (int row = 0; row < 25; ++row) cells[static_cast<size_t>(At(row, 0))] = 0x1741;
+  const std::string out = Frame(r, cells, At(0, 0, false));
+  vt.Feed(out);
+  std::string want = "\x1b[?25l\x1b[J";
+  for (int row = 0; row < 24; ++row) want += "A\n\r";
+  EXPECT_EQ(out, want + "A\x1b[H\x1b[?25h");
+  for (int i = 0; i < kCells; ++i) EXPECT_EQ(vt.glyph[static_cast<size_t>(i)], i % 80 ? " " : "A") << i;
+}
+
 TEST(TerminalRender, EveryCodeIsAGlyphAndNoControlByteGoesOut) {
   ScreenRenderer r;
   Cells cells = Filled(' ', 0x07);
