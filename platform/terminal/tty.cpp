@@ -30,7 +30,7 @@ std::atomic<int> gFd{-1};
 std::atomic<int> gWakeWrite{-1};
 std::atomic<int> gOpen{0};  // a Tty owns the terminal
 std::atomic<int> gRaw{0};   // the terminal is in our mode (not yet restored)
-std::atomic<int> gFinalRow{25};
+std::atomic<int> gFinalRow{kRows};
 // The machine's enter and leave modes (`SetModes`), written before the handlers can read them.
 char gEnter[Tty::kMaxModeBytes + 1];
 char gLeave[Tty::kMaxModeBytes + 1];

@@ -31,6 +31,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/pc/text_mode.h"
+
 namespace platform {
 
 class Tty {
@@ -115,7 +117,7 @@ struct LeaveParts {
   std::string_view keyboard;
   std::string_view modes;
   std::string_view screen;
-  int finalRow = 25;
+  int finalRow = kRows;
 };
 // The bytes of a restore, written into `buf` without allocating, as signal handlers do; returns
 // the length (at most `cap`).

@@ -12,6 +12,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -238,6 +239,66 @@ TEST(TtyOnPty, SuspendGivesTheTerminalBackAndResumeTakesItAgain) {
   EXPECT_LT(o.find("<enter>", firstOut), secondIn);
   EXPECT_NE(o.find("<kbd-out>", secondIn), std::string::npos);
   EXPECT_TRUE(SameSettings(r.before, r.after));
+}
+
+TEST(TtyOnPty, FaultsGetAStackOfTheirOwnAndTheHandlersGoAtClose) {
+  const PtyRun r = OnPty([](int) {
+    struct sigaction before {};
+    sigaction(SIGSEGV, nullptr, &before);
+    Tty tty;
+    std::string problem;
+    if (tty.Open(false, problem) != Tty::Opened::kYes) return 10;
+    // A blown stack must still restore the terminal: the handler runs on a stack of its own.
+    stack_t alt{};
+    CHILD_CHECK(11, sigaltstack(nullptr, &alt) == 0 && !(alt.ss_flags & SS_DISABLE) && alt.ss_size >= 16384);
+    struct sigaction now {};
+    sigaction(SIGSEGV, nullptr, &now);
+    CHILD_CHECK(12, (now.sa_flags & SA_ONSTACK) && now.sa_handler != before.sa_handler);
+    sigaction(SIGTSTP, nullptr, &now);
+    CHILD_CHECK(13, now.sa_handler != SIG_DFL);
+    tty.Close();
+    sigaction(SIGSEGV, nullptr, &now);
+    CHILD_CHECK(14, now.sa_handler == before.sa_handler);
+    sigaction(SIGTSTP, nullptr, &now);
+    CHILD_CHECK(15, now.sa_handler == SIG_DFL);
+    return 0;
+  });
+  EXPECT_EQ(ExitedWith(r), 0);
+}
+
+TEST(TtyOnPty, ATerminalThatCannotBeUsedAnyMore) {
+  // Hung up under it: it cannot be taken back after a resume, and writing says it is gone.
+  const PtyRun r = OnPty([](int) {
+    signal(SIGHUP, SIG_IGN);
+    Tty tty;
+    std::string problem;
+    if (tty.Open(false, problem) != Tty::Opened::kYes) return 10;
+    if (vhangup() != 0) return errno == EPERM ? 0 : 11;  // hanging up needs root
+    CHILD_CHECK(12, !tty.Write("x"));
+    raise(SIGTSTP);
+    CHILD_CHECK(13, tty.TakeNotices().resumed);
+    CHILD_CHECK(14, !tty.TakeBack(problem) && !problem.empty());
+    tty.Close();
+    return 0;
+  });
+  EXPECT_EQ(ExitedWith(r), 0);
+
+  // A terminal that does not say its size.
+  const PtyRun unsized = OnPty([](int slave) {
+    winsize none{};
+    ioctl(slave, TIOCSWINSZ, &none);
+    Tty tty;
+    std::string problem;
+    if (tty.Open(false, problem) != Tty::Opened::kYes) return 10;
+    int rows = -1, cols = -1;
+    CHILD_CHECK(11, !tty.Size(rows, cols) && rows == -1 && cols == -1);
+    none.ws_row = 24;
+    ioctl(slave, TIOCSWINSZ, &none);
+    CHILD_CHECK(12, !tty.Size(rows, cols));
+    tty.Close();
+    return tty.Size(rows, cols) ? 13 : 0;
+  });
+  EXPECT_EQ(ExitedWith(unsized), 0);
 }
 
 TEST(TtyOnPty, WhichTerminalAndWhetherItCanBeUsed) {
