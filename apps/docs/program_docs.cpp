@@ -64,8 +64,11 @@ cli::Program TerminalProgram() {
                   "tivrolan`\n\n"
                   "The screen is shown on the controlling terminal (or, where the process has none, "
                   "on the terminal standard input or output is), in the alternate screen, and the "
-                  "user's screen is given back at the end. It needs at least 80 x 25 characters; a "
-                  "smaller terminal shows the size it needs until it grows (Ctrl+C leaves). Started in the "
+                  "user's screen is given back at the end; a break or error report is then written "
+                  "again on standard error. It needs at least 80 x 24 characters: of the PC's 25 "
+                  "rows an 80 x 24 terminal shows the 24 that hold the cursor and what was just "
+                  "written. A smaller terminal shows the size it needs until it grows (Ctrl+C "
+                  "leaves). Started in the "
                   "background it never takes the terminal from the job in front. With both standard "
                   "input and output redirected and no terminal in front it runs without a display, "
                   "driven by its input alone. The PC speaker is heard through ALSA where there is a "
@@ -82,9 +85,11 @@ cli::Program TerminalProgram() {
        "",
        {
            {"`TERM`",
-            "The terminal's type, read from terminfo: colours, line drawing, cursor shapes. "
-            "A terminal that cannot move the cursor (unset, `dumb`) is refused with one line "
-            "on standard error and exit status 1."},
+            "The terminal's type, read from terminfo: colours, erases, repeats, line drawing, "
+            "cursor shapes, the alternate screen. A type with no terminfo entry gets 8 colours "
+            "and cursor moves, and a line on standard error at the end says so. A terminal that "
+            "cannot move the cursor (unset, `dumb`) is refused with one line on standard error "
+            "and exit status 1."},
            {"`COLORTERM`", "`truecolor` or `24bit`: the exact VGA colours instead of the 16 ANSI ones."},
            {"`ESCDELAY`",
             "How long, in milliseconds, a lone ESC from the terminal waits for the rest of a "
@@ -94,8 +99,9 @@ cli::Program TerminalProgram() {
            {"`LC_ALL`, `LC_CTYPE`, `LANG`",
             "The character set of the terminal, from the first of them "
             "that is set: in UTF-8 the PC's characters are shown as "
-            "their Unicode glyphs, otherwise as line drawing and the "
-            "nearest ASCII."},
+            "their Unicode glyphs. Otherwise the terminal is asked whether it "
+            "decodes UTF-8 all the same, and one that does not gets line "
+            "drawing and the nearest ASCII."},
        },
        false});
   p.sections.push_back({"bugs",
