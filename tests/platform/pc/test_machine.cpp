@@ -298,6 +298,10 @@ TEST(Machine, StatusPortAlwaysShowsBothRetraceEdges) {
   for (int read = 1; read <= 1200; ++read)
     if (fresh.In(platform::port::kCgaStatus) & 0x08) retrace.push_back(read);
   EXPECT_EQ(retrace, (std::vector<int>{1, 400, 401, 800, 801, 1200}));
+  // Display enable (bit 0) on every other read, from the first.
+  std::string enable;
+  for (int read = 0; read < 8; ++read) enable += (fresh.In(platform::port::kCgaStatus) & 1) ? '1' : '0';
+  EXPECT_EQ(enable, "10101010");
 }
 
 TEST(Machine, DirectOutputGoesToTheScreenOrToRedirectedOutput) {
