@@ -6,9 +6,10 @@
 //                               picture pixel in it is a block of one colour
 // FILE is an X window dump (xwd) or a PNG. In a box at whole multiples of 720 x 400 every picture
 // pixel must be a block of one colour, and is read as that colour; at any other size each picture
-// pixel is read at its centre. `cells` finds for every 9 x 16 cell
-// the glyph of the generated font and the two palette colours it is drawn in, and fails naming the
-// first cell that is anything else (a pixel off the palette, a third colour, a shape not in the
+// pixel is read at the first window pixel that falls in it (the one whole window pixels show it
+// in, and the one inside it, unblended, where a sharp picture is at least twice as large). `cells` finds for
+// every 9 x 16 cell the glyph of the generated font and the two palette colours it is drawn in, and fails
+// naming the first cell that is anything else (a pixel off the palette, a third colour, a shape not in the
 // font). It prints the 25 rows as UTF-8 text, then 25 rows of attributes: per cell the background
 // and foreground digits, the foreground '.' where the cell shows only its background (a blank, or
 // a blinking character in its hidden phase).
@@ -176,9 +177,8 @@ std::optional<Picture> Unscale(const Picture& pic, const Box& box) {
   for (int y = 0; y < vga::kHeight; ++y)
     for (int x = 0; x < vga::kWidth; ++x)
       out.pixels[static_cast<size_t>(y * vga::kWidth + x)] =
-          whole ? At(pic, box.x + x * box.w / vga::kWidth, box.y + y * box.h / vga::kHeight)
-                : At(pic, box.x + (2 * x + 1) * box.w / (2 * vga::kWidth),
-                     box.y + (2 * y + 1) * box.h / (2 * vga::kHeight));
+          At(pic, box.x + (x * box.w + vga::kWidth - 1) / vga::kWidth,
+             box.y + (y * box.h + vga::kHeight - 1) / vga::kHeight);
   return out;
 }
 

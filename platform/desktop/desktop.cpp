@@ -464,10 +464,8 @@ class DesktopMachine : public Machine {
       SDL_SetWindowPosition(window_, at.x, at.y);
       SDL_ShowWindow(window_);
     }
-    source_ = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(picture_.Pixels()), vga::kWidth,
-                                                 vga::kHeight, 32, vga::kWidth * 4, SDL_PIXELFORMAT_RGB888);
     if (window_) x11_ = X11Output::For(window_);
-    if (!window_ || !source_ || (!x11_ && !SDL_GetWindowSurface(window_))) {
+    if (!window_ || (!x11_ && !SDL_GetWindowSurface(window_))) {
       const std::string why = SDL_GetError();
       Shutdown();
       throw NoDisplay("cannot open a window: " + why);
@@ -494,9 +492,9 @@ class DesktopMachine : public Machine {
     return canvas_ != nullptr;
   }
 
-  // The window pixels a changed box of the picture covers: exactly its blocks at whole multiples,
+  // The window pixels a changed box of the picture covers: exactly its blocks by whole pixels,
   // one more line and column round it where the sharp scaler shares edge pixels.
-  static desktop::Rect WindowArea(const desktop::Rect& place, const desktop::Rect& b) {
+  desktop::Rect WindowArea(const desktop::Rect& place, const desktop::Rect& b) const {
     const int x0 = place.x + b.x * place.w / vga::kWidth, y0 = place.y + b.y * place.h / vga::kHeight;
     const int x1 = place.x + ((b.x + b.w) * place.w + vga::kWidth - 1) / vga::kWidth;
     const int y1 = place.y + ((b.y + b.h) * place.h + vga::kHeight - 1) / vga::kHeight;
@@ -507,18 +505,17 @@ class DesktopMachine : public Machine {
                          std::min(place.y + place.h, y1 + 1) - t};
   }
 
-  // The picture's part in `area` (window pixels) onto the canvas.
+  // The picture's part in `area` (window pixels) onto the canvas: by whole window pixels, or
+  // sharp where the picture fills the window.
   void DrawPicture(const desktop::Rect& place, const desktop::Rect& area) {
-    if (desktop::WholeMultiple(place, vga::kWidth, vga::kHeight)) {
-      const int sx = place.w / vga::kWidth, sy = place.h / vga::kHeight;
-      SDL_Rect src{(area.x - place.x) / sx, (area.y - place.y) / sy, area.w / sx, area.h / sy};
-      SDL_Rect dst{area.x, area.y, area.w, area.h};
-      SDL_BlitScaled(source_, &src, canvas_, &dst);
-      return;
-    }
     SDL_LockSurface(canvas_);
-    desktop::DrawSharp(picture_.Pixels(), vga::kWidth, vga::kHeight, place, area,
-                       static_cast<uint32_t*>(canvas_->pixels), canvas_->pitch / 4);
+    auto* pixels = static_cast<uint32_t*>(canvas_->pixels);
+    if (fill_ && !desktop::WholeMultiple(place, vga::kWidth, vga::kHeight))
+      desktop::DrawSharp(picture_.Pixels(), vga::kWidth, vga::kHeight, place, area, pixels,
+                         canvas_->pitch / 4);
+    else
+      desktop::DrawNearest(picture_.Pixels(), vga::kWidth, vga::kHeight, place, area, pixels,
+                           canvas_->pitch / 4);
     SDL_UnlockSurface(canvas_);
   }
 
@@ -651,8 +648,6 @@ class DesktopMachine : public Machine {
     }
     speaker_.reset();
     x11_.reset();
-    if (source_) SDL_FreeSurface(source_);
-    source_ = nullptr;
     if (canvas_) SDL_FreeSurface(canvas_);
     canvas_ = nullptr;
     if (window_) SDL_DestroyWindow(window_);
@@ -663,7 +658,6 @@ class DesktopMachine : public Machine {
   std::chrono::steady_clock::time_point start_;
   const bool aspect43_, fill_;
   SDL_Window* window_ = nullptr;
-  SDL_Surface* source_ = nullptr;   // the renderer's pixels, as SDL sees them
   SDL_Surface* canvas_ = nullptr;   // the window's pixels before they go to the window
   std::unique_ptr<X11Output> x11_;  // where the window is an X11 one
   std::vector<SDL_Rect> rects_;

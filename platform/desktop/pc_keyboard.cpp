@@ -165,6 +165,9 @@ int PcKeyboard::TakeStrays() {
 
 void PcKeyboard::Flush(std::vector<KeyEvent>& out) {
   Release(out);
+  // A key's text comes in the batch of its key: text in a later one (an input method's, a paste)
+  // is text of its own, whatever key came before.
+  swallowText_ = false;
 }
 
 void PcKeyboard::KeyUp(uint16_t mod) {

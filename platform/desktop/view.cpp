@@ -90,6 +90,23 @@ Rect ChangedPart(const uint32_t* before, const uint32_t* after, int width, const
   return x1 < x0 ? Rect{} : Rect{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
 }
 
+void DrawNearest(const uint32_t* src, int srcWidth, int srcHeight, const Rect& place, const Rect& area,
+                 uint32_t* dst, int dstPitch) {
+  const int x0 = std::max(area.x, place.x), x1 = std::min(area.x + area.w, place.x + place.w);
+  const int y0 = std::max(area.y, place.y), y1 = std::min(area.y + area.h, place.y + place.h);
+  if (x0 >= x1 || y0 >= y1) return;
+  std::vector<int> cols(static_cast<size_t>(x1 - x0));
+  for (int x = x0; x < x1; ++x)
+    cols[static_cast<size_t>(x - x0)] =
+        static_cast<int>(static_cast<int64_t>(x - place.x) * srcWidth / place.w);
+  for (int y = y0; y < y1; ++y) {
+    const int row = static_cast<int>(static_cast<int64_t>(y - place.y) * srcHeight / place.h);
+    const uint32_t* in = src + static_cast<size_t>(row) * static_cast<size_t>(srcWidth);
+    uint32_t* out = dst + static_cast<size_t>(y) * static_cast<size_t>(dstPitch);
+    for (int x = x0; x < x1; ++x) out[x] = in[cols[static_cast<size_t>(x - x0)]];
+  }
+}
+
 void DrawSharp(const uint32_t* src, int srcWidth, int srcHeight, const Rect& place, const Rect& area,
                uint32_t* dst, int dstPitch) {
   const int x0 = std::max(area.x, place.x), x1 = std::min(area.x + area.w, place.x + place.w);

@@ -2,7 +2,8 @@
 // borders round it; with the 4:3 option its rows are stretched to 540 per multiple, as a VGA
 // monitor showed the 400 lines on its 4:3 tube. With the fill option the picture takes as much of
 // the window as its proportions allow, drawn sharp: every picture pixel is a block of whole window
-// pixels but for the one line or column where two meet, which takes its share of each.
+// pixels but for the one line or column where two meet, which takes its share of each. Every other
+// window pixel shows exactly one picture pixel.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +30,12 @@ bool WholeMultiple(const Rect& place, int srcWidth, int srcHeight);
 // pixels a row) differ; empty (w = 0) when none does. The renderer redraws a cell whenever what
 // decides its pixels turns (a blink phase), also where the pixels come out the same.
 Rect ChangedPart(const uint32_t* before, const uint32_t* after, int width, const Rect& box);
+
+// Draws the window pixels of `area` (window coordinates, inside `place`) of the picture `src`
+// scaled to `place` by whole window pixels: each shows the picture pixel it falls in (the rows of
+// the 4:3 picture, 1.35 lines each per multiple, take one line or two).
+void DrawNearest(const uint32_t* src, int srcWidth, int srcHeight, const Rect& place, const Rect& area,
+                 uint32_t* dst, int dstPitch);
 
 // Draws the window pixels of `area` (window coordinates, inside `place`) of the `srcWidth` x
 // `srcHeight` picture `src` scaled to `place`, into `dst` (the window's pixels, `dstPitch` pixels a

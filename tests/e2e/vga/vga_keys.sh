@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The window's keyboard is a PC keyboard: Shift alone raises a keyboard interrupt and ends the
 # credit box's three-second pause at once (the control run waits it out), the line editor's keys
-# arrive as the PC's key words, and Ctrl+Pause is Ctrl+Break: the run ends with its break report.
+# arrive as the PC's key words, text beyond ASCII that code page 437 has arrives as its characters,
+# keys and characters the PC has no counterpart for ring the desktop's bell (and type nothing), and
+# Ctrl+Pause is Ctrl+Break: the run ends with its break report.
 set -u
 SOCKET=tivrolan-vga-keys-$$
 source "$(dirname "$0")/vga_lib.bash"
@@ -44,6 +46,32 @@ wait_screen 'Enter a month number \? 012 *║' 10 ||
   fail "editing keys: the line reads '$(text_of "$SHOT_FILE" | grep -o 'month number ? [^║]*')'"
 key Return
 wait_screen 'Enter a day number   \? *║' 10 || fail "no day prompt"
+
+# Text beyond ASCII, typed as an input method or a compose key types it (one keysym each): the
+# PC's characters.
+type_text '▒═½'
+wait_screen 'Enter a day number   \? ▒═½ *║' 10 ||
+  fail "CP437 text: the line reads '$(text_of "$SHOT_FILE" | grep -o 'day number   ? [^║]*')'"
+key Escape
+wait_screen 'Enter a day number   \? *║' 10 || fail "ESC did not clear the line"
+
+# The bell, as the desktop hears it: once for a key no PC has, once for a character code page 437
+# lacks, never for an ordinary key.
+"$(dirname "$XCLOSE")/x_bell_watch" >"$WORK/bells" &
+WATCH=$!
+for _ in $(seq 50); do grep -q ready "$WORK/bells" && break; sleep 0.1; done
+type_text 1
+key XF86AudioPlay
+sleep 0.5
+[ "$(grep -c bell "$WORK/bells")" = 1 ] || fail "the play key rang $(grep -c bell "$WORK/bells") bells"
+type_text '€'
+sleep 0.5
+[ "$(grep -c bell "$WORK/bells")" = 2 ] || fail "after € $(grep -c bell "$WORK/bells") bells"
+kill "$WATCH"
+wait_screen 'Enter a day number   \? 1 *║' 10 ||
+  fail "the play key or € typed something: '$(text_of "$SHOT_FILE" | grep -o 'day number   ? [^║]*')'"
+key BackSpace
+wait_screen 'Enter a day number   \? *║' 10 || fail "Backspace did not empty the line"
 
 # Ctrl+Pause at the prompt: Ctrl+Break, the break report, any key, exit code 0.
 key ctrl+Pause

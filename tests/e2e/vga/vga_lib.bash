@@ -38,10 +38,11 @@ fail() {
   exit 1
 }
 
-# A fresh X server of 1024 x 768, too small for 2x: the window opens at 720 x 400.
+# A fresh X server of 1024 x 768 (too small for 2x: the window opens at 720 x 400), or of the size
+# given ("1920x1080").
 start_xvfb() {
   : >"$WORK/display"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$WORK/display" </dev/null >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${1:-1024x768}x24" -nolisten tcp -noreset 3>"$WORK/display" </dev/null >/dev/null 2>&1 &
   XVFB_PID=$!
   local i
   for i in $(seq 100); do
@@ -54,7 +55,11 @@ start_xvfb() {
 
 # run_program [ENV=value...] [-- args]: tivrolan-vga in the pane, its exit code to $WORK/rc.
 run_program() {
-  run_line "env DISPLAY=$DISPLAY $* '$PROGRAM' 2>'$WORK/stderr'" "no window"
+  local env=() args=()
+  while [ $# -gt 0 ] && [ "$1" != -- ]; do env+=("$1"); shift; done
+  [ "${1:-}" = -- ] && shift
+  args=("$@")
+  run_line "env DISPLAY=$DISPLAY ${env[*]} '$PROGRAM' ${args[*]} 2>'$WORK/stderr'" "no window"
 }
 
 # run_line COMMAND WHAT: runs a shell command line that starts the program in $WORK/run, in a fresh

@@ -153,6 +153,13 @@ TEST(PcKeyboard, PastedCharactersOfCodePage437Arrive) {
   kb.Text("▒═½é", out);
   kb.Flush(out);
   EXPECT_EQ(Describe(out), "00B1 00CD 00AB 0082");
+  // After a key that types nothing (ENTER), in a later batch of events.
+  out.clear();
+  kb.KeyDown(SDL_SCANCODE_RETURN, SDLK_RETURN, 0, out);
+  kb.Flush(out);
+  kb.Text("▒", out);
+  kb.Flush(out);
+  EXPECT_EQ(Describe(out), "1C0D 00B1");
   EXPECT_EQ(kb.TakeStrays(), 0);
 }
 

@@ -7,6 +7,7 @@
 namespace {
 
 using platform::desktop::ChangedPart;
+using platform::desktop::DrawNearest;
 using platform::desktop::DrawSharp;
 using platform::desktop::LargestScale;
 using platform::desktop::PictureRect;
@@ -86,6 +87,17 @@ TEST(View, SharpScalingBlendsOnlyTheEdges) {
   DrawSharp(src.data(), 2, 2, {0, 0, 4, 4}, {0, 0, 4, 4}, twice.data(), 4);
   EXPECT_EQ(twice, (std::vector<uint32_t>{red, red, blue, blue, red, red, blue, blue, white, white, black,
                                           black, white, white, black, black}));
+}
+
+// By whole window pixels each shows the picture pixel it falls in: 4:3 rows take one line or two.
+TEST(View, NearestScalingShowsOnePicturePixelPerWindowPixel) {
+  const std::vector<uint32_t> src = {1, 2, 3, 4, 5, 6};  // 2 x 3
+  std::vector<uint32_t> dst(4 * 5, 0);
+  DrawNearest(src.data(), 2, 3, {1, 0, 3, 5}, {0, 0, 4, 5}, dst.data(), 4);
+  EXPECT_EQ(dst, (std::vector<uint32_t>{0, 1, 1, 2, 0, 1, 1, 2, 0, 3, 3, 4, 0, 3, 3, 4, 0, 5, 5, 6}));
+  std::vector<uint32_t> part(4 * 5, 0);
+  DrawNearest(src.data(), 2, 3, {1, 0, 3, 5}, {2, 2, 5, 1}, part.data(), 4);
+  EXPECT_EQ(part, (std::vector<uint32_t>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 4, 0, 0, 0, 0, 0, 0, 0, 0}));
 }
 
 }  // namespace
