@@ -12,6 +12,7 @@
 #include "platform/terminal/terminal.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -185,7 +186,10 @@ class TerminalMachine : public Machine {
   void TakeInput(std::string_view bytes) {
     toType_.clear();
     const TerminalKeys::Outcome o = keys_.Feed(bytes, Now(), toType_);
-    if (o.modeChanged) tty_.SetKeyboardModes(keys_.Keyboard().Enter(), keys_.Keyboard().Leave());
+    if (o.modeChanged) {
+      tty_.SetKeyboardModes(keys_.Keyboard().Enter(), keys_.Keyboard().Leave());
+      keys_.SetSuspendChar(tty_.SuspendChar());
+    }
     TypeKeys(o);
   }
 
@@ -201,11 +205,14 @@ class TerminalMachine : public Machine {
     TypeKeys({});
   }
 
-  // A Ctrl+C typed while the screen cannot be seen ends the run at once, as a normal end.
+  // A Ctrl+C typed while the screen cannot be seen ends the run at once, as a normal end; the
+  // suspend key that came as a sequence stops the program as the terminal would have.
   void TypeKeys(const TerminalKeys::Outcome& o) {
     if (o.endRun) throw ProgramEnd(0);
     for (const KeyEvent& k : toType_) Type(k);
     keysTyped_ |= !toType_.empty();
+    // To the whole job, as the terminal sends it: a shell waiting for the job sees it stop.
+    if (o.suspend) kill(0, SIGTSTP);
   }
 
   void HandleNotices() {

@@ -66,6 +66,13 @@ TerminalKeys::Outcome TerminalKeys::Expire(uint64_t now, std::vector<KeyEvent>& 
 
 TerminalKeys::Outcome TerminalKeys::Keep(std::vector<KeyEvent>& type) {
   Outcome o;
+  // Such a key can only have come as a sequence: the byte itself never reaches us.
+  std::erase_if(decoded_, [&](const DecodedKey& k) {
+    const bool suspend = suspendChar_ > 0 && k.event.kind == KeyEvent::Kind::Key && !k.pasted &&
+                         (k.event.word & 0xFF) == suspendChar_;
+    o.suspend |= suspend;
+    return suspend;
+  });
   o.endRun = typed_.Take(decoded_, type);
   return o;
 }

@@ -49,6 +49,7 @@ class TerminalKeys {
 
   struct Outcome {
     bool endRun = false;       // Ctrl+C while the screen cannot be seen
+    bool suspend = false;      // the suspend key came as a sequence: stop as the terminal would
     bool modeChanged = false;  // a keyboard mode was chosen: enter it (`Keyboard`)
   };
   // Takes what the terminal sent at `now`; the keys to type now are appended to `type`.
@@ -57,6 +58,10 @@ class TerminalKeys {
   Outcome Expire(uint64_t now, std::vector<KeyEvent>& type);
   // When `Expire` has something to do; 0 when nothing waits.
   uint64_t Deadline() const { return decoder_.Deadline(); }
+  // The suspend key's character (`Tty::SuspendChar`). The terminal stops us itself when the key
+  // comes as that byte; where the keyboard mode sends it as a sequence (kitty's, modifyOtherKeys
+  // level 2: Ctrl+Z as ESC [ 122 ; 5 u), the key must do what the byte would have done.
+  void SetSuspendChar(int ch) { suspendChar_ = ch; }
   // The screen can be seen or not; shown again, the keys held meanwhile are appended to `type`.
   void ShowScreen(bool shown, std::vector<KeyEvent>& type) { typed_.SetScreenShown(shown, type); }
   // Whether the terminal should be read, with `waiting` keys typed and not yet in the BIOS buffer.
@@ -72,6 +77,7 @@ class TerminalKeys {
   KeyboardProtocol keyboard_;
   TypedKeys typed_;
   std::vector<DecodedKey> decoded_;
+  int suspendChar_ = -1;
 };
 
 }  // namespace platform

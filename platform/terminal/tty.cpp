@@ -455,6 +455,11 @@ bool OpenClosedStandardDescriptors() {
   return true;
 }
 
+int Tty::SuspendChar() const {
+  if (fd_ < 0 || !haveSettings_ || gRawMode.c_cc[VSUSP] == _POSIX_VDISABLE) return -1;
+  return gRawMode.c_cc[VSUSP];
+}
+
 void Tty::SetFinalRow(int row) {
   gFinalRow.store(row);
 }

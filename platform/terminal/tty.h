@@ -63,6 +63,9 @@ class Tty {
   // Puts the terminal back and leaves the cursor at the start of the line below `FinalRow`.
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
+  // The character of the suspend key the terminal stops us with (Ctrl+Z, as `stty susp` says), or
+  // -1 where there is none (a terminal without job control, or none open yet).
+  int SuspendChar() const;
 
   int Fd() const { return fd_; }
   // Readable when a signal left something to do (`TakeNotices`).

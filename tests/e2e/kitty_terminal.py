@@ -7,7 +7,8 @@ Runs an interactive shell on a pty of its own, as a terminal emulator would, and
 keys to it and the shell's output to the pane. It keeps the protocol's stack of keyboard flags: it
 answers CSI ? u with the flags in force and takes CSI > flags u (push), CSI < n u (pop) and
 CSI = flags ; mode u (set); these never reach the pane. While the disambiguating flag is set, the
-ESC key (a read of the ESC byte alone from the pane) is sent as CSI 27 u. F12 from the pane is a
+ESC key (a read of the ESC byte alone from the pane) is sent as CSI 27 u and Ctrl with a letter as
+CSI code ; 5 u (Ctrl+Z as CSI 122 ; 5 u: the pty's suspend key never sees it). F12 from the pane is a
 slow link instead: a Left arrow split into ESC and "[D", 200 ms apart. Every change of the stack
 goes to LOG as a line: "push 1 -> [1]", "pop 1 -> []".
 """
@@ -92,6 +93,8 @@ def main():
                     os.write(master, b"[D")
                 elif keys == b"\x1b" and disambiguate:
                     os.write(master, b"\x1b[27u")
+                elif len(keys) == 1 and 1 <= keys[0] <= 26 and keys[0] not in b"\b\t\n\r" and disambiguate:
+                    os.write(master, b"\x1b[%d;5u" % (keys[0] + 96))  # Ctrl+letter
                 else:
                     os.write(master, keys)
     finally:

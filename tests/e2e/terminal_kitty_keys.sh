@@ -41,7 +41,8 @@ wait_typed "$MONTH" ""
 elapsed=$((($(date +%s%N) - start) / 1000000))
 [ "$elapsed" -lt 2000 ] || fail "ESC took $elapsed ms to act"
 
-# Suspended: the mode is popped before the shell takes over, and pushed again on fg.
+# Suspended by Ctrl+Z, which comes as a sequence: the mode is popped before the shell takes over,
+# and pushed again on fg.
 keys C-z
 wait_state "$PID" '^T' 10 || fail "Ctrl+Z did not stop the program"
 wait_log '^pop 1 -> \[\]$'

@@ -2,7 +2,7 @@
 # In xterm (on a private Xvfb), whose Alt sends ESC before the key (metaSendsEscape), ESC typed
 # and a digit right after it are ESC and the digit, not Alt with the digit: the program puts xterm's
 # modifyOtherKeys at level 2, where Alt with a key is a sequence of its own, and gives xterm its own
-# level back at the end. The screen is read back through xterm's print-immediate, bound to F9.
+# level back at the end. Ctrl+Z, a sequence at that level too, still suspends. The screen is read back through xterm's print-immediate, bound to F9.
 export LC_ALL=C.UTF-8
 PROGRAM=$(readlink -f "$1")
 [ -x "$PROGRAM" ] || { echo "usage: $0 /path/to/tivrolan" >&2; exit 2; }
@@ -66,16 +66,23 @@ while not reply.endswith(b"m") and time.time() < end:
 termios.tcsetattr(0, termios.TCSADRAIN, saved)
 open(sys.argv[1], "wb").write(reply)
 PY
-xterm -geometry 100x30 -xrm 'XTerm*metaSendsEscape: true' -xrm "XTerm*printFileImmediate: $WORK/shot" \
+cat > "$WORK/run.sh" <<SH
+stty -g > "$WORK/stty.before"; TERM=xterm "$PROGRAM"; echo \$? > "$WORK/rc"; stty -g > "$WORK/stty.after"
+python3 "$WORK/query.py" "$WORK/after.reply"
+SH
+# An interactive shell in xterm, so that the run is a job that Ctrl+Z can stop and fg continue.
+PS1='$ ' xterm -geometry 100x30 -xrm 'XTerm*metaSendsEscape: true' -xrm "XTerm*printFileImmediate: $WORK/shot" \
   -xrm 'XTerm*printAttributes: 0' -xrm 'XTerm*VT100.translations: #override <Key>F9: print-immediate()' \
-  -e bash -c 'stty -g > "$1/stty.before"; TERM=xterm "$0"; echo $? > "$1/rc"; stty -g > "$1/stty.after";
-              python3 "$1/query.py" "$1/after.reply"; sleep 30' "$PROGRAM" "$WORK" 2>"$WORK/xterm.err" &
+  -e bash --norc --noprofile -i 2>"$WORK/xterm.err" &
 for i in $(seq 200); do
   WIN=$(xdotool search --onlyvisible --class xterm 2>/dev/null | head -1)
   [ -n "$WIN" ] && xdotool windowfocus "$WIN" 2>/dev/null && break
   sleep 0.1
 done
 [ -n "$WIN" ] || fail "no xterm window"
+wait_screen '^\$' 10 || fail "no shell in xterm"
+xdotool type "bash $WORK/run.sh"
+xdotool key Return
 
 wait_screen "$MONTH \\?" 30 || fail "the month prompt did not appear in xterm"
 xdotool type 12
@@ -89,6 +96,16 @@ xdotool key alt+2
 sleep 0.3
 screen
 [ "$(typed)" = 1 ] || fail "Alt+2 typed '$(typed)'"
+# Ctrl+Z comes as a sequence at that level, and still suspends the job.
+PID=$(own_pids "$PROGRAM" | head -1)
+[ -n "$PID" ] || fail "the program's process is not found"
+xdotool key ctrl+z
+for i in $(seq 100); do [[ $(ps -o stat= -p "$PID") == T* ]] && break; sleep 0.05; done
+[[ $(ps -o stat= -p "$PID") == T* ]] || fail "Ctrl+Z did not stop the program"
+wait_screen 'Stopped' 10 || fail "the shell did not see the job stop"
+xdotool type fg
+xdotool key Return
+wait_screen "$MONTH \\? 1 " 10 || fail "no redraw after the job was continued"
 xdotool key ctrl+c
 wait_screen 'Hit any key to return to system' 10 || fail "Ctrl+C did not break the program"
 sleep 0.3

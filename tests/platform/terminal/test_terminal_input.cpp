@@ -84,6 +84,12 @@ TEST(TerminalInput, SequencesBecomeBiosKeyWords) {
       {"\x1b!\x1b"
        "A\x1b_\x1b`\x1b \x1b\xc3\xa9",
        {0x7800, 0x1E00, 0x8200, 0x2900, 0x0082}},
+      // a sequence's start alone, once its time is up: Alt with the letter; more than that: dropped
+      {"\x1bO", {0x1800}},
+      {"\x1b[", {0x1A00}},
+      {"\x1bO5", {}},
+      {"\x1b[1;", {}},
+      {"\x1b\x1bO", {0x1800}},
       // ESC with a control byte: Ctrl+Alt+letter, Alt+ENTER, Alt+Tab, Alt+Backspace
       {"\x1b\x01\x1b\x1a\x1b\r\x1b\t\x1b\b", {0x1E00, 0x2C00, 0x1C00, 0xA500, 0x0E00}},
       // kitty / modifyOtherKeys forms

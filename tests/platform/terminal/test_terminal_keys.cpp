@@ -158,4 +158,37 @@ TEST(TerminalKeys, BlindKeysWaitAndCtrlCEnds) {
   EXPECT_TRUE(type.empty());
 }
 
+TEST(TerminalKeys, TheSuspendKeyAsASequenceSuspends) {
+  struct Case {
+    const char* bytes;
+    int suspendChar;
+    bool suspend;
+    std::vector<uint16_t> typed;
+  };
+  const Case cases[] = {
+      {"\x1b[122;5ua", 0x1A, true, {0x1E61}},  // kitty's Ctrl+Z
+      {"\x1b[27;5;122~", 0x1A, true, {}},      // xterm's, modifyOtherKeys level 2
+      {"\x1b[120;5u", 0x18, true, {}},         // stty susp ^X
+      {"\x1b[122;5u", 0x18, false, {0x2C1A}},  // then Ctrl+Z is a key
+      {"\x1b[122;5u", -1, false, {0x2C1A}},    // no job control: a key
+      {"\x1b[200~\x1a\x1b[201~", 0x1A, false, {}},
+  };
+  for (const Case& c : cases) {
+    TerminalKeys keys(0);
+    keys.SetSuspendChar(c.suspendChar);
+    std::vector<KeyEvent> type;
+    const TerminalKeys::Outcome o = keys.Feed(c.bytes, 1, type);
+    EXPECT_EQ(o.suspend, c.suspend) << testing::PrintToString(std::string(c.bytes));
+    EXPECT_EQ(Words(type), c.typed) << testing::PrintToString(std::string(c.bytes));
+  }
+  // While the screen cannot be seen too, and however the sequence was split.
+  TerminalKeys keys(platform::ClocksFromMs(10));
+  keys.SetSuspendChar(0x1A);
+  std::vector<KeyEvent> type;
+  keys.ShowScreen(false, type);
+  EXPECT_FALSE(keys.Feed("\x1b[122;", 1, type).suspend);
+  EXPECT_TRUE(keys.Feed("5u", 2, type).suspend);
+  EXPECT_FALSE(keys.Feed("z", 3, type).suspend);
+}
+
 }  // namespace
