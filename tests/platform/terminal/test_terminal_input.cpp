@@ -109,6 +109,11 @@ TEST(TerminalInput, SequencesBecomeBiosKeyWords) {
       // kitty's keypad keys, and private numbers of keys a PC has not (F13, Begin, Caps Lock)
       {"\x1b[57399u\x1b[57408u\x1b[57409u\x1b[57414u\x1b[57415u",
        {0x0B30, 0x0A39, 0x342E, key::kEnter, 0x0D3D}},
+      {"\x1b[57400u\x1b[57401u\x1b[57402u\x1b[57403u\x1b[57404u\x1b[57405u\x1b[57406u\x1b[57407u",
+       {0x0231, 0x0332, 0x0433, 0x0534, 0x0635, 0x0736, 0x0837, 0x0938}},
+      {"\x1b[57410u\x1b[57411u\x1b[57412u\x1b[57413u\x1b[57416u", {0x352F, 0x092A, 0x0C2D, 0x0D2B, 0x332C}},
+      {"\x1b[57418u\x1b[57419u\x1b[57421u\x1b[57422u\x1b[57424u\x1b[57425u",
+       {key::kRight, key::kUp, key::kPgUp, key::kPgDn, key::kEnd, key::kIns}},
       {"\x1b[57417u\x1b[57420;5u\x1b[57426;3u\x1b[57423u", {key::kLeft, 0x9100, 0xA300, key::kHome}},
       {"\x1b[57376u\x1b[57427u\x1b[57358u\x1b[1114112u", {}},
       // UTF-8 characters that code page 437 has, and ones it has not
