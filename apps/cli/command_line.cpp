@@ -271,6 +271,7 @@ std::string ManPage(const Program& program, std::string_view date) {
   std::string out;
   out += ".TH " + Upper(program.name) + " 1 \"" + std::string(date) + "\" \"tivrolan " + program.version +
          "\" \"User Commands\"\n";
+  out += ".nh\n";  // no hyphens: option names and file names must stay whole at a line's end
   out += ".SH NAME\n" + Roff(program.name) + " \\- " + Roff(program.summary) + "\n";
   out += ".SH SYNOPSIS\n.B " + Roff(program.name) + "\n";
   for (const Option* o : AllOptions(program)) {
