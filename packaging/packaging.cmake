@@ -50,6 +50,16 @@ add_custom_target(changelog ALL DEPENDS ${changelog})
 target_link_options(tivrolan PRIVATE -Wl,-z,relro,-z,now)
 target_link_options(tivrolan-vga PRIVATE -Wl,-z,relro,-z,now)
 install(TARGETS tivrolan tivrolan-vga RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# A stripped install (the package's, cmake --install --strip) also drops the compiler's .comment and
+# the .note section, as Debian's dh_strip does (the build id stays).
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    foreach(program tivrolan tivrolan-vga)
+      execute_process(COMMAND ${CMAKE_STRIP} --remove-section=.comment --remove-section=.note
+                              \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/\${program}\"
+                      COMMAND_ERROR_IS_FATAL ANY)
+    endforeach()
+  endif()")
 install(FILES ${PROJECT_BINARY_DIR}/man/tivrolan.1.gz ${PROJECT_BINARY_DIR}/man/tivrolan-vga.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/${TIVROLAN_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
