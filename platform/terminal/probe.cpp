@@ -68,7 +68,7 @@ std::string GlyphProbe::Take(std::string_view bytes) {
     }
     if (s.match == Match::Attributes) {
       done_ = true;
-    } else if (s.row == 5) {
+    } else if (s.row == kQuestionRow) {
       utf8_ = s.col == 2;
     } else {
       // A report for another row is a key that looks like one (a function key with modifiers).

@@ -16,6 +16,7 @@ namespace platform {
 class GlyphProbe {
  public:
   static constexpr std::string_view kQuestion = "\x1b[5H\xc3\xa9\x1b[6n\x1b[c";
+  static constexpr int kQuestionRow = 5;  // where kQuestion writes its glyph
   // How long a terminal gets to answer (a slow link's round trip).
   static constexpr std::chrono::milliseconds kPatience{400};
 

@@ -46,6 +46,8 @@ class ScreenOutput {
   // Something on screen blinks: the machine wakes for the blink.
   bool Blinking() const { return blinking_ && ScreenShown(); }
   static bool BlinkOffPhase(uint64_t now) { return (now / kBlinkHalfPeriod) % 2 == 1; }
+  // The clock of the next change of blink phase after `now`.
+  static uint64_t NextBlinkChange(uint64_t now) { return (now / kBlinkHalfPeriod + 1) * kBlinkHalfPeriod; }
 
   // A character the program wrote through DOS's direct console output (an error report, the
   // break report), kept to be written again after the run.

@@ -54,7 +54,8 @@ Fit FitFor(bool sizeKnown, int rows, int cols) {
 }
 
 std::string TooSmallMessage(int rows, int cols) {
-  const std::string text = "Tivrolan needs a terminal of at least 80 x 24 characters; this one is " +
+  const std::string text = "Tivrolan needs a terminal of at least " + std::to_string(kColumns) + " x " +
+                           std::to_string(RowWindow::kShown) + " characters; this one is " +
                            std::to_string(cols) + " x " + std::to_string(rows) + ". Press Ctrl+C to leave.";
   const std::vector<std::string> lines = Wrap(text, std::max(cols, 1));
   std::string out;
