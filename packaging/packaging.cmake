@@ -83,6 +83,9 @@ if(TIVROLAN_WEB_DIR)
       endif()
     endforeach()")
   install(DIRECTORY ${web_dir}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/tivrolan/web)
+  # lintian takes the page's index.html for documentation out of place.
+  install(FILES ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+          RENAME tivrolan)
   message(STATUS "The web page's files from ${web_dir} are installed under ${CMAKE_INSTALL_DATADIR}/tivrolan/web")
 else()
   message(STATUS "No web page in the install: build it with the web preset and name build-web/web in TIVROLAN_WEB_DIR")
