@@ -16,7 +16,9 @@ own_pids() {
   for file in $(grep -lzx -- "TIVROLAN_E2E_RUN=$TIVROLAN_E2E_RUN" /proc/[0-9]*/environ 2>/dev/null); do
     pid=${file#/proc/}
     pid=${pid%/environ}
-    [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" = "$exe" ] && echo "$pid"
+    # (The shell's own test, not a readlink for each: this runs while pictures are on screen
+    # for a moment only, on machines that may be busy.)
+    [ "/proc/$pid/exe" -ef "$exe" ] && echo "$pid"
   done
   return 0
 }
@@ -27,7 +29,9 @@ own_pids_under() {
   for pid in $(own_pids "$2"); do
     up=$pid
     while [ -n "$up" ] && [ "$up" -gt 1 ] && [ "$up" != "$ancestor" ]; do
-      stat=$(cat "/proc/$up/stat" 2>/dev/null) || { up=; break; }
+      stat=
+      { IFS= read -r -d '' stat < "/proc/$up/stat"; } 2>/dev/null
+      [ -n "$stat" ] || { up=; break; }
       stat=${stat##*) }           # after the command name, which may hold anything
       read -r _ up _ <<<"$stat"   # state, parent
     done
