@@ -6,11 +6,17 @@ SOCKET=tivrolan_e2e_startup_$$
 source "$(dirname "$0")/terminal_lib.bash"
 
 # The rows looked at, with their colours, taken one right after the other: the bands stand alone
-# for only a second. (Captured row by row, each row spells its colours out in full.)
+# for only a second. (Captured row by row, each row spells its colours out in full; all in one
+# tmux command, so that a busy machine cannot put time between them.)
 ROWS="0 4 5 19 20 24 25"
 snapshot() {
-  local r
-  for r in $ROWS; do "${TMUX_CMD[@]}" capture-pane -t main -p -e -S "$r" -E "$r" > "$WORK/row$r"; done
+  local r i=0 line captures=()
+  for r in $ROWS; do captures+=(capture-pane -t main -p -e -S "$r" -E "$r" \;); done
+  "${TMUX_CMD[@]}" "${captures[@]}" > "$WORK/rows"
+  for r in $ROWS; do
+    i=$((i + 1))
+    sed -n "${i}p" "$WORK/rows" > "$WORK/row$r"
+  done
 }
 
 # check_row ROW GLYPH SGR...: the snapshot's row holds 80 GLYPHs, drawn with exactly these colour

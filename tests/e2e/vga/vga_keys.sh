@@ -13,7 +13,8 @@ start_xvfb
 # seconds_to_exit: from the credit box's first picture to the end of the run, in tenths.
 credit_box_tenths() {
   wait_screen 'This program was created in part with' 20 || fail "no credit box after ESC"
-  local start=$(date +%s%N)
+  # From the picture that first showed it, not from when that picture was read.
+  local start=$SHOT_TIME
   "$@"
   wait_exit 10 || fail "the run did not end after the credit box"
   [ "$RC" = 0 ] || fail "exit code $RC after the credit box"

@@ -86,11 +86,13 @@ program_left() { own_pids "$PROGRAM"; }
 
 capture() { xwd -id "$WIN" -silent >"$1"; }
 
-# shot: the window now, decoded into $WORK/shotN.{xwd,txt}; SHOT_FILE names them. False when a
-# cell of it is not a glyph in palette colours (the text cursor over a glyph is not one).
+# shot: the window now, decoded into $WORK/shotN.{xwd,txt}; SHOT_FILE names them, SHOT_TIME is
+# when it was taken (date +%s%N, just before: what it shows was there by then or soon after).
+# False when a cell of it is not a glyph in palette colours (the text cursor over a glyph is not one).
 shot() {
   SHOT=$((SHOT + 1))
   SHOT_FILE=$WORK/shot$SHOT
+  SHOT_TIME=$(date +%s%N)
   capture "$SHOT_FILE.xwd" || return 1
   "$CHECK" cells "$SHOT_FILE.xwd" >"$SHOT_FILE.txt" 2>"$SHOT_FILE.err"
 }
