@@ -42,7 +42,8 @@ start_shell() {
   SERVERS=$((SERVERS + 1))
   TMUX_CMD=(tmux -u -S "$WORK/tmux.$SERVERS" -f /dev/null)
   "${TMUX_CMD[@]}" new-session -d -s main -x "$w" -y "$h" \
-    "env -u COLORTERM TERM=xterm-256color PS1='$ ' $* bash --norc --noprofile -i" || fail "tmux did not start"
+    "env -u COLORTERM TERM=xterm-256color PS1='$ ' E2E_W='$WORK' E2E_P='$PROGRAM' $* bash --norc --noprofile -i" ||
+    fail "tmux did not start"
   "${TMUX_CMD[@]}" set-option -wg alternate-screen "${ALTERNATE_SCREEN:-off}"
   wait_for '^\$' 20 || fail "no shell prompt"
 }
@@ -97,12 +98,14 @@ program_pid() {
 }
 
 # run_program [wrapped]: saves the terminal settings, starts the program, waits for it to draw.
+# The line names the scratch directory and the program by the shell's E2E_W and E2E_P, so that it
+# fits on one line of the pane whatever the paths: what follows it on screen is the program's.
 # Wrapped, the program runs under a non-interactive shell, which reports its status even when a
 # signal ended it (the interactive shell drops the rest of the line after a SIGINT death).
 run_program() {
-  local run=$PROGRAM
-  [ "${1:-}" = wrapped ] && run="bash -c '\"\$0\"; echo rc=\$?' $PROGRAM" || run="$PROGRAM; echo rc=\$?"
-  type_line "stty -g > $WORK/stty.before; $run; stty -g > $WORK/stty.after"
+  local run
+  [ "${1:-}" = wrapped ] && run="bash -c '\"\$0\"; echo rc=\$?' \$E2E_P" || run="\$E2E_P; echo rc=\$?"
+  type_line "stty -g > \$E2E_W/stty.before; $run; stty -g > \$E2E_W/stty.after"
   wait_for '▓▓▓▓▓▓▓▓▓▓' 10 || fail "the start-up screen did not appear"
   PID=$(program_pid)
 }
