@@ -5,8 +5,10 @@
 // in effect, the cursor staying put) and the repeat of the glyph just written where the renderer was
 // told the terminal has them. Any other control byte, a C1 control, broken UTF-8, a repeat that does
 // not directly follow a glyph, or a glyph or relative move while the cursor stands past the last
-// column (where terminals differ) stops the run. After every frame each cell must show the glyph and colours
-// of its PC cell, and the hardware cursor must be where and as the BIOS describes it.
+// column (where terminals differ) stops the run. The first byte also picks 24 rows (of the PC's
+// 25) and the DEC line-drawing set with ASCII, where no byte above 7Fh may go out. After every frame each
+// cell must show the glyph and colours of its PC cell, and the hardware cursor must be where and as the BIOS
+// describes it.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "platform/pc/cp437.h"
+#include "platform/terminal/charset.h"
 #include "platform/terminal/render.h"
 
 namespace {
@@ -35,7 +38,9 @@ struct ModelCell {
 struct Model {
   bool linuxConsole = false;
   platform::TerminalFeatures features;
-  std::string lastGlyph;  // the glyph a repeat would repeat; empty after anything else
+  int rows = 25;             // the terminal's rows: 25, or 24 of the PC's
+  bool lineDrawing = false;  // G0 is the DEC line-drawing set (ESC ( 0)
+  std::string lastGlyph;     // the glyph a repeat would repeat; empty after anything else
   std::array<ModelCell, kCells> cells;
   int row = -1, col = -1;  // -1: unknown
   int fg = -1, bg = -1, bold = 0;
@@ -107,7 +112,7 @@ struct Model {
       case 'H':
         row = (p[0] <= 0 ? 1 : p[0]) - 1;
         col = (p.size() < 2 || p[1] <= 0 ? 1 : p[1]) - 1;
-        if (row >= 25 || col >= kCols) std::abort();
+        if (row >= rows || col >= kCols) std::abort();
         break;
       case 'A':
       case 'B':
@@ -116,7 +121,7 @@ struct Model {
         if (!Known()) std::abort();
         row += final == 'A' ? -n : final == 'B' ? n : 0;
         col += final == 'D' ? -n : final == 'C' ? n : 0;
-        if (row < 0 || row >= 25 || col < 0 || col >= kCols) std::abort();
+        if (row < 0 || row >= rows || col < 0 || col >= kCols) std::abort();
         break;
       case 'm':
         Sgr(p);
@@ -127,7 +132,7 @@ struct Model {
         const bool whole = final == 'J' && p[0] == 2;
         if (!features.erase || (!whole && !Known()) || (p[0] > 0 && !whole)) std::abort();
         const int from = whole ? 0 : row * kCols + col;
-        const int to = final == 'K' ? (row + 1) * kCols : kCells;
+        const int to = final == 'K' ? (row + 1) * kCols : rows * kCols;
         for (int k = from; k < to; ++k) cells[static_cast<size_t>(k)] = ModelCell{" ", -1, bg};
         break;
       }
@@ -138,7 +143,7 @@ struct Model {
 
   void Repeat(std::string_view params, const std::string& glyph) {
     // Only single-byte glyphs: tmux ignores a repeat after any other.
-    if (!features.repeat || glyph.size() != 1) std::abort();
+    if (!features.repeat || glyph.size() - (glyph.starts_with("dec:") ? 4 : 0) != 1) std::abort();
     int n = 0;
     for (char c : params) {
       if (c < '0' || c > '9') std::abort();
@@ -162,7 +167,14 @@ struct Model {
     size_t i = 0;
     while (i < out.size()) {
       const auto b = static_cast<uint8_t>(out[i]);
-      if (b == 0x1B) {
+      if (b == 0x1B && i + 1 < out.size() && out[i + 1] == '(') {
+        // The character sets: only where the renderer was told of them.
+        if (features.glyphs != platform::GlyphSet::LineDrawing || i + 2 >= out.size()) std::abort();
+        if (out[i + 2] != '0' && out[i + 2] != 'B') std::abort();
+        lineDrawing = out[i + 2] == '0';
+        lastGlyph.clear();
+        i += 3;
+      } else if (b == 0x1B) {
         if (i + 1 >= out.size() || out[i + 1] != '[') std::abort();
         size_t j = i + 2;
         while (j < out.size() && static_cast<uint8_t>(out[j]) >= 0x20 && static_cast<uint8_t>(out[j]) <= 0x3F)
@@ -182,7 +194,7 @@ struct Model {
         ++i;
       } else if (b == '\n') {
         lastGlyph.clear();
-        if (!Known() || row + 1 >= 25) std::abort();
+        if (!Known() || row + 1 >= rows) std::abort();
         ++row;
         ++i;
       } else if (b == '\b') {
@@ -206,8 +218,11 @@ struct Model {
           cp = cp << 6 | (c & 0x3F);
         }
         if (cp >= 0x80 && cp < 0xA0) std::abort();  // a C1 control
-        Glyph(out.substr(i, len));
-        lastGlyph = std::string(out.substr(i, len));
+        // Nothing but ASCII to a terminal that does not decode UTF-8.
+        if (len > 1 && features.glyphs != platform::GlyphSet::Utf8) std::abort();
+        const std::string g = (lineDrawing && b != ' ' ? "dec:" : "") + std::string(out.substr(i, len));
+        Glyph(g);
+        lastGlyph = g;
         i += len;
       }
     }
@@ -218,8 +233,15 @@ bool Blank(uint8_t ch) {
   return ch == 0x00 || ch == 0x20 || ch == 0xFF;
 }
 
+// What the model terminal holds for a glyph in the renderer's glyph set.
+std::string Expected(uint8_t ch, const platform::TerminalFeatures& f) {
+  if (f.glyphs == platform::GlyphSet::Utf8) return std::string(platform::Cp437Glyph(ch));
+  const platform::NarrowGlyph g = platform::NarrowGlyphFor(ch, f.lineDrawing);
+  return (g.lineDrawing ? "dec:" : "") + std::string(1, g.byte);
+}
+
 void CheckFrame(const Model& model, const uint16_t* cells, const platform::Cursor& cursor, bool hidden) {
-  for (int i = 0; i < kCells; ++i) {
+  for (int i = 0; i < model.rows * kCols; ++i) {
     const ModelCell& shown = model.cells[static_cast<size_t>(i)];
     uint8_t ch = static_cast<uint8_t>(cells[i]);
     const uint8_t attr = static_cast<uint8_t>(cells[i] >> 8);
@@ -227,7 +249,7 @@ void CheckFrame(const Model& model, const uint16_t* cells, const platform::Curso
     if (Blank(ch)) {
       if (shown.glyph != " ") std::abort();
     } else {
-      if (shown.glyph != platform::Cp437Glyph(ch)) std::abort();
+      if (shown.glyph != Expected(ch, model.features)) std::abort();
       if (shown.fg != (attr & 0x0F)) std::abort();
     }
     if (shown.bg != ((attr >> 4) & 7)) std::abort();
@@ -251,9 +273,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   features.erase = (data[0] & 0x20) != 0;
   features.repeat = (data[0] & 0x40) != 0;
   features.cursorShapes = linux ? platform::CursorShapes::LinuxConsole : platform::CursorShapes::Decscusr;
+  if (data[0] & 0x08) {
+    // xterm's line-drawing set, as its terminfo entry gives it; without the board of squares and the
+    // solid block, so that their stand-ins come up too.
+    features.glyphs = platform::GlyphSet::LineDrawing;
+    features.lineDrawing.on = "\x1b(0";
+    features.lineDrawing.off = "\x1b(B";
+    for (const char c : std::string_view("`afgijklmnopqrstuvwxyz{|}~"))
+      features.lineDrawing.map[static_cast<size_t>(c)] = c;
+  }
+  const int rows = data[0] & 0x04 ? 24 : 25;
+  renderer.SetRows(rows);
   renderer.SetFeatures(features);
   Model model;
   model.linuxConsole = linux;
+  model.rows = rows;
   model.features = features;
   std::array<uint16_t, kCells> cells;
   cells.fill(0x0720);
@@ -264,12 +298,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string out;
   while (i + 5 <= size) {
     const uint8_t control = data[i];
-    const platform::Cursor cursor =
+    platform::Cursor cursor =
         platform::DecodeCursor(data[i + 1] % 82, data[i + 2] % 26, data[i + 4] & 0x3F, data[i + 3] & 0x3F);
+    if (cursor.row >= rows) cursor.visible = false;  // below the rows shown
     i += 5;
     if (control & 0x40) {
       renderer.Invalidate();
-      model = Model{.linuxConsole = model.linuxConsole, .features = features};
+      model = Model{.linuxConsole = model.linuxConsole, .features = features, .rows = rows};
     }
     const int changes = control & 0x0F;
     for (int k = 0; k < changes && i + 5 <= size; ++k, i += 5) {
