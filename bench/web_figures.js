@@ -1,9 +1,13 @@
 // Figures of the web page in headless Chromium, beside their goals: what the page loads (plain and
 // gzip-compressed), the time from navigation to the first frame on the canvas, and what the page
-// costs while the program waits for a key.
+// costs while the program waits for a key: on its own main thread (Chromium's TaskDuration, the
+// page's timer and frame callbacks), and in the browser's processes as the system counts them
+// (CPU time and wake-ups of every thread of the renderer and GPU processes, from /proc), side by
+// side with a plain page that only blinks a cursor on a canvas at the VGA's rate.
 //   node bench/web_figures.js <build-web/web>   (bench/web_figures.sh runs it)
 'use strict';
 
+const fs = require('fs');
 const zlib = require('zlib');
 const lib = require('../tests/web/lib');
 
@@ -30,6 +34,99 @@ async function idleCost(page, cdp, ms) {
   return { cpu: (after - before) / (ms / 1000) * 100, wakes: wakes / (ms / 1000) };
 }
 
+// A page that blinks a cursor on a 720 x 400 canvas at the VGA's rate with a timer, as a canvas
+// front end would without a compositor's help: the yardstick for the page's cost in the processes.
+const PLAIN_BLINK = `<!DOCTYPE html><html><body style="margin:0;background:#111">
+<canvas id="c" width="720" height="400"></canvas><script>
+const c = document.getElementById('c').getContext('2d');
+c.fillStyle = '#000';
+c.fillRect(0, 0, 720, 400);
+let on = false;
+(function turn() {
+  on = !on;
+  c.fillStyle = on ? '#aaa' : '#000';
+  c.fillRect(657, 110, 9, 1);
+  setTimeout(turn, 8000 / 70.086);
+})();
+</script></body></html>`;
+
+// The browser's processes of a kind ('renderer', 'gpu-process'), found from the browser's own.
+function processesOf(rootPid, type) {
+  const children = new Map();
+  for (const pid of fs.readdirSync('/proc').filter((d) => /^\d+$/.test(d))) {
+    try {
+      const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+      const parent = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      if (!children.has(parent)) children.set(parent, []);
+      children.get(parent).push(Number(pid));
+    } catch (e) {
+      // gone meanwhile
+    }
+  }
+  const found = [];
+  for (const stack = [rootPid]; stack.length;) {
+    const pid = stack.pop();
+    for (const child of children.get(pid) || []) stack.push(child);
+    try {
+      if (fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes(`--type=${type}`)) found.push(pid);
+    } catch (e) {
+      // gone meanwhile
+    }
+  }
+  return found;
+}
+
+// CPU ticks and context switches (wake-ups) of every thread of `pids`, by thread.
+function threadTotals(pids) {
+  const totals = new Map();
+  for (const pid of pids) {
+    let threads = [];
+    try {
+      threads = fs.readdirSync(`/proc/${pid}/task`);
+    } catch (e) {
+      continue;
+    }
+    for (const t of threads) {
+      try {
+        const stat = fs.readFileSync(`/proc/${pid}/task/${t}/stat`, 'utf8');
+        const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+        const status = fs.readFileSync(`/proc/${pid}/task/${t}/status`, 'utf8');
+        totals.set(`${pid}/${t}`, {
+          ticks: Number(fields[11]) + Number(fields[12]),
+          switches: Number(/\nvoluntary_ctxt_switches:\s+(\d+)/.exec(status)[1]) +
+                    Number(/nonvoluntary_ctxt_switches:\s+(\d+)/.exec(status)[1]),
+        });
+      } catch (e) {
+        // gone meanwhile
+      }
+    }
+  }
+  return totals;
+}
+
+// What the renderer and GPU processes spend over `ms`: % of a core and wake-ups a second, over the
+// threads that lived through the whole of it.
+async function processCost(browser, ms) {
+  const root = browser.process().pid;
+  const kinds = { renderer: processesOf(root, 'renderer'), gpu: processesOf(root, 'gpu-process') };
+  const before = { renderer: threadTotals(kinds.renderer), gpu: threadTotals(kinds.gpu) };
+  await sleep(ms);
+  const hz = 100;  // USER_HZ: the ticks of /proc/<pid>/stat
+  const out = {};
+  for (const kind of Object.keys(kinds)) {
+    let ticks = 0;
+    let switches = 0;
+    for (const [thread, after] of threadTotals(kinds[kind])) {
+      const then = before[kind].get(thread);
+      if (!then) continue;
+      ticks += after.ticks - then.ticks;
+      switches += after.switches - then.switches;
+    }
+    out[kind] = { cpu: ticks / hz / (ms / 1000) * 100, wakes: switches / (ms / 1000) };
+  }
+  return out;
+}
+
 function countWakes() {
   window.__wakes = 0;
   const st = window.setTimeout.bind(window);
@@ -42,14 +139,16 @@ function countWakes() {
   const { server, served, url } = await lib.serve(webDir);
   const { browser, close } = await lib.launch();
   try {
-    // Time to the first frame: fresh loads, nothing cached (the server says no-store).
+    // Time to the first frame: first visits, nothing cached (the server says no-store) and no
+    // service worker yet (a browser context of its own for each).
     const times = [];
     for (let i = 0; i < LOADS; ++i) {
-      const page = await browser.newPage();
+      const context = await browser.createBrowserContext();
+      const page = await context.newPage();
       await page.goto(url);
       await waitFor(page, () => Module.stats.firstFrame > 0);
       times.push(await page.evaluate(() => Module.stats.firstFrame));
-      await page.close();
+      await context.close();
     }
     times.sort((a, b) => a - b);
 
@@ -63,19 +162,28 @@ function countWakes() {
     await waitFor(page, () => Module.stats.firstFrame > 0);
     await sleep(3000);  // the start-up pause and the cascade
     const prompt = await idleCost(page, cdp, 10000);
+    const promptProcesses = await processCost(browser, 10000);
     for (const line of ['1', '14', '1990']) {
       await page.keyboard.type(line);
       await page.keyboard.press('Enter');
     }
     await sleep(3000);  // the sweep and the month window
     const loop = await idleCost(page, cdp, 10000);
+    const loopProcesses = await processCost(browser, 10000);
     await page.close();
+
+    // The plain canvas blink, alone in the browser as the page was.
+    await sleep(1000);
+    const plainPage = await browser.newPage();
+    await plainPage.setContent(PLAIN_BLINK);
+    await sleep(2000);
+    const plainProcesses = await processCost(browser, 10000);
+    await plainPage.close();
 
     const files = new Map();
     for (const s of served) if (s.status === 200) files.set(s.name, s.bytes);
     let plain = 0;
     let gzip = 0;
-    const fs = require('fs');
     const path = require('path');
     console.log('files the page loaded:');
     for (const [name, bytes] of files) {
@@ -92,6 +200,16 @@ function countWakes() {
     row('at the prompt: timer wake-ups per second', prompt.wakes.toFixed(1));
     row('key loop, day blinking: main thread busy', `${loop.cpu.toFixed(3)} %`);
     row('key loop: timer wake-ups per second', loop.wakes.toFixed(1));
+    const both = (p) => `${p.renderer.cpu.toFixed(1)} %, ${p.renderer.wakes.toFixed(0)}/s`;
+    const gpu = (p) => `${p.gpu.cpu.toFixed(1)} %, ${p.gpu.wakes.toFixed(0)}/s`;
+    console.log('renderer processes (CPU of a core, wake-ups), GPU process the same:');
+    row('  plain canvas blinking a cursor', both(plainProcesses));
+    row('  the page at the prompt (cursor blinking)', both(promptProcesses));
+    row('  the page in the key loop (day blinking)', both(loopProcesses));
+    row('  GPU process: plain / prompt / key loop',
+        `${gpu(plainProcesses)} / ${gpu(promptProcesses)} / ${gpu(loopProcesses)}`);
+    row('  the page at the prompt against the plain blink',
+        `${(promptProcesses.renderer.cpu / plainProcesses.renderer.cpu).toFixed(2)}x CPU`, '< 1');
   } finally {
     await close();
     server.close();

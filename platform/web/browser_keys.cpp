@@ -172,36 +172,38 @@ std::optional<KeyEvent> WordOf(PcKey k, Level level) {
   return Word(word);
 }
 
-// Ctrl with a typing key. Letters give the control code of the letter the layout types (Z and Y
-// swap places on a German keyboard, and the code follows the letter), with that letter's US scan
-// code; a layout without Latin letters still has them on its letter keys for Ctrl.
-std::optional<KeyEvent> CtrlKey(std::string_view code, std::optional<PcKey> place,
-                                std::optional<char32_t> ch) {
-  const bool latin = ch && ((*ch >= 'a' && *ch <= 'z') || (*ch >= 'A' && *ch <= 'Z'));
-  char letter = 0;
-  if (latin)
-    letter = static_cast<char>(*ch | 0x20);
-  else if (code.size() == 4 && code.substr(0, 3) == "Key")
-    letter = static_cast<char>(code[3] | 0x20);
-  if (letter) {
-    const char name[] = {'K', 'e', 'y', static_cast<char>(letter - 0x20)};
+bool IsLatinLetter(char32_t ch) {
+  return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z');
+}
+
+// Ctrl with a typing key. A Latin letter gives the control code of the letter the layout types
+// (Z and Y swap places on a German keyboard, and the code follows the letter) with that letter's
+// US scan code; any other character that of the key's place, which a layout without Latin letters
+// has on its letter keys.
+std::optional<KeyEvent> CtrlKey(std::optional<PcKey> place, std::optional<char32_t> ch) {
+  if (!ch) return std::nullopt;
+  if (IsLatinLetter(*ch)) {
+    const char name[] = {'K', 'e', 'y', static_cast<char>(*ch & ~0x20)};
     return WordOf(*TypingKey(std::string_view(name, 4)), Level::Ctrl);
   }
-  if (!ch || !place) return std::nullopt;
-  return WordOf(*place, Level::Ctrl);
+  return place ? WordOf(*place, Level::Ctrl) : std::nullopt;
 }
 
 // A typed character: the layout's character in code page 437 with the scan code of the key's place
 // (or of the US key that types it, where the key has no place of its own).
 std::optional<KeyEvent> TypedCharacter(std::optional<PcKey> place, std::optional<char32_t> ch) {
-  if (!ch) return std::nullopt;  // a named key the PC keyboard does not have
-  const std::optional<uint8_t> c = Cp437FromUnicode(*ch);
-  if (!c || *c < 0x20) return std::nullopt;
+  if (!ch) return std::nullopt;                            // a named key the PC keyboard does not have
+  const std::optional<uint8_t> c = Cp437FromUnicode(*ch);  // printable characters only
+  if (!c) return std::nullopt;
   const uint8_t scan = place ? key::ScanCodeOf(*place) : key::ScanCodeForChar(*c);
   return Word(static_cast<uint16_t>(scan << 8 | *c));
 }
 
 }  // namespace
+
+bool IsAnswer(const KeyEvent& event) {
+  return event.kind == KeyEvent::Kind::Key && static_cast<uint8_t>(event.word) == '\r';
+}
 
 std::optional<KeyEvent> PcKeyFromBrowser(std::string_view code, std::string_view key, int mods) {
   // The system's own key and its combinations belong to the system and the browser.
@@ -233,7 +235,7 @@ std::optional<KeyEvent> PcKeyFromBrowser(std::string_view code, std::string_view
     if (!place || *place == PcKey::Space) return std::nullopt;
     return WordOf(*place, Level::Alt);
   }
-  if (ctrl) return CtrlKey(code, place, ch);
+  if (ctrl) return CtrlKey(place, ch);
   return TypedCharacter(place, ch);
 }
 
@@ -242,7 +244,7 @@ namespace {
 // The letter a shortcut names: browsers follow the layout's letter, and the key's place where the
 // layout types no Latin letter there.
 char ShortcutLetter(std::string_view code, std::string_view key) {
-  if (key.size() == 1 && ((key[0] >= 'a' && key[0] <= 'z') || (key[0] >= 'A' && key[0] <= 'Z')))
+  if (key.size() == 1 && IsLatinLetter(static_cast<unsigned char>(key[0])))
     return static_cast<char>(key[0] | 0x20);
   if (code.size() == 4 && code.substr(0, 3) == "Key") return static_cast<char>(code[3] | 0x20);
   return 0;

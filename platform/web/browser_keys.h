@@ -43,6 +43,10 @@ KeyRoute RouteKey(std::string_view code, std::string_view key, int mods);
 // to the browser).
 std::optional<KeyEvent> PcKeyFromBrowser(std::string_view code, std::string_view key, int mods);
 
+// A key that types a carriage return (ENTER, plain, with Shift or from the keypad): what answers
+// a question.
+bool IsAnswer(const KeyEvent& event);
+
 // The BIOS shift-state byte (0040:0017h) for the modifiers held and the lock states.
 uint8_t ShiftStateFromBrowser(int mods);
 

@@ -77,7 +77,7 @@ class WebMachine : public Machine {
     const KeyRoute route = RouteKey(code, key, mods);
     if (route != KeyRoute::Pc) return route;
     const KeyEvent event = *PcKeyFromBrowser(code, key, mods);
-    answered_ |= event.kind == KeyEvent::Kind::Key && static_cast<uint8_t>(event.word) == '\r';
+    answered_ |= IsAnswer(event);
     Type(event);
     ++keysTyped_;
     return route;

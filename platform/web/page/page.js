@@ -494,6 +494,7 @@ var Module = (() => {
         stats.firstFrame = performance.now();
         clearTimeout(startTimer);
         if (!failed) status.textContent = '';
+        setTimeout(keepForOffline, 0);
       }
     },
 
@@ -573,20 +574,39 @@ var Module = (() => {
     },
   };
 
-  // The program's WebAssembly, fetched here so that a missing or damaged file says which it is.
+  // The program's WebAssembly, fetched here (the page preloads it) so that a missing or damaged
+  // file says which it is. Compiled as it arrives where the server says what it is.
   function instantiateWasm(imports, done) {
     const todo = 'Reload the page; if this stays, the page\'s files on the server are incomplete.';
+    const damaged = (e) => new Error(`The program's tivrolan.wasm is damaged (${e.message}).`);
+    if (location.protocol === 'file:') return {};  // said already
     fetch('tivrolan.wasm', { credentials: 'same-origin' })
       .then((r) => {
         if (!r.ok) throw new Error(`The program's tivrolan.wasm could not be loaded (HTTP ${r.status}).`);
-        return r.arrayBuffer();
+        const whole = () => r.arrayBuffer().then((bytes) => WebAssembly.instantiate(bytes, imports)).catch((e) => {
+          throw damaged(e);
+        });
+        if (!WebAssembly.instantiateStreaming || r.headers.get('Content-Type') !== 'application/wasm') return whole();
+        return WebAssembly.instantiateStreaming(r, imports).catch((e) => { throw damaged(e); });
       }, () => { throw new Error('The program\'s tivrolan.wasm could not be loaded (no network).'); })
-      .then((bytes) => WebAssembly.instantiate(bytes, imports).catch((e) => {
-        throw new Error(`The program's tivrolan.wasm is damaged (${e.message}).`);
-      }))
       .then((result) => done(result.instance, result.module))
       .catch((e) => fail(e.message, todo));
     return {};
+  }
+
+  // tivrolan.js did not load (the page names it after this script).
+  function scriptFailed() {
+    fail('The program\'s tivrolan.js could not be loaded.',
+         'Check the connection and reload the page; if this stays, the page\'s files on the server are incomplete.');
+  }
+
+  // Offline once visited: the service worker keeps the page's files (secure pages only; a page on
+  // 127.0.0.1 or localhost is one). Registered once the program runs, so that it costs the first
+  // frame nothing.
+  function keepForOffline() {
+    if (!('serviceWorker' in navigator) || !window.isSecureContext || location.protocol === 'file:') return;
+    navigator.serviceWorker.register('sw.js').then(() => navigator.serviceWorker.ready)
+      .then(() => { stats.offline = true; }, () => {});
   }
 
   // ---- start --------------------------------------------------------------------------------------
@@ -617,30 +637,19 @@ var Module = (() => {
          'Serve its folder over HTTP instead (scripts/serve.sh, or python3 -m http.server in build-web/web) ' +
          'and open http://127.0.0.1:8080/.');
   } else {
-    const script = document.createElement('script');
-    script.src = 'tivrolan.js';
-    script.onerror = () => fail('The program\'s tivrolan.js could not be loaded.',
-                                'Check the connection and reload the page; if this stays, the page\'s files on the ' +
-                                'server are incomplete.');
-    document.body.appendChild(script);
     startTimer = setTimeout(() => {
       if (!stats.firstFrame) {
         fail(`The program has not started within ${START_LIMIT_MS / 1000} seconds.`,
              'Reload the page; the browser\'s console may say why.');
       }
     }, START_LIMIT_MS);
-    // Offline once visited: the service worker keeps the page's files (secure pages only; a page
-    // on 127.0.0.1 or localhost is one).
-    if ('serviceWorker' in navigator && window.isSecureContext) {
-      navigator.serviceWorker.register('sw.js').then(() => navigator.serviceWorker.ready)
-        .then(() => { stats.offline = true; }, () => {});
-    }
   }
 
   return {
     page,
     stats,
     instantiateWasm,
+    scriptFailed,
     onAbort: (what) => fail(`The program stopped: ${what}.`, 'Reload the page to start it again.'),
     print: (text) => console.log(text),
     printErr: (text) => console.error(text),

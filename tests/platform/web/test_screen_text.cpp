@@ -53,6 +53,7 @@ TEST(RowsText, TheRowsWithFramesAsBlanks) {
              "ber",
              0x07);  // u umlaut in code page 437
   screen.Put(24, 79, "x");
+  screen.Put(1, 0, "\xAF\xB0\xDF\xE0", 0x07);  // >> shown, the shades as blanks, alpha shown
   const std::string text = RowsText(screen.s.cells);
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 24);
   EXPECT_EQ(text.substr(0, text.find('\n')),
@@ -145,6 +146,20 @@ TEST(Announcer, AWindowShownPieceByPieceAndNothingWhenItGoes) {
   // The window goes: what comes back was there at first. The question is asked again.
   screen.s = before;
   EXPECT_EQ(reader.Settle(screen.s, true), "Enter a month number ?");
+}
+
+TEST(Announcer, AFrameInOtherColoursIsNotNews) {
+  Screen screen;
+  Announcer reader;
+  reader.Settle(screen.s);
+  for (int row = 5; row <= 7; ++row) {
+    for (int col : {40, 70}) screen.Put(row, col, row == 6 ? "\xBA" : "\xCD", 0x1F);
+  }
+  for (int col = 40; col <= 70; ++col) {
+    screen.Put(5, col, "\xCD", 0x1F);
+    screen.Put(7, col, "\xCD", 0x1F);
+  }
+  EXPECT_EQ(reader.Settle(screen.s), "");
 }
 
 TEST(Announcer, AReportPrintedOnTheScreen) {

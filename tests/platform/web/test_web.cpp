@@ -112,6 +112,15 @@ TEST(BrowserKeys, KeyWords) {
       {"", "a", mod::kCtrl, 0x1E01},
       {"", "\xC3\xA9", 0, 0x0082},  // e acute: no key of its own on the PC keyboard
       {"", ";", mod::kCtrl, -1},
+      // Characters of two, three and four bytes; Alt with no place or with Space gives nothing.
+      {"Period", "\xE2\x89\xA5", 0, 0x34F2},                    // greater-or-equal, CP437 F2h
+      {"BracketLeft", "\xF0\x9F\x98\x80", mod::kCtrl, 0x1A1B},  // an emoji's key with Ctrl
+      {"BracketLeft", "\xF0\x9F\x98\x80", 0, -1},
+      {"KeyQ", "a", mod::kCtrl, 0x1E01},  // French layout: A on the Q key, Ctrl+A all the same
+      {"KeyQ", "A", mod::kCtrl | mod::kShift, 0x1E01},
+      {"KeyM", "Z", mod::kCtrl | mod::kShift, 0x2C1A},
+      {"Space", " ", mod::kAlt, -1},
+      {"", "x", mod::kAlt, -1},
       // What the PC keyboard does not have, or what belongs to the system.
       {"Pause", "Pause", 0, -1},
       {"KeyC", "c", mod::kMeta, -1},
@@ -131,6 +140,15 @@ TEST(BrowserKeys, KeyWords) {
     EXPECT_EQ(event->kind, KeyEvent::Kind::Key);
     EXPECT_EQ(event->word, c.word) << std::hex << event->word;
   }
+}
+
+TEST(BrowserKeys, OnlyACarriageReturnAnswers) {
+  using platform::web::IsAnswer;
+  EXPECT_TRUE(IsAnswer(*PcKeyFromBrowser("Enter", "Enter", 0)));
+  EXPECT_TRUE(IsAnswer(*PcKeyFromBrowser("NumpadEnter", "Enter", mod::kShift)));
+  EXPECT_FALSE(IsAnswer(*PcKeyFromBrowser("Enter", "Enter", mod::kCtrl))) << "a line feed";
+  EXPECT_FALSE(IsAnswer(*PcKeyFromBrowser("KeyM", "m", 0)));
+  EXPECT_FALSE(IsAnswer(KeyEvent{KeyEvent::Kind::Modifier, 0x1C0D}));
 }
 
 TEST(BrowserKeys, ModifiersAloneAndCtrlBreak) {
@@ -231,6 +249,23 @@ TEST(BrowserKeys, TheBrowserKeepsItsOwnKeys) {
   }
 }
 
+// A new mode of channel 2 forgets the count loaded before it: the 1 kHz tone set up before it does
+// not play when the audio starts (the 8253 waits for a new count).
+TEST(WebSpeaker, ANewModeForgetsTheCountBeforeIt) {
+  using platform::Event;
+  platform::web::WebSpeaker speaker(nullptr);
+  speaker.OnEvent(Event{100, Event::Kind::Channel2Mode, 0xB6});
+  speaker.OnEvent(Event{200, Event::Kind::Channel2Load, 1193});
+  speaker.OnEvent(Event{300, Event::Kind::SpeakerPort, 0x03});
+  speaker.OnEvent(Event{400, Event::Kind::Channel2Mode, 0xB6});
+  speaker.Start();
+  bool idle = false;
+  const float* s = speaker.Render(4800, idle);
+  int crossings = 0;
+  for (size_t i = 1; i < 4800; ++i) crossings += (s[i - 1] < 0) != (s[i] < 0);
+  EXPECT_LT(crossings, 40) << "a 1 kHz tone crosses zero 200 times in 0.1 s";
+}
+
 // The speaker's feed: a tone set up before the page's audio started still plays once it starts,
 // and the worklet is let go after the silence that follows.
 TEST(WebSpeaker, PlaysWhatWasSetUpBeforeTheStartAndGoesIdleAfter) {
@@ -260,6 +295,11 @@ TEST(WebSpeaker, PlaysWhatWasSetUpBeforeTheStartAndGoesIdleAfter) {
   };
   EXPECT_GT(peakOf(4800), 0.1f);
   EXPECT_FALSE(idle);
+  // At 1 kHz: about 200 zero crossings in 0.1 s.
+  const float* tone = speaker.Render(4800, idle);
+  int crossings = 0;
+  for (size_t i = 1; i < 4800; ++i) crossings += (tone[i - 1] < 0) != (tone[i] < 0);
+  EXPECT_NEAR(crossings, 200, 10);
 
   // Speaker off: silence, then idle once the quiet stretch is long enough.
   speaker.OnEvent(Event{platform::kPitHz / 10, Event::Kind::SpeakerPort, 0x00});
