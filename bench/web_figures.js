@@ -151,6 +151,18 @@ function countWakes() {
       await context.close();
     }
     times.sort((a, b) => a - b);
+    // Visits again, in one context: the service worker and the browser's caches at work.
+    const again = [];
+    const visits = await browser.createBrowserContext();
+    for (let i = 0; i <= LOADS; ++i) {
+      const page = await visits.newPage();
+      await page.goto(url);
+      await waitFor(page, () => Module.stats.firstFrame > 0 && Module.stats.offline);
+      if (i) again.push(await page.evaluate(() => Module.stats.firstFrame));
+      await page.close();
+    }
+    await visits.close();
+    again.sort((a, b) => a - b);
 
     // One whole session for the bytes and the waiting figures.
     served.length = 0;
@@ -194,8 +206,10 @@ function countWakes() {
     }
     row('everything the page loads', `${(plain / 1024).toFixed(1)} KiB`, '<= 1 MB');
     row('  compressed with gzip -9', `${(gzip / 1024).toFixed(1)} KiB`, '<= 300 KB');
-    row(`navigation to first frame, median of ${LOADS}`, `${times[LOADS >> 1].toFixed(1)} ms`, '<= 300 ms');
+    row(`first visit to first frame, median of ${LOADS}`, `${times[LOADS >> 1].toFixed(1)} ms`, '<= 300 ms');
     row(`  fastest / slowest`, `${times[0].toFixed(1)} / ${times[LOADS - 1].toFixed(1)} ms`);
+    row(`  visits again, median (fastest, slowest)`,
+        `${again[LOADS >> 1].toFixed(1)} (${again[0].toFixed(1)}, ${again[LOADS - 1].toFixed(1)}) ms`, '<= 300 ms');
     row('at the prompt: main thread busy', `${prompt.cpu.toFixed(3)} %`);
     row('at the prompt: timer wake-ups per second', prompt.wakes.toFixed(1));
     row('key loop, day blinking: main thread busy', `${loop.cpu.toFixed(3)} %`);

@@ -220,17 +220,20 @@ async function browserKeysRun(browser, url) {
 
   // Ctrl+C with text of the page selected copies; without, it breaks the program.
   await page.evaluate(() => {
+    document.getElementById('keyboard').focus();
     const range = document.createRange();
     range.selectNodeContents(document.querySelector('#about p'));
     getSelection().removeAllRanges();
     getSelection().addRange(range);
-    document.getElementById('keyboard').focus();
   });
   await press('Ctrl+KeyC');
   await sleep(300);
   const copied = (await page.evaluate(() => window.__prevented['Ctrl+KeyC'])) === false;
   check(copied && !(await rowsText(page)).includes('*Break*'), 'with text selected Ctrl+C is the browser\'s copy, not a break');
-  await page.evaluate(() => getSelection().removeAllRanges());
+  await page.evaluate(() => {
+    getSelection().removeAllRanges();
+    document.getElementById('keyboard').focus();
+  });
   await press('Ctrl+KeyC');
   check(await showing(page, '*Break*', 3000), 'with nothing selected Ctrl+C breaks the program');
   await page.close();

@@ -18,8 +18,9 @@ var Module = (() => {
   const ROUTE_PC = 1;
   const ROUTE_LEAVE = 2;
   const START_LIMIT_MS = 10000;
-  // The phone's keyboard types into the hidden field, which keeps this one character so that its
-  // Backspace has something to delete even when nothing was typed.
+  // The phone's keyboard types into the hidden field, which keeps this one character, selected, so
+  // that its Backspace has something to delete even when nothing was typed, and the field shows no
+  // caret (whose blink would cost a repaint twice a second).
   const SENTINEL = ' ';
   const LOG_ENTRIES = 30;
 
@@ -94,8 +95,15 @@ var Module = (() => {
 
   // ---- keys -------------------------------------------------------------------------------------
 
+  // Whether text of the page is selected (not the field's own sentinel).
+  function pageTextSelected() {
+    const s = window.getSelection();
+    if (!s || s.isCollapsed && !String(s)) return false;
+    return String(s).length > 0 && s.anchorNode !== keyboard.parentNode && !keyboard.contains(s.anchorNode);
+  }
+
   function modifiers(e) {
-    const selected = String(window.getSelection()).length > 0;
+    const selected = pageTextSelected();
     return (e.shiftKey ? MOD.shift : 0) | (e.ctrlKey ? MOD.ctrl : 0) | (e.altKey ? MOD.alt : 0) |
            (e.getModifierState('AltGraph') ? MOD.altGraph : 0) | (e.metaKey ? MOD.meta : 0) |
            (e.getModifierState('CapsLock') ? MOD.capsLock : 0) | (e.getModifierState('NumLock') ? MOD.numLock : 0) |
@@ -185,21 +193,33 @@ var Module = (() => {
     if (running && !ended && !failed) Module._tivrolan_key_up(modifiers(e));
   }
 
-  // What a phone's keyboard typed into the field: its characters, Enter and Backspace.
-  function onInput(e) {
-    if (e.isComposing) return;
-    const value = keyboard.value;
-    keyboard.value = SENTINEL;
-    if (!running || ended || failed) return;
-    const typed = value.startsWith(SENTINEL) ? value.slice(SENTINEL.length) : '';
-    if (!typed) {
-      sendKey('Backspace', 'Backspace', 0);
-      return;
-    }
-    for (const ch of typed) {
+  // What a phone's keyboard typed into the field: its characters, Enter and Backspace (a word
+  // composed by its suggestions comes whole at the end of the composition).
+  function typeText(text) {
+    for (const ch of text) {
       if (ch === '\n') sendKey('Enter', 'Enter', 0);
       else sendKey('', ch, 0);
     }
+  }
+
+  function onInput(e) {
+    if (e.isComposing) return;
+    resetField();
+    if (!running || ended || failed) return;
+    if (e.inputType === 'deleteContentBackward') sendKey('Backspace', 'Backspace', 0);
+    else if (e.inputType === 'deleteContentForward') sendKey('Delete', 'Delete', 0);
+    else if (e.inputType === 'insertLineBreak' || e.inputType === 'insertParagraph') sendKey('Enter', 'Enter', 0);
+    else if (e.data) typeText(e.data);
+  }
+
+  function onCompositionEnd(e) {
+    resetField();
+    if (running && !ended && !failed && e.data) typeText(e.data);
+  }
+
+  function resetField() {
+    keyboard.value = SENTINEL;
+    keyboard.setSelectionRange(0, SENTINEL.length);
   }
 
   // The row of PC keys: each press is the key with its modifiers, whatever the browser would make
@@ -295,10 +315,10 @@ var Module = (() => {
 
   // ---- what blinks: animated images above the canvas --------------------------------------------
   //
-  // The canvas holds the steady picture (blinking text shown, no cursor). The cursor and each run
-  // of blinking cells are animated PNGs of two frames, turned by the browser's compositor without
-  // waking the page: the cursor's lines in its colour, then nothing; nothing over blinking text,
-  // then its cells' background. They start on a turn of the VGA's blink and are made afresh now and
+  // The canvas holds the steady picture (blinking text shown, no cursor). The cursor and the
+  // blinking cells are two animated PNGs of two frames each, turned by the browser's compositor
+  // without waking the page: the cursor's lines in its colour, then nothing; nothing over blinking
+  // text, then its cells' background. They start on a turn of the VGA's blink and are made afresh now and
   // then, as the browser counts their frames in whole milliseconds.
 
   const crcTable = new Uint32Array(256).map((_, n) => {
@@ -320,16 +340,12 @@ var Module = (() => {
     view.setUint32(8 + data.length, crc32(out.subarray(4, 8 + data.length)));
     return out;
   }
-  // One colour (0xRRGGBB, or -1 for none) over width x height, as a zlib stream of stored blocks
+  // Rows of palette indices (`indices`, width x height bytes) as a zlib stream of stored blocks,
   // after `skip` bytes left free.
-  function pngPixels(width, height, color, skip = 0) {
-    const stride = width * 4 + 1;
+  function pngPixels(width, height, indices, skip = 0) {
+    const stride = width + 1;
     const raw = new Uint8Array(stride * height);
-    if (color >= 0) {
-      const pixel = new Uint8Array([color >> 16 & 255, color >> 8 & 255, color & 255, 255]);
-      for (let at = 1; at < stride; at += 4) raw.set(pixel, at);
-      for (let y = 1; y < height; ++y) raw.copyWithin(y * stride, 0, stride);
-    }
+    for (let y = 0; y < height; ++y) raw.set(indices.subarray(y * width, (y + 1) * width), y * stride + 1);
     const blocks = Math.max(1, Math.ceil(raw.length / 65535));
     const out = new Uint8Array(skip + 2 + blocks * 5 + raw.length + 4);
     out[skip] = 0x78;
@@ -356,21 +372,50 @@ var Module = (() => {
     out.set([b >> 8, b & 255, a >> 8, a & 255], to);
     return out;
   }
-  // An animated PNG: `first` for `firstMs`, then `second` for `secondMs`, for ever.
-  function blinkImage(width, height, first, second, firstMs, secondMs) {
+
+  // An animated PNG of two frames of palette indices, each shown for `halfMs`, for ever: index 0
+  // is transparent, index i the colour palette[i - 1] (0xRRGGBB).
+  function blinkImage(width, height, palette, first, second, halfMs) {
     const u32 = (v) => [v >>> 24, v >>> 16 & 255, v >>> 8 & 255, v & 255];
     const u16 = (v) => [v >> 8, v & 255];
-    const header = pngChunk('IHDR', new Uint8Array([...u32(width), ...u32(height), 8, 6, 0, 0, 0]));
-    const control = (seq, ms) => pngChunk('fcTL', new Uint8Array([...u32(seq), ...u32(width), ...u32(height), ...u32(0),
-                                                                   ...u32(0), ...u16(Math.round(ms)), ...u16(1000), 0, 0]));
-    const second2 = pngPixels(width, height, second, 4);
-    second2.set(u32(2), 0);
-    const parts = [new Uint8Array([137, 80, 78, 71, 13, 10, 26, 10]), header,
+    const colours = [0, ...palette];
+    const control = (seq) => pngChunk('fcTL', new Uint8Array([...u32(seq), ...u32(width), ...u32(height), ...u32(0),
+                                                              ...u32(0), ...u16(Math.round(halfMs)), ...u16(1000), 0, 0]));
+    const later = pngPixels(width, height, second, 4);
+    later.set(u32(2), 0);
+    const parts = [new Uint8Array([137, 80, 78, 71, 13, 10, 26, 10]),
+                   pngChunk('IHDR', new Uint8Array([...u32(width), ...u32(height), 8, 3, 0, 0, 0])),
+                   pngChunk('PLTE', new Uint8Array(colours.flatMap((v) => [v >> 16 & 255, v >> 8 & 255, v & 255]))),
+                   pngChunk('tRNS', new Uint8Array(colours.map((_, i) => (i ? 255 : 0)))),
                    pngChunk('acTL', new Uint8Array([...u32(2), ...u32(0)])),
-                   control(0, firstMs), pngChunk('IDAT', pngPixels(width, height, first)),
-                   control(1, secondMs), pngChunk('fdAT', second2),
+                   control(0), pngChunk('IDAT', pngPixels(width, height, first)),
+                   control(1), pngChunk('fdAT', later),
                    pngChunk('IEND', new Uint8Array(0))];
     return URL.createObjectURL(new Blob(parts, { type: 'image/png' }));
+  }
+
+  // The image of the blinking runs over the box that holds them all: nothing over their text in
+  // its shown half, their background in the hidden one.
+  function runsImage(runs, textShown, halfMs) {
+    const left = Math.min(...runs.map((r) => r.col)) * 9;
+    const right = Math.max(...runs.map((r) => r.col + r.length)) * 9;
+    const top = Math.min(...runs.map((r) => r.row)) * 16;
+    const bottom = (Math.max(...runs.map((r) => r.row)) + 1) * 16;
+    const width = right - left;
+    const height = bottom - top;
+    const palette = [...new Set(runs.map((r) => r.color))];
+    const hidden = new Uint8Array(width * height);
+    for (const r of runs) {
+      const index = palette.indexOf(r.color) + 1;
+      for (let y = r.row * 16 - top; y < (r.row + 1) * 16 - top; ++y) {
+        hidden.fill(index, y * width + r.col * 9 - left, y * width + (r.col + r.length) * 9 - left);
+      }
+    }
+    const clear = new Uint8Array(width * height);
+    const img = document.createElement('img');
+    img.src = blinkImage(width, height, palette, textShown ? clear : hidden, textShown ? hidden : clear, halfMs);
+    place(img, left, top, width, height);
+    return img;
   }
 
   const blinkLayer = $('blink');
@@ -409,19 +454,15 @@ var Module = (() => {
     const textShown = frames % 32 < 16;
     const cursorHalf = 8 * w.frameMs;
     const textHalf = 16 * w.frameMs;
+    if (w.runs.length) blinkShown.push(runsImage(w.runs, textShown, textHalf));
     if (w.cursor) {
       const c = w.cursor;
+      const lines = (c.last - c.first + 1) * 9;
       cursorImage = document.createElement('img');
-      cursorImage.src = blinkImage(9, c.last - c.first + 1, c.color, -1, cursorHalf, cursorHalf);
+      cursorImage.src = blinkImage(9, c.last - c.first + 1, [c.color], new Uint8Array(lines).fill(1),
+                                   new Uint8Array(lines), cursorHalf);
       placeCursor(c);
       blinkShown.push(cursorImage);
-    }
-    for (const r of w.runs) {
-      const img = document.createElement('img');
-      img.src = textShown ? blinkImage(r.length * 9, 16, -1, r.color, textHalf, textHalf)
-                          : blinkImage(r.length * 9, 16, r.color, -1, textHalf, textHalf);
-      place(img, r.col * 9, r.row * 16, r.length * 9, 16);
-      blinkShown.push(img);
     }
     for (const img of blinkShown) {
       img.alt = '';
@@ -618,11 +659,12 @@ var Module = (() => {
     $('fullscreen').textContent = document.fullscreenElement ? 'Leave full screen' : 'Full screen';
     fitCanvas();
   });
-  keyboard.value = SENTINEL;
+  resetField();
+  keyboard.addEventListener('focus', resetField);
   keyboard.addEventListener('keydown', onKeyDown);
   keyboard.addEventListener('keyup', onKeyUp);
   keyboard.addEventListener('input', onInput);
-  keyboard.addEventListener('compositionend', onInput);
+  keyboard.addEventListener('compositionend', onCompositionEnd);
   pcKeys.addEventListener('pointerdown', (e) => e.preventDefault());
   pcKeys.addEventListener('click', onPcKey);
   $('fullscreen').addEventListener('click', toggleFullscreen);
