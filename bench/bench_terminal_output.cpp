@@ -17,11 +17,12 @@
 
 namespace {
 
-// What the renderer gets for xterm-256color from its terminfo entry.
+// What the renderer gets for a terminal from its terminfo entry (and the facts beyond it).
+platform::TerminalFeatures FeaturesOf(const char* term) {
+  return platform::DecideCapabilities(term, platform::ReadTerminfo(term), nullptr, true).features;
+}
 platform::TerminalFeatures Xterm() {
-  return platform::DecideCapabilities("xterm-256color", platform::ReadTerminfo("xterm-256color"), nullptr,
-                                      true)
-      .features;
+  return FeaturesOf("xterm-256color");
 }
 
 struct Totals {
@@ -87,14 +88,16 @@ void Report(benchmark::State& state, const Totals& t) {
 
 // Keys a second apart, as a person types them: every screen the program shows is presented.
 // Arguments: colours (0: 16 ANSI colours, 1: true colour), terminal (0: cursor moves and glyphs
-// only, 1: xterm's erases and repeat).
+// only, 1: xterm's erases and repeat, 2: tmux-256color's, erases without the repeat).
 void BM_ScriptedRunOutput(benchmark::State& state) {
   const auto mode = state.range(0) ? platform::ColorMode::TrueColor : platform::ColorMode::Ansi16;
-  const auto features = state.range(1) ? Xterm() : platform::TerminalFeatures{};
+  const char* names[] = {"plain", "xterm", "tmux-256color"};
+  const auto features = state.range(1) == 0   ? platform::TerminalFeatures{}
+                        : state.range(1) == 1 ? Xterm()
+                                              : FeaturesOf("tmux-256color");
   Totals t;
   for (auto _ : state) t = Run(mode, features, platform::kPitHz);
-  state.SetLabel(std::string(state.range(0) ? "truecolor" : "ansi16") +
-                 (state.range(1) ? " xterm" : " plain"));
+  state.SetLabel(std::string(state.range(0) ? "truecolor" : "ansi16") + " " + names[state.range(1)]);
   Report(state, t);
 }
 
@@ -116,6 +119,7 @@ void BM_ScriptedRunOutputNcurses(benchmark::State& state) {
 BENCHMARK(BM_ScriptedRunOutput)
     ->Args({0, 0})
     ->Args({0, 1})
+    ->Args({0, 2})
     ->Args({1, 0})
     ->Args({1, 1})
     ->Iterations(1)
