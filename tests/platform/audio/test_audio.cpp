@@ -348,19 +348,21 @@ struct PacedDevice {
 // lead past where the output renders; one inside the window keeps its place.
 TEST(BurstTimingTest, AnEventOutsideTheWindowStartsAfresh) {
   constexpr uint64_t kBuffer = platform::ClocksFromMs(25);
-  constexpr uint64_t kLead = platform::BurstTiming::kLead;
+  // A burst starts 10 ms ahead; an event more than 250 ms past the buffer is a clock that jumped;
+  // 50 ms of silence end a burst.
+  constexpr uint64_t kLead = platform::ClocksFromMs(10), kStray = platform::ClocksFromMs(250);
   struct Case {
     uint64_t clock, render;  // the next event, and where the output renders when it comes
     uint64_t want;
   };
   // The burst began at clock 1000 with the output rendering at 0: offset kLead - 1000.
   const Case cases[] = {
-      {2000, 500, 1000 + kLead},                                        // in its place
-      {2000, 1000 + kLead, 1000 + kLead},                               // just in time
-      {2000, 1001 + kLead, 1001 + 2 * kLead},                           // one clock late
-      {1000 - kLead + kBuffer + platform::BurstTiming::kStrayLimit, 0,  // as far ahead as can be
-       kBuffer + platform::BurstTiming::kStrayLimit},
-      {1001 - kLead + kBuffer + platform::BurstTiming::kStrayLimit, 0, kLead},  // past that
+      {2000, 500, 1000 + kLead},               // in its place
+      {2000, 1000 + kLead, 1000 + kLead},      // just in time
+      {2000, 1001 + kLead, 1001 + 2 * kLead},  // one clock late
+      {1000 - kLead + kBuffer + kStray, 0,     // as far ahead as can be
+       kBuffer + kStray},
+      {1001 - kLead + kBuffer + kStray, 0, kLead},  // past that
   };
   for (const Case& c : cases) {
     platform::BurstTiming timing(kBuffer);
@@ -368,7 +370,7 @@ TEST(BurstTimingTest, AnEventOutsideTheWindowStartsAfresh) {
     EXPECT_EQ(timing.Place(c.clock, c.render, false, false), c.want) << c.clock << " at " << c.render;
   }
   // A stopped output starts a buffer later; a silence longer than the gap starts a new burst.
-  constexpr uint64_t kGap = platform::BurstTiming::kBurstGap, kStart = 100 * platform::kPitHz;
+  constexpr uint64_t kGap = platform::ClocksFromMs(50), kStart = 100 * platform::kPitHz;
   platform::BurstTiming timing(kBuffer);
   EXPECT_EQ(timing.Place(kStart, 0, true, true), kBuffer + kLead);
   EXPECT_EQ(timing.Place(kStart + kGap / 2, 0, true, false), kBuffer + kLead + kGap / 2);
