@@ -131,7 +131,7 @@ void SequenceWriter::SetColors(int fg, int bg, std::string& out) {
 
 bool SequenceWriter::GlyphInSetNow(uint8_t ch) const {
   if (features_.glyphs != GlyphSet::LineDrawing) return true;
-  if (IsBlank(ch)) return state_.lineDrawingOn == 0 || state_.lineDrawingOn == 1;
+  if (IsBlank(ch)) return true;  // a space in either set
   return state_.lineDrawingOn == (NarrowGlyphFor(ch, features_.lineDrawing).lineDrawing ? 1 : 0);
 }
 

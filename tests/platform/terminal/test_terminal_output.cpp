@@ -271,6 +271,10 @@ TEST(TerminalView, TheMessageFitsAndSaysHowToLeave) {
   EXPECT_EQ(wide,
             "Tivrolan needs a terminal of at least 80 x 24 characters; this one is\r\n"
             "70 x 20. Press Ctrl+C to leave.");
+  // A line that fills the width exactly stays whole.
+  EXPECT_EQ(platform::TooSmallMessage(20, 69),
+            "Tivrolan needs a terminal of at least 80 x 24 characters; this one is\r\n"
+            "69 x 20. Press Ctrl+C to leave.");
   const std::string narrow = platform::TooSmallMessage(3, 12);
   size_t lines = 1, longest = 0, start = 0;
   for (size_t i = 0; i <= narrow.size(); ++i) {
