@@ -106,8 +106,14 @@ run_program() {
   local run
   [ "${1:-}" = wrapped ] && run="bash -c '\"\$0\"; echo rc=\$?' \$E2E_P" || run="\$E2E_P; echo rc=\$?"
   type_line "stty -g > \$E2E_W/stty.before; $run; stty -g > \$E2E_W/stty.after"
+  # The pid first: once the start-up screen is there, the caller may have a second to look at it.
+  local deadline=$((SECONDS + 10))
+  PID=
+  while [ -z "$PID" ] && [ $SECONDS -le $deadline ]; do
+    PID=$(program_pid)
+    [ -n "$PID" ] || sleep 0.02
+  done
   wait_for '▓▓▓▓▓▓▓▓▓▓' 10 || fail "the start-up screen did not appear"
-  PID=$(program_pid)
 }
 
 # Answers the date prompts and leaves with ESC once the month is shown, until the program ends.
