@@ -2,8 +2,9 @@
 //   vga_shot_check cells FILE   the 80 x 25 cells the picture shows
 //   vga_shot_check same A B     whether two pictures are the same, pixel for pixel
 //   vga_shot_check cells FILE X Y W H   the same of the picture at that box of a larger window
-//   vga_shot_check frame FILE   the box of the pixels that are not black, and "whole" when every
-//                               picture pixel in it is a block of one colour
+//   vga_shot_check frame FILE   the box of the pixels that are not black, "whole" when every
+//                               picture pixel in it is a block of one colour (else "scaled"), and
+//                               how many pixels are no palette colour (blends of two)
 // FILE is an X window dump (xwd) or a PNG. In a box at whole multiples of 720 x 400 every picture
 // pixel must be a block of one colour, and is read as that colour; at any other size each picture
 // pixel is read at the first window pixel that falls in it (the one whole window pixels show it
@@ -184,7 +185,10 @@ std::optional<Picture> Unscale(const Picture& pic, const Box& box) {
 
 int Frame(const Picture& pic) {
   const Box box = PictureBox(pic);
-  std::printf("%d %d %d %d %s\n", box.x, box.y, box.w, box.h, UniformBlocks(pic, box) ? "whole" : "scaled");
+  long blended = 0;
+  for (const uint32_t p : pic.pixels) blended += PaletteIndex(p) < 0;
+  std::printf("%d %d %d %d %s %ld\n", box.x, box.y, box.w, box.h, UniformBlocks(pic, box) ? "whole" : "scaled",
+              blended);
   return 0;
 }
 

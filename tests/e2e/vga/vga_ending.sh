@@ -20,7 +20,9 @@ status=$?
 # A display nothing answers on (a stale ssh -X, a sudo without X authority), and a Wayland socket
 # that is not there: the same, at once, instead of a window nobody sees.
 unused=$(for n in $(seq 90 199); do [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] || { echo $n; break; }; done)
-for env in "DISPLAY=:$unused" "WAYLAND_DISPLAY=$WORK/no-such-socket" "WAYLAND_DISPLAY=wayland-77 XDG_RUNTIME_DIR=$WORK"; do
+# A driver that draws nowhere, asked for by name, is no display either.
+for env in "DISPLAY=:$unused" "WAYLAND_DISPLAY=$WORK/no-such-socket" "WAYLAND_DISPLAY=wayland-77 XDG_RUNTIME_DIR=$WORK" \
+  "DISPLAY=:$unused SDL_VIDEODRIVER=offscreen"; do
   start=$SECONDS
   out=$(env -u DISPLAY -u WAYLAND_DISPLAY $env timeout 10 "$PROGRAM" 2>&1 </dev/null)
   status=$?

@@ -90,6 +90,7 @@ for opts in "" "--aspect=4:3"; do
     key alt+Return
     wait_size "1920 1080" || fail "no full screen: $(geometry "$WIN")"
     cells_at 240 0 1440 1080 || fail "4:3 in full screen is not at 2x: $(cat "$WORK/big.err")"
+    "$CHECK" frame "$WORK/big.xwd" | grep -qE ' 0$' || fail "4:3 is blended: $("$CHECK" frame "$WORK/big.xwd")"
   fi
   "$XCLOSE" "$WIN"
   wait_exit 10 || fail "the window did not close"
@@ -101,8 +102,9 @@ xdotool windowsize "$WIN" 1800 1100
 wait_size "1800 1100" || fail "the window did not become 1800 x 1100: $(geometry "$WIN")"
 cells_at 0 50 1800 1000 || fail "--fill at 1800 x 1100: $(cat "$WORK/big.err")"
 capture "$WORK/fill.xwd"
-"$CHECK" frame "$WORK/fill.xwd" | grep -q ' scaled$' ||
-  fail "--fill drew whole multiples: $("$CHECK" frame "$WORK/fill.xwd")"
+# Sharp: where two picture pixels meet, the window pixel between shares their colours.
+"$CHECK" frame "$WORK/fill.xwd" | grep -qE ' scaled [1-9][0-9]*$' ||
+  fail "--fill is not drawn sharp: $("$CHECK" frame "$WORK/fill.xwd")"
 "$XCLOSE" "$WIN"
 wait_exit 10 || fail "the window did not close"
 echo PASS
