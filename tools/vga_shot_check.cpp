@@ -187,8 +187,8 @@ int Frame(const Picture& pic) {
   const Box box = PictureBox(pic);
   long blended = 0;
   for (const uint32_t p : pic.pixels) blended += PaletteIndex(p) < 0;
-  std::printf("%d %d %d %d %s %ld\n", box.x, box.y, box.w, box.h, UniformBlocks(pic, box) ? "whole" : "scaled",
-              blended);
+  std::printf("%d %d %d %d %s %ld\n", box.x, box.y, box.w, box.h,
+              UniformBlocks(pic, box) ? "whole" : "scaled", blended);
   return 0;
 }
 

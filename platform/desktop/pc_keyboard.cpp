@@ -165,13 +165,14 @@ int PcKeyboard::TakeStrays() {
 
 void PcKeyboard::Flush(std::vector<KeyEvent>& out) {
   Release(out);
-  // A key's text comes in the batch of its key: text in a later one (an input method's, a paste)
-  // is text of its own, whatever key came before.
+  // A key's text comes in the batch of its key, while it is down: text in a later batch, or after
+  // the key went up (an input method's, a paste), is text of its own, whatever key came before.
   swallowText_ = false;
 }
 
 void PcKeyboard::KeyUp(uint16_t mod) {
   SetMod(mod);
+  swallowText_ = false;  // a key's text comes while it is down
 }
 
 void PcKeyboard::KeyDown(SDL_Scancode scancode, SDL_Keycode keycode, uint16_t mod,

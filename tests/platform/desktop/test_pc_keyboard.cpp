@@ -159,7 +159,12 @@ TEST(PcKeyboard, PastedCharactersOfCodePage437Arrive) {
   kb.Flush(out);
   kb.Text("▒", out);
   kb.Flush(out);
-  EXPECT_EQ(Describe(out), "1C0D 00B1");
+  // Or in the same batch, once the key went up.
+  kb.KeyDown(SDL_SCANCODE_RETURN, SDLK_RETURN, 0, out);
+  kb.KeyUp(0);
+  kb.Text("½", out);
+  kb.Flush(out);
+  EXPECT_EQ(Describe(out), "1C0D 00B1 1C0D 00AB");
   EXPECT_EQ(kb.TakeStrays(), 0);
 }
 

@@ -1,0 +1,289 @@
+// The desktop machine itself, on a private X server (Xvfb) of its own: what it draws, what keys it
+// hands the PC, what closing the window does, where a picture goes, which displays it refuses. The
+// window system's events are the ones SDL would make of a person's keys and clicks.
+#include <gtest/gtest.h>
+// After gtest: Xlib defines None, a name gtest uses.
+#include <SDL2/SDL.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/desktop/desktop.h"
+#include "platform/pc/run_error.h"
+
+namespace {
+
+using platform::DesktopOptions;
+using platform::Machine;
+using platform::MakeDesktopMachine;
+using platform::NoDisplay;
+
+// A private X server, started for these tests alone (SetUpTestSuite), stopped after them; it is
+// not reset when its last client goes, which would refuse the next test for a moment.
+class XServer {
+ public:
+  void Start() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      const std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
+             "-noreset", nullptr);
+      _exit(127);
+    }
+    close(fds[1]);
+    char buf[32] = {};
+    const ssize_t n = read(fds[0], buf, sizeof buf - 1);
+    close(fds[0]);
+    if (n <= 0) return;
+    const std::string display = ":" + std::string(buf, static_cast<size_t>(n - (buf[n - 1] == '\n')));
+    // Answering: the server may say its number a moment before it takes clients.
+    for (int i = 0; i < 200; ++i) {
+      if (::Display* d = XOpenDisplay(display.c_str())) {
+        XCloseDisplay(d);
+        display_ = display;
+        return;
+      }
+      usleep(10000);
+    }
+  }
+  void Stop() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+    pid_ = -1;
+  }
+  const std::string& Display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+class DesktopMachineTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { server_.Start(); }
+  static void TearDownTestSuite() { server_.Stop(); }
+  static inline XServer server_;
+
+  void SetUp() override {
+    if (server_.Display().empty()) GTEST_SKIP() << "no Xvfb";
+    setenv("DISPLAY", server_.Display().c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+  }
+
+  // Lets the machine run for `ms` milliseconds of real time.
+  static void RunFor(Machine& m, int ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) m.Idle(m.Clock() + platform::ClocksFromMs(10));
+  }
+  static void Push(SDL_Event e) { SDL_PushEvent(&e); }
+  static void Key(SDL_Scancode sc, SDL_Keycode sym, uint16_t mod = 0, const char* text = nullptr) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.scancode = sc;
+    e.key.keysym.sym = sym;
+    e.key.keysym.mod = mod;
+    Push(e);
+    if (text) {
+      SDL_Event t{};
+      t.type = SDL_TEXTINPUT;
+      std::snprintf(t.text.text, sizeof t.text.text, "%s", text);
+      Push(t);
+    }
+    SDL_Event up{};
+    up.type = SDL_KEYUP;
+    up.key.keysym.scancode = sc;
+    Push(up);
+  }
+  static std::vector<uint16_t> Keys(Machine& m) {
+    std::vector<uint16_t> words;
+    while (auto k = m.TakeKey()) words.push_back(*k);
+    return words;
+  }
+};
+
+// The window as the X server has it: its name, place and pixels.
+struct XWindowShot {
+  std::string name;
+  int x = 0, y = 0, w = 0, h = 0;
+  std::vector<uint32_t> pixels;
+  uint32_t At(int px, int py) const { return pixels[static_cast<size_t>(py * w + px)]; }
+};
+std::vector<XWindowShot> Windows() {
+  std::vector<XWindowShot> out;
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return out;
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned n = 0;
+  XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n);
+  for (unsigned i = 0; i < n; ++i) {
+    char* name = nullptr;
+    XWindowAttributes a{};
+    if (!XFetchName(d, children[i], &name) || !name || !XGetWindowAttributes(d, children[i], &a) ||
+        a.map_state != IsViewable) {
+      if (name) XFree(name);
+      continue;
+    }
+    XWindowShot s{name, a.x, a.y, a.width, a.height, {}};
+    XFree(name);
+    if (XImage* img = XGetImage(d, children[i], 0, 0, static_cast<unsigned>(a.width),
+                                static_cast<unsigned>(a.height), AllPlanes, ZPixmap)) {
+      for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x)
+          s.pixels.push_back(static_cast<uint32_t>(XGetPixel(img, x, y)) & 0xFFFFFF);
+      XDestroyImage(img);
+    }
+    out.push_back(std::move(s));
+  }
+  if (children) XFree(children);
+  XCloseDisplay(d);
+  return out;
+}
+
+TEST_F(DesktopMachineTest, DrawsThePcScreenAtTheLargestScaleThatFits) {
+  auto m = MakeDesktopMachine();
+  platform::MachineScope scope(*m);
+  m->PokeWord(platform::kColorVideo, 0x4FDB);  // a full block, bright white on red, top left
+  m->PokeWord(platform::kColorVideo + 2 * (platform::kCells - 1), 0x1E41);  // 'A' at the bottom right
+  RunFor(*m, 150);
+  const std::vector<XWindowShot> shots = Windows();
+  ASSERT_EQ(shots.size(), 1u);
+  const XWindowShot& s = shots[0];
+  EXPECT_EQ(s.name, "Tivrolan");
+  EXPECT_EQ(s.w, 1440);  // 2x on 1920 x 1080; 3x would not leave room for a frame
+  EXPECT_EQ(s.h, 800);
+  EXPECT_EQ((s.x + s.w / 2) / 10, 960 / 10);  // centred
+  EXPECT_EQ(s.At(0, 0), 0xFFFFFFu);
+  EXPECT_EQ(s.At(17, 31), 0xFFFFFFu);
+  EXPECT_EQ(s.At(18, 0), 0x000000u);
+  EXPECT_EQ(s.At(1439, 799), 0x0000AAu);  // the cell's blue background, its last pixel
+  // A change is drawn where it is, and only there.
+  m->PokeWord(platform::kColorVideo + 2, 0x2FDB);  // the second cell, bright white on green
+  m->PokeWord(platform::kColorVideo, 0x0720);
+  RunFor(*m, 100);
+  const XWindowShot after = Windows().at(0);
+  EXPECT_EQ(after.At(0, 0), 0x000000u);
+  EXPECT_EQ(after.At(18, 0), 0xFFFFFFu);
+  EXPECT_EQ(after.At(1439, 799), 0x0000AAu);
+}
+
+TEST_F(DesktopMachineTest, KeysReachThePcAsItsWords) {
+  auto m = MakeDesktopMachine();
+  platform::MachineScope scope(*m);
+  RunFor(*m, 50);
+  Key(SDL_SCANCODE_1, '1', 0, "1");
+  Key(SDL_SCANCODE_RETURN, SDLK_RETURN);
+  SDL_Event paste{};
+  paste.type = SDL_TEXTINPUT;
+  std::snprintf(paste.text.text, sizeof paste.text.text, "%s", "▒½");
+  Push(paste);
+  Key(SDL_SCANCODE_F1, SDLK_F1, KMOD_LSHIFT);
+  RunFor(*m, 100);
+  EXPECT_EQ(Keys(*m), (std::vector<uint16_t>{0x0231, 0x1C0D, 0x00B1, 0x00AB, 0x5400}));
+  // More than the BIOS buffer holds, at once: none is lost, they come as it has room.
+  for (int i = 0; i < 30; ++i) Key(SDL_SCANCODE_A, 'a', 0, "a");
+  RunFor(*m, 50);
+  std::vector<uint16_t> words = Keys(*m);
+  for (int i = 0; i < 10 && words.size() < 30; ++i) {
+    RunFor(*m, 20);
+    const std::vector<uint16_t> more = Keys(*m);
+    words.insert(words.end(), more.begin(), more.end());
+  }
+  EXPECT_EQ(words, std::vector<uint16_t>(30, 0x1E61));
+  // The shift state follows the modifiers the window system reports.
+  SDL_Event shift{};
+  shift.type = SDL_KEYDOWN;
+  shift.key.keysym.scancode = SDL_SCANCODE_LSHIFT;
+  shift.key.keysym.sym = SDLK_LSHIFT;
+  shift.key.keysym.mod = KMOD_LSHIFT | KMOD_NUM;
+  Push(shift);
+  RunFor(*m, 50);
+  EXPECT_EQ(m->ShiftState(), 0x22);
+}
+
+TEST_F(DesktopMachineTest, ClosingTheWindowEndsTheRunWithZero) {
+  for (const Uint32 type : {static_cast<Uint32>(SDL_WINDOWEVENT), static_cast<Uint32>(SDL_QUIT)}) {
+    auto m = MakeDesktopMachine();
+    platform::MachineScope scope(*m);
+    RunFor(*m, 50);
+    SDL_Event e{};
+    e.type = type;
+    e.window.event = SDL_WINDOWEVENT_CLOSE;
+    Push(e);
+    try {
+      RunFor(*m, 200);
+      ADD_FAILURE() << "the run went on after the window closed (event " << type << ")";
+    } catch (const platform::ProgramEnd& end) {
+      EXPECT_EQ(end.ExitCode, 0);
+    }
+  }
+}
+
+TEST_F(DesktopMachineTest, APictureGoesToThePicturesFolderAndTheWindowSaysWhere) {
+  const std::filesystem::path home =
+      std::filesystem::temp_directory_path() / ("tivrolan-desktop-" + std::to_string(getpid()));
+  std::filesystem::create_directories(home / ".config");
+  std::filesystem::create_directories(home / "Bilder");
+  std::ofstream(home / ".config/user-dirs.dirs") << "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
+  setenv("HOME", home.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+  {
+    auto m = MakeDesktopMachine();
+    platform::MachineScope scope(*m);
+    for (int i = 0; i < platform::kCells; ++i)
+      m->PokeWord(platform::kColorVideo + 2 * static_cast<uint32_t>(i), 0x4020);
+    RunFor(*m, 50);
+    Key(SDL_SCANCODE_S, 's', KMOD_LCTRL | KMOD_LALT);
+    RunFor(*m, 300);
+    std::vector<std::filesystem::path> pictures;
+    for (const auto& e : std::filesystem::directory_iterator(home / "Bilder")) pictures.push_back(e.path());
+    ASSERT_EQ(pictures.size(), 1u);
+    EXPECT_EQ(pictures[0].filename().string().rfind("tivrolan-", 0), 0u);
+    EXPECT_TRUE(Keys(*m).empty());  // the window's key, not the PC's
+    const XWindowShot s = Windows().at(0);
+    EXPECT_EQ(s.name, "Tivrolan - Saved " + pictures[0].string());
+    // The line over the picture's foot: blue with white letters; the picture above it unchanged.
+    EXPECT_EQ(s.At(5, 799), 0x0000AAu);
+    EXPECT_EQ(s.At(5, 767), 0xAA0000u);
+    int white = 0;
+    for (int x = 0; x < s.w; ++x)
+      for (int y = 768; y < 800; ++y) white += s.At(x, y) == 0xFFFFFF;
+    EXPECT_GT(white, 200);
+  }
+  std::filesystem::remove_all(home);
+}
+
+TEST_F(DesktopMachineTest, DisplaysThatShowNoWindowAreRefused) {
+  setenv("DISPLAY", ":1234", 1);
+  EXPECT_THROW(MakeDesktopMachine(), NoDisplay);
+  setenv("DISPLAY", server_.Display().c_str(), 1);
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  try {
+    MakeDesktopMachine();
+    ADD_FAILURE() << "the offscreen driver was taken";
+  } catch (const NoDisplay& e) {
+    EXPECT_NE(std::string(e.what()).find("shows no window"), std::string::npos) << e.what();
+  }
+  unsetenv("SDL_VIDEODRIVER");
+  unsetenv("DISPLAY");
+  EXPECT_THROW(MakeDesktopMachine(), NoDisplay);
+}
+
+}  // namespace
