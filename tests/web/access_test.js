@@ -19,7 +19,7 @@ function check(ok, what) {
 }
 
 // The screen's text as the page gives it to screen readers.
-const rowsText = (page) => page.$eval('#rows', (e) => e.textContent);
+const rowsText = (page) => page.$eval('#rows', (e) => e.textContent).catch(() => '');
 
 async function until(test, ms = 10000) {
   for (const end = Date.now() + ms; Date.now() < end; await sleep(50)) if (await test()) return true;
@@ -381,7 +381,8 @@ async function offlineRun(browser) {
   check(head.description.length > 40 && head.icon === 'image/svg+xml' && head.manifest.name === 'Tivrolan' &&
         head.manifest.icons.length > 0 && head.manifest.display === 'standalone',
         'a description, a favicon and a manifest that installs to a home screen');
-  check(/IBM VGA/.test(head.credit) && /VileR/.test(head.credit) && /CC BY-SA 4\.0/.test(head.credit),
+  check(/Px_IBM_VGA9/.test(head.credit) && /by VileR/.test(head.credit) &&
+        /Creative Commons Attribution-ShareAlike 4\.0 International License/.test(head.credit),
         `the font is credited: "${head.credit}"`);
 
   // The screenshot button downloads a PNG of the PC's screen.
