@@ -549,6 +549,19 @@ TEST(TerminalRender, CursorShapes) {
   EXPECT_EQ(Frame(vt100, cells, At(1, 0, false)), "");
 }
 
+TEST(TerminalRender, AFrameOfMoreThanEightCellsHidesTheCursorWhileItDraws) {
+  for (const int changed : {8, 9}) {
+    ScreenRenderer r;
+    Cells cells = Filled(' ', 0x07);
+    const Cursor cursor = At(2, 2, false);
+    Frame(r, cells, cursor);
+    for (int k = 0; k < changed; ++k) cells[static_cast<size_t>(At(5 + k, 7))] = 0x0741;
+    const std::string out = Frame(r, cells, cursor);
+    EXPECT_EQ(out.rfind("\x1b[?25l", 0) == 0, changed == 9) << changed;
+    EXPECT_EQ(out.find("\x1b[?25h") != std::string::npos, changed == 9) << changed;
+  }
+}
+
 TEST(TerminalRender, LargeFramesUseSynchronizedOutputOrHideTheCursor) {
   Cells a = Filled(0xB0, 0x01), b = Filled(0xB2, 0x13);
   const Cursor cursor = At(2, 2, false);
