@@ -352,4 +352,44 @@ TEST(PageClock, TheDateTheTimerAndTheSteadyPicture) {
   EXPECT_EQ(RgbaOfPixel(0xAAFFFFFFu), 0xFFFFFFFFu) << "the top byte is no colour";
 }
 
+// What the page blinks above the canvas: the cursor's lines in its cell's foreground colour, and
+// the runs of blinking cells with their background colours.
+TEST(PageClock, WhatBlinksAboveTheCanvas) {
+  using namespace platform::web;
+  platform::Snapshot screen;
+  screen.cells.fill(0x1E20);           // yellow on blue
+  screen.cells[3 * 80 + 10] = 0x9E31;  // blinking, on blue
+  screen.cells[3 * 80 + 11] = 0x9E32;  // the same run
+  screen.cells[3 * 80 + 12] = 0xC432;  // blinking on red: a run of its own
+  screen.cells[3 * 80 + 14] = 0x9E33;  // after a gap: another
+  screen.cells[3 * 80 + 79] = 0x9E34;  // the row's last cell
+  screen.cells[4 * 80 + 0] = 0x9E35;   // the next row's first: not the same run
+  screen.cells[7 * 80 + 40] = 0x2F41;  // white on green, where the cursor stands
+  screen.cursor = platform::Cursor{true, 7, 40, 14, 15, false};
+  const BlinkLayout layout = BlinkLayoutOf(screen);
+  EXPECT_TRUE(layout.cursor);
+  EXPECT_EQ(layout.row, 7);
+  EXPECT_EQ(layout.col, 40);
+  EXPECT_EQ(layout.first, 14);
+  EXPECT_EQ(layout.last, 15);
+  EXPECT_EQ(layout.cursorColor, 0xFFFFFFu);
+  const std::vector<BlinkRun> runs{{3, 10, 2, 0x0000AA},
+                                   {3, 12, 1, 0xAA0000},
+                                   {3, 14, 1, 0x0000AA},
+                                   {3, 79, 1, 0x0000AA},
+                                   {4, 0, 1, 0x0000AA}};
+  EXPECT_EQ(layout.runs, runs);
+  EXPECT_EQ(BlinkWords(layout),
+            (std::vector<int32_t>{1,        7, 40, 14, 15,   0xFFFFFF, 3,  10, 2,    0xAA, 3, 12, 1,
+                                  0xAA0000, 3, 14, 1,  0xAA, 3,        79, 1,  0xAA, 4,    0, 1,  0xAA}));
+
+  // Bright backgrounds instead of blinking, and no cursor: nothing blinks.
+  screen.blink = false;
+  screen.cursor.visible = false;
+  const BlinkLayout still = BlinkLayoutOf(screen);
+  EXPECT_FALSE(still.cursor);
+  EXPECT_TRUE(still.runs.empty());
+  EXPECT_EQ(BlinkWords(still), (std::vector<int32_t>{0, 0, 0, 0, 0, 0}));
+}
+
 }  // namespace
