@@ -116,6 +116,31 @@ int WindowMain(int argc, char** argv) {
   return 0;
 }
 
+// Reads what the command writes on the terminal until `pattern` has come: the milliseconds since
+// `start` then, or -1 when it did not come within 10 seconds.
+double ReadUntil(int master, const std::string& pattern, std::chrono::steady_clock::time_point start) {
+  std::string seen;
+  double ms = -1;
+  char buf[65536];
+  for (;;) {
+    const auto now = std::chrono::steady_clock::now();
+    const auto left = std::chrono::milliseconds(10000) - (now - start);
+    if (left.count() <= 0) break;
+    pollfd p{master, POLLIN, 0};
+    const int timeout =
+        static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(left).count()) + 1;
+    if (poll(&p, 1, timeout) <= 0) break;
+    const ssize_t n = read(master, buf, sizeof buf);
+    if (n <= 0) break;
+    seen.append(buf, static_cast<size_t>(n));
+    if (seen.find(pattern) != std::string::npos) {
+      ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+      break;
+    }
+  }
+  return ms;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -157,25 +182,8 @@ int main(int argc, char** argv) {
     _exit(127);
   }
 
-  std::string seen;
-  double ms = -1;
+  const double ms = ReadUntil(master, pattern, start);
   char buf[65536];
-  for (;;) {
-    const auto now = std::chrono::steady_clock::now();
-    const auto left = std::chrono::milliseconds(10000) - (now - start);
-    if (left.count() <= 0) break;
-    pollfd p{master, POLLIN, 0};
-    const int timeout =
-        static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(left).count()) + 1;
-    if (poll(&p, 1, timeout) <= 0) break;
-    const ssize_t n = read(master, buf, sizeof buf);
-    if (n <= 0) break;
-    seen.append(buf, static_cast<size_t>(n));
-    if (seen.find(pattern) != std::string::npos) {
-      ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-      break;
-    }
-  }
   // Hang up: the command goes the way a closed terminal window sends it. Keep reading until it has
   // gone so that its last writes do not block.
   kill(child, SIGHUP);

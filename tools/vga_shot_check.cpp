@@ -192,6 +192,63 @@ int Frame(const Picture& pic) {
   return 0;
 }
 
+// What one cell shows: its glyph and colours (-1: none), or false with the reason on stderr.
+struct CellReading {
+  int code = -1, fg = -1, bg = -1;
+};
+bool ReadCell(const Picture& pic, int row, int col, CellReading& out) {
+  int index[vga::kCellHeight][vga::kCellWidth];
+  int colours[3], n = 0;
+  for (int y = 0; y < vga::kCellHeight; ++y) {
+    for (int x = 0; x < vga::kCellWidth; ++x) {
+      const uint32_t p = pic.pixels[static_cast<size_t>((row * vga::kCellHeight + y) * vga::kWidth +
+                                                        col * vga::kCellWidth + x)];
+      const int i = PaletteIndex(p);
+      if (i < 0) {
+        std::fprintf(stderr, "vga_shot_check: cell (%d, %d): pixel (%d, %d) is %06X, not a palette colour\n",
+                     row + 1, col + 1, x, y, p);
+        return false;
+      }
+      index[y][x] = i;
+      bool seen = false;
+      for (int k = 0; k < n; ++k) seen |= colours[k] == i;
+      if (seen) continue;
+      if (n == 2) {
+        std::fprintf(stderr, "vga_shot_check: cell (%d, %d) has more than two colours\n", row + 1, col + 1);
+        return false;
+      }
+      colours[n++] = i;
+    }
+  }
+  out = CellReading{};
+  if (n == 1) {
+    // One colour: a blank in a background colour, or a full block in a bright one.
+    if (colours[0] <= 7)
+      out.code = ' ', out.bg = colours[0];
+    else
+      out.code = 0xDB, out.fg = colours[0];
+    return true;
+  }
+  // Either colour may be the foreground; the background is one of the first eight. The bright
+  // colour is the foreground where there is one, else the lower glyph code wins.
+  for (int pick = 0; pick < 2; ++pick) {
+    const int f = colours[pick], b = colours[1 - pick];
+    if (b > 7) continue;
+    uint16_t rows[vga::kCellHeight];
+    for (int y = 0; y < vga::kCellHeight; ++y) {
+      rows[y] = 0;
+      for (int x = 0; x < vga::kCellWidth; ++x)
+        if (index[y][x] == f) rows[y] = static_cast<uint16_t>(rows[y] | 1 << (vga::kCellWidth - 1 - x));
+    }
+    const std::optional<int> c = GlyphOf(rows);
+    if (c && (out.code < 0 || f > 7 || *c < out.code)) out.code = *c, out.fg = f, out.bg = b;
+  }
+  if (out.code >= 0) return true;
+  std::fprintf(stderr, "vga_shot_check: cell (%d, %d) is not a glyph of the font in two palette colours\n",
+               row + 1, col + 1);
+  return false;
+}
+
 int Cells(const Picture& whole, const std::optional<Box>& box) {
   std::optional<Picture> unscaled;
   if (box) {
@@ -206,65 +263,12 @@ int Cells(const Picture& whole, const std::optional<Box>& box) {
   std::string text, attrs;
   for (int row = 0; row < vga::kRows; ++row) {
     for (int col = 0; col < vga::kCols; ++col) {
-      int index[vga::kCellHeight][vga::kCellWidth];
-      int colours[3], n = 0;
-      for (int y = 0; y < vga::kCellHeight; ++y) {
-        for (int x = 0; x < vga::kCellWidth; ++x) {
-          const uint32_t p = pic.pixels[static_cast<size_t>((row * vga::kCellHeight + y) * vga::kWidth +
-                                                            col * vga::kCellWidth + x)];
-          const int i = PaletteIndex(p);
-          if (i < 0) {
-            std::fprintf(stderr,
-                         "vga_shot_check: cell (%d, %d): pixel (%d, %d) is %06X, not a palette colour\n",
-                         row + 1, col + 1, x, y, p);
-            return 1;
-          }
-          index[y][x] = i;
-          bool seen = false;
-          for (int k = 0; k < n; ++k) seen |= colours[k] == i;
-          if (!seen) {
-            if (n == 2) {
-              std::fprintf(stderr, "vga_shot_check: cell (%d, %d) has more than two colours\n", row + 1,
-                           col + 1);
-              return 1;
-            }
-            colours[n++] = i;
-          }
-        }
-      }
-      int code = -1, fg = -1, bg = -1;
-      if (n == 1) {
-        // One colour: a blank in a background colour, or a full block in a bright one.
-        if (colours[0] <= 7)
-          code = ' ', bg = colours[0];
-        else
-          code = 0xDB, fg = colours[0];
-      } else {
-        // Either colour may be the foreground; the background is one of the first eight. The bright
-        // colour is the foreground where there is one, else the lower glyph code wins.
-        for (int pick = 0; pick < 2; ++pick) {
-          const int f = colours[pick], b = colours[1 - pick];
-          if (b > 7) continue;
-          uint16_t rows[vga::kCellHeight];
-          for (int y = 0; y < vga::kCellHeight; ++y) {
-            rows[y] = 0;
-            for (int x = 0; x < vga::kCellWidth; ++x)
-              if (index[y][x] == f) rows[y] = static_cast<uint16_t>(rows[y] | 1 << (vga::kCellWidth - 1 - x));
-          }
-          const std::optional<int> c = GlyphOf(rows);
-          if (c && (code < 0 || f > 7 || *c < code)) code = *c, fg = f, bg = b;
-        }
-        if (code < 0) {
-          std::fprintf(stderr,
-                       "vga_shot_check: cell (%d, %d) is not a glyph of the font in two palette colours\n",
-                       row + 1, col + 1);
-          return 1;
-        }
-      }
-      text += platform::Cp437Glyph(static_cast<uint8_t>(code));
+      CellReading cell;
+      if (!ReadCell(pic, row, col, cell)) return 1;
+      text += platform::Cp437Glyph(static_cast<uint8_t>(cell.code));
       const char* hex = "0123456789ABCDEF";
-      attrs += bg < 0 ? '.' : hex[bg];
-      attrs += fg < 0 ? '.' : hex[fg];
+      attrs += cell.bg < 0 ? '.' : hex[cell.bg];
+      attrs += cell.fg < 0 ? '.' : hex[cell.fg];
     }
     text += '\n';
     attrs += '\n';
