@@ -135,6 +135,10 @@ void StartVideo() {
   // error is let pass; every other one goes on to the default handler. It is set before SDL
   // starts, since SDL chains its own handler to the one it finds and puts that back at the end.
   gPreviousXHandler = XSetErrorHandler(IgnoreLateWakeUp);
+  // SDL connects to the session bus (for the screensaver and input methods); where the environment
+  // names none, libdbus would start one of its own through dbus-launch, a process that outlives
+  // the run, and the first frame would wait for it. Then there is none to connect to.
+  setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
   // Only the window systems the environment names are tried (unless the user chose a driver):
   // trying Wayland where nothing says it is there makes its library print an error of its own.
   const bool wayland = desktop::WaylandNamed(std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_RUNTIME_DIR"));
