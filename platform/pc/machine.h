@@ -131,8 +131,8 @@ class Machine {
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
 
-  // A number no other machine of this process has: state kept for "the current run" by the
-  // layers above compares it, since a new machine may reuse an old one's address.
+  // A number no other machine of this process has (a new machine may reuse an old one's address).
+  // The layers above keep their state in Run(), not keyed on this.
   uint64_t Serial() const { return serial_; }
 
   // The state of the program's run on this machine (run_state.h). `NewRun` starts the next run
