@@ -4,7 +4,6 @@
 #include "platform/pc/text_mode.h"
 #include "screen/color_fill.h"
 #include "screen/dos_date.h"
-#include "screen/window_drawing.h"
 #include "windows/window_table.h"
 
 namespace calendar {
