@@ -51,8 +51,8 @@ TEST_F(ConsoleTest, SetColorAttributesAndLimits) {
     int16_t fore, back;
     uint8_t attr;
   };
-  for (const Case& c :
-       {Case{14, 2, 0x2E}, Case{14, 1, 0x1E}, Case{20, 9, 0x94}, Case{31, 15, 0xFF}, Case{7, 0, 0x07}}) {
+  for (const Case& c : {Case{14, 2, 0x2E}, Case{14, 1, 0x1E}, Case{20, 9, 0x94}, Case{31, 15, 0xFF},
+                        Case{15, 0, 0x0F}, Case{16, 0, 0x80}, Case{7, 0, 0x07}}) {
     console::SetColor(c.fore, c.back);
     EXPECT_EQ(console::State().TextAttr, c.attr) << c.fore << "," << c.back;
     EXPECT_EQ(console::State().FillAttr, c.attr);
