@@ -130,14 +130,25 @@ TEST_F(ConsoleTest, ScrollingKeepsRow25) {
 }
 
 TEST_F(ConsoleTest, ControlCharactersMoveTheCursor) {
-  console::ClearScreen();
-  console::Locate(9, 30);
-  console::WriteChar(11);  // home
-  EXPECT_EQ(console::State().CursorRow, 1);
-  EXPECT_EQ(console::State().CursorCol, 1);
-  EXPECT_EQ(m.CursorRow(), 1);
-  EXPECT_EQ(m.CursorCol(), 1);
-  EXPECT_EQ(Row(1), std::string(80, ' '));  // nothing written
+  struct Case {
+    uint8_t ch;
+    int16_t row, col;  // from
+    int toRow, toCol;
+  };
+  // 11 homes; 28 to 31 step right, left, up and down and stop at the edges (row 24 below).
+  for (const Case& c : {Case{11, 9, 30, 1, 1}, Case{28, 9, 30, 9, 31}, Case{28, 9, 80, 9, 80},
+                        Case{29, 9, 30, 9, 29}, Case{29, 9, 1, 9, 1}, Case{30, 9, 30, 8, 30},
+                        Case{30, 1, 30, 1, 30}, Case{31, 9, 30, 10, 30}, Case{31, 24, 30, 24, 30}}) {
+    SCOPED_TRACE(testing::Message() << int{c.ch} << " at " << c.row << "," << c.col);
+    console::ClearScreen();
+    console::Locate(c.row, c.col);
+    console::WriteChar(c.ch);
+    EXPECT_EQ(console::State().CursorRow, c.toRow);
+    EXPECT_EQ(console::State().CursorCol, c.toCol);
+    EXPECT_EQ(m.CursorRow(), c.toRow);
+    EXPECT_EQ(m.CursorCol(), c.toCol);
+    for (int r = 1; r <= 25; ++r) ASSERT_EQ(Row(r), std::string(80, ' ')) << "row " << r;  // nothing written
+  }
 }
 
 TEST_F(ConsoleTest, TabBlanksToTheNextEighthColumnAndNoFurtherThanTheRowEnd) {

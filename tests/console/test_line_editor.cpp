@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -322,6 +323,29 @@ TEST(LineEditor, ReadsRedirectedInputLinesEndingInCrLfOrCrLf) {
     FAIL() << "read past the end";
   } catch (const platform::RunError& e) {
     EXPECT_EQ(e.Number, platform::error::kInputPastEndOfFile);
+  }
+}
+
+TEST(LineEditor, AnLfThatStartsTheInputIsALineOfItsOwn) {
+  platform::HeadlessOptions o;
+  o.stdinRedirected = true;
+  platform::HeadlessMachine m(o);
+  platform::MachineScope scope(m);
+  m.FeedStdin("\n5\r\n");
+  EXPECT_EQ(console::LineEditor(), "");  // no CR came before it
+  EXPECT_EQ(console::LineEditor(), "5");
+}
+
+TEST(LineEditor, WordsAreLettersAndDigits) {
+  // "ab " and one more character, then Ctrl+Left and Q: a word character is a word of its own
+  // and Q lands on it; any other character is passed over to "ab".
+  for (char c : std::string("AZaz09@[`{/:")) {
+    SCOPED_TRACE(c);
+    platform::HeadlessMachine m;
+    platform::MachineScope scope(m);
+    const bool word = std::isalnum(static_cast<unsigned char>(c)) != 0;
+    Script(m, {"ab ", std::string(1, c).c_str(), key::kCtrlLeft, "Q", key::kEnter});
+    EXPECT_EQ(console::LineEditor(), word ? std::string("ab Q") : std::string("Qb ") + c);
   }
 }
 

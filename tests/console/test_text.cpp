@@ -97,6 +97,14 @@ TEST(ParseNumber, IsRoundedOnceFromTheFullMantissa) {
   EXPECT_EQ(ParseNumber("123.456e-2"), 1.23456);
 }
 
+TEST(ParseNumber, ReadsNothingPastItsText) {
+  // The digits after the text's end are not its own.
+  const std::string_view text = std::string_view("1E234", 4);
+  EXPECT_EQ(ParseNumber(text), 1e23);
+  EXPECT_EQ(ParseNumber(std::string_view("&H1FF", 4)), 31);
+  EXPECT_EQ(ParseNumber(std::string_view("123", 2)), 12);
+}
+
 TEST(ParseNumber, TellsWhereTheNumberEnds) {
   struct Case {
     const char* text;

@@ -211,6 +211,15 @@ TEST_F(DrawingTest, CustomStyleSetsTheCharacterForLaterWindows) {
   screen::DrawFrame(10, 10, 3, 3, kWindowAttr, again, 0, 0, 0);
   EXPECT_EQ(Row(10, 10, 3), std::vector<uint8_t>(3, 0xDB));
   EXPECT_EQ(again, 17);
+  // 256 is the first custom style: character 00h; 255 is a style without table entry (blanks).
+  int16_t first = 256;
+  screen::DrawBorder(15, 10, 3, 3, kWindowAttr, first, 0);
+  EXPECT_EQ(first, 17);
+  EXPECT_EQ(Row(15, 10, 3), std::vector<uint8_t>(3, 0x00));
+  int16_t below = 255;
+  screen::DrawBorder(20, 10, 3, 3, kWindowAttr, below, 0);
+  EXPECT_EQ(below, 255);
+  EXPECT_EQ(Row(20, 10, 3), std::vector<uint8_t>(3, ' '));
 }
 
 TEST_F(DrawingTest, ShadowStripsInAttribute88) {
