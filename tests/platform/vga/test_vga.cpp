@@ -193,6 +193,30 @@ TEST(VgaRenderer, WithoutBlinkingBitSevenIsTheBrightBackground) {
   EXPECT_NE(r.NextChange(At(kTextOff)), 0u);
 }
 
+// Drawing a changed cell touches its own 9 x 16 pixels and nothing around it.
+TEST(VgaRenderer, ACellIsDrawnInsideItsBox) {
+  HeadlessMachine m;
+  m.SetCursorShape(0x20, 0);
+  for (int row = 1; row <= 25; ++row)
+    for (int col = 1; col <= 80; ++col) PutCell(m, row, col, 0xDB, 0x1F);  // white full blocks
+  vga::Renderer r;
+  ASSERT_TRUE(r.Draw(m, 0));
+  const std::vector<uint32_t> before(r.Pixels(), r.Pixels() + vga::kWidth * vga::kHeight);
+  for (const auto& [row, col] : {std::pair{5, 10}, std::pair{25, 80}, std::pair{1, 1}}) {
+    PutCell(m, row, col, ' ', 0x40);
+    ASSERT_TRUE(r.Draw(m, 0));
+    for (int y = 0; y < vga::kHeight; ++y) {
+      for (int x = 0; x < vga::kWidth; ++x) {
+        const bool inside = y / vga::kCellHeight == row - 1 && x / vga::kCellWidth == col - 1;
+        const uint32_t p = r.Pixels()[y * vga::kWidth + x];
+        ASSERT_EQ(p, inside ? Rgb(4) : before[static_cast<size_t>(y * vga::kWidth + x)]) << x << "," << y;
+      }
+    }
+    PutCell(m, row, col, 0xDB, 0x1F);
+    ASSERT_TRUE(r.Draw(m, 0));
+  }
+}
+
 TEST(VgaRenderer, DrawSaysWhetherAnythingChanged) {
   HeadlessMachine m;
   m.SetCursorShape(0x20, 0);
