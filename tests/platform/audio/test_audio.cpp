@@ -308,6 +308,35 @@ TEST(SpeakerSynthTest, ACountWrittenOverAnInaudibleOneTakesOverOnTime) {
   EXPECT_NEAR(zeros[1] - zeros[0], 597 * kRate / kPitHz, 0.05);
 }
 
+// A count of 0 is 65536: the slowest tone, 18.2 Hz, whole periods of exactly 65536 clocks.
+TEST(SpeakerSynthTest, ACountOfZeroIs65536) {
+  Timeline timeline;
+  timeline.Add(1000, Event::Kind::Channel2Mode, 0xB6);
+  timeline.Add(1000, Event::Kind::Channel2Load, 0);
+  timeline.Add(1000, Event::Kind::SpeakerPort, 0x03);
+  const std::vector<float> audio = timeline.Render(96000);
+  // Past the DC blocker's settling the wave repeats itself exactly, period for period.
+  const std::vector<double> zeros = Crossings(audio, 24000, audio.size());
+  ASSERT_GE(zeros.size(), 50u);
+  const double period = (zeros[zeros.size() - 1] - zeros[zeros.size() - 1 - 48]) / 24;
+  EXPECT_NEAR(period, 65536 * kRate / kPitHz, 0.005);
+}
+
+// Each edge is a band-limited step 32 samples long: after its last tap only the DC blocker's decay
+// is left, the same ratio from one sample to the next.
+TEST(SpeakerSynthTest, AStepIsThirtyTwoSamplesLong) {
+  Timeline timeline;
+  const uint64_t edge = 2504;                          // three quarters of the way from sample 100 to 101
+  timeline.Add(edge, Event::Kind::SpeakerPort, 0x02);  // the output, held high, on the speaker
+  const std::vector<float> audio = timeline.Render(600);
+  const size_t first = static_cast<size_t>(static_cast<double>(edge) * kRate / kPitHz);  // 100
+  ASSERT_EQ(first, 100u);
+  EXPECT_EQ(audio[first - 1], 0.0f) << "nothing before the step's first tap";
+  const double decay = audio[first + 201] / audio[first + 200];
+  for (size_t n = first + 31; n < first + 400; ++n) ASSERT_NEAR(audio[n + 1] / audio[n], decay, 5e-7) << n;
+  EXPECT_GT(std::abs(audio[first + 31] / audio[first + 30] - decay), 1e-6) << "the last tap still counts";
+}
+
 TEST(SpeakerSynthTest, AClickOfQuickPortWritesIsHeardAndDiesAway) {
   // Speaker off, 25 inversions of bits 0 and 1, off again, 12 clocks apart.
   Timeline timeline;
