@@ -52,14 +52,17 @@ wait_for() {
   exit 1
 }
 cpu_ns() { cat /proc/"$PID"/task/*/schedstat | awk '{n += $1} END {printf "%d\n", n}'; }
-switches() { cat /proc/"$PID"/task/*/status | awk '/ctxt_switches/ {n += $2} END {print n}'; }
+# Wake-ups: the times a thread slept and woke (voluntary switches); a busy machine's preemptions
+# (involuntary ones) are counted apart.
+switches() { cat /proc/"$PID"/task/*/status | awk '/^voluntary_ctxt_switches/ {n += $2} END {print n}'; }
+preempted() { cat /proc/"$PID"/task/*/status | awk '/^nonvoluntary_ctxt_switches/ {n += $2} END {print n}'; }
 measure() {
-  local c0 s0 c1 s1
-  c0=$(cpu_ns) s0=$(switches)
+  local c0 s0 p0 c1 s1 p1
+  c0=$(cpu_ns) s0=$(switches) p0=$(preempted)
   sleep 10
-  c1=$(cpu_ns) s1=$(switches)
-  awk -v what="$1" -v cpu=$((c1 - c0)) -v sw=$((s1 - s0)) -v threads="$(ls /proc/"$PID"/task | wc -l)" \
-    'BEGIN { printf "%-30s %6.3f %% of a core, %5.1f wake-ups per second, %d threads\n", what, cpu / 1e8, sw / 10, threads }'
+  c1=$(cpu_ns) s1=$(switches) p1=$(preempted)
+  awk -v what="$1" -v cpu=$((c1 - c0)) -v sw=$((s1 - s0)) -v pre=$((p1 - p0)) -v threads="$(ls /proc/"$PID"/task | wc -l)" \
+    'BEGIN { printf "%-30s %6.3f %% of a core, %5.1f wake-ups per second (%.1f preempted), %d threads\n", what, cpu / 1e8, sw / 10, pre / 10, threads }'
 }
 
 wait_for 'Enter a month number \? *║'

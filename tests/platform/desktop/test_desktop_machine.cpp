@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 // After gtest: Xlib defines None, a name gtest uses.
 #include <SDL2/SDL.h>
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -268,6 +270,70 @@ TEST_F(DesktopMachineTest, APictureGoesToThePicturesFolderAndTheWindowSaysWhere)
     EXPECT_GT(white, 200);
   }
   std::filesystem::remove_all(home);
+}
+
+// Standard input that brings data (a pipe) is the program's input; /dev/null, as a desktop launcher
+// gives, is none: the window's keyboard is.
+TEST_F(DesktopMachineTest, APipeOnStandardInputIsInputAndDevNullIsNot) {
+  const int saved = dup(0);
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  dup2(fds[0], 0);
+  close(fds[0]);
+  ASSERT_EQ(write(fds[1], "12\n", 3), 3);
+  close(fds[1]);
+  {
+    auto m = MakeDesktopMachine();
+    platform::MachineScope scope(*m);
+    EXPECT_TRUE(m->StdinRedirected());
+    std::string got;
+    while (auto b = m->ReadStdin()) got += static_cast<char>(*b);
+    EXPECT_EQ(got, "12\n");
+  }
+  const int null = open("/dev/null", O_RDONLY);
+  dup2(null, 0);
+  close(null);
+  {
+    auto m = MakeDesktopMachine();
+    EXPECT_FALSE(m->StdinRedirected());
+    EXPECT_FALSE(m->StdoutRedirected());  // the window is the screen, whatever standard output is
+  }
+  dup2(saved, 0);
+  close(saved);
+}
+
+// The bell the desktop hears: the console's, and one for each key the PC has no counterpart for.
+TEST_F(DesktopMachineTest, TheBellRingsOnTheDesktop) {
+  int event = 0, error = 0, major = XkbMajorVersion, minor = XkbMinorVersion, reason = 0;
+  ::Display* d = XkbOpenDisplay(nullptr, &event, &error, &major, &minor, &reason);
+  ASSERT_NE(d, nullptr);
+  XkbSelectEvents(d, XkbUseCoreKbd, XkbBellNotifyMask, XkbBellNotifyMask);
+  XSync(d, False);
+  auto bells = [&] {
+    int n = 0;
+    XSync(d, False);
+    while (XPending(d)) {
+      XEvent e;
+      XNextEvent(d, &e);
+      n += e.type == event && reinterpret_cast<XkbAnyEvent*>(&e)->xkb_type == XkbBellNotify;
+    }
+    return n;
+  };
+  {
+    auto m = MakeDesktopMachine();
+    platform::MachineScope scope(*m);
+    RunFor(*m, 50);
+    m->Bell();
+    RunFor(*m, 50);
+    EXPECT_EQ(bells(), 1);
+    Key(SDL_SCANCODE_F13, SDLK_F13);
+    Key(SDL_SCANCODE_A, 'a', 0, "a");
+    Key(SDL_SCANCODE_AUDIOPLAY, SDLK_AUDIOPLAY);
+    RunFor(*m, 100);
+    EXPECT_EQ(bells(), 2);
+    EXPECT_EQ(Keys(*m), std::vector<uint16_t>{0x1E61});
+  }
+  XCloseDisplay(d);
 }
 
 TEST_F(DesktopMachineTest, DisplaysThatShowNoWindowAreRefused) {
