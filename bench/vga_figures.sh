@@ -34,12 +34,13 @@ for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -1 "$WORK/display")"
 
 "${TMUX_CMD[@]}" new-session -d -s bench -x 100 -y 30 \
-  "/usr/bin/time -f '%M' -o '$WORK/rss' '$PROGRAM' 2>/dev/null"
+  "exec /usr/bin/time -f '%M' -o '$WORK/rss' '$PROGRAM' 2>/dev/null"
 for _ in $(seq 100); do
   WIN=$(xdotool search --name '^Tivrolan' 2>/dev/null | head -1) && [ -n "$WIN" ] && break
   sleep 0.1
 done
-PID=$(pgrep -n -x tivrolan-vga)
+# Ours: the program /usr/bin/time started in the pane, not another run's of the same name.
+PID=$(pgrep -P "$("${TMUX_CMD[@]}" display -p -t bench '#{pane_pid}')" -x tivrolan-vga)
 xdotool windowfocus --sync "$WIN"
 wait_for() {
   local deadline=$((SECONDS + 30))
