@@ -259,8 +259,11 @@ TEST(TtyOnPty, FaultsGetAStackOfTheirOwnAndTheHandlersGoAtClose) {
     tty.Close();
     sigaction(SIGSEGV, nullptr, &now);
     CHILD_CHECK(14, now.sa_handler == before.sa_handler);
-    sigaction(SIGTSTP, nullptr, &now);
-    CHILD_CHECK(15, now.sa_handler == SIG_DFL);
+    // Every handler goes, the first signal's and the last's among them.
+    for (int sig : {SIGHUP, SIGTSTP, SIGCONT, SIGWINCH, SIGXFSZ}) {
+      sigaction(sig, nullptr, &now);
+      CHILD_CHECK(15, now.sa_handler == SIG_DFL);
+    }
     return 0;
   });
   EXPECT_EQ(ExitedWith(r), 0);
