@@ -166,6 +166,10 @@ TEST(BrowserKeys, ModifiersAloneAndCtrlBreak) {
   EXPECT_EQ(platform::web::ShiftStateFromBrowser(mod::kShift | mod::kCtrl | mod::kNumLock), 0x26);
   EXPECT_EQ(platform::web::ShiftStateFromBrowser(mod::kAlt | mod::kScrollLock | mod::kCapsLock), 0x58);
   EXPECT_EQ(platform::web::ShiftStateFromBrowser(mod::kMeta | mod::kAltGraph | mod::kSelection), 0x00);
+  // The bits as page.js passes them, each to its bit of the BIOS byte.
+  const std::pair<int, int> bits[] = {{1, 0x02},  {2, 0x04},  {4, 0x08},   {8, 0},   {16, 0},
+                                      {32, 0x40}, {64, 0x20}, {128, 0x10}, {256, 0}, {512, 0}};
+  for (const auto& [page, bios] : bits) EXPECT_EQ(platform::web::ShiftStateFromBrowser(page), bios) << page;
 }
 
 // Who acts on a key while the screen has the focus: the program, the browser, or the page, which
@@ -196,6 +200,10 @@ TEST(BrowserKeys, TheBrowserKeepsItsOwnKeys) {
       {"KeyK", "\xD0\xBB", mod::kCtrl, pc},       // Cyrillic el on the K key: Ctrl+K, the PC's
       {"KeyL", "\xD0\xB4", mod::kCtrl, browser},  // Cyrillic de on the L key: Ctrl+L all the same
       {"KeyY", "z", mod::kCtrl, pc},              // Ctrl+Z on a German keyboard
+      {"KeyZ", "w", mod::kCtrl, browser},         // French layout: W on the Z key closes the tab
+      {"KeyW", "z", mod::kCtrl, pc},              // and Z on the W key is the PC's
+      {"KeyQ", "A", mod::kCtrl | mod::kShift, pc},
+      {"NumLock", "NumLock", mod::kCtrl, pc},  // a lone modifier, not Ctrl+N
       {"KeyT", "t", mod::kCtrl, browser},
       {"KeyN", "n", mod::kCtrl, browser},
       {"KeyW", "w", mod::kCtrl, browser},
@@ -250,7 +258,8 @@ TEST(BrowserKeys, TheBrowserKeepsItsOwnKeys) {
 }
 
 // A new mode of channel 2 forgets the count loaded before it: the 1 kHz tone set up before it does
-// not play when the audio starts (the 8253 waits for a new count).
+// not play when the audio starts (the 8253 waits for a new count), and the speaker stays on for
+// the count that follows.
 TEST(WebSpeaker, ANewModeForgetsTheCountBeforeIt) {
   using platform::Event;
   platform::web::WebSpeaker speaker(nullptr);
@@ -260,10 +269,16 @@ TEST(WebSpeaker, ANewModeForgetsTheCountBeforeIt) {
   speaker.OnEvent(Event{400, Event::Kind::Channel2Mode, 0xB6});
   speaker.Start();
   bool idle = false;
-  const float* s = speaker.Render(4800, idle);
-  int crossings = 0;
-  for (size_t i = 1; i < 4800; ++i) crossings += (s[i - 1] < 0) != (s[i] < 0);
-  EXPECT_LT(crossings, 40) << "a 1 kHz tone crosses zero 200 times in 0.1 s";
+  const auto crossings = [&] {
+    const float* s = speaker.Render(4800, idle);
+    int n = 0;
+    for (size_t i = 1; i < 4800; ++i) n += (s[i - 1] < 0) != (s[i] < 0);
+    return n;
+  };
+  EXPECT_LT(crossings(), 40) << "a 1 kHz tone crosses zero 200 times in 0.1 s";
+  speaker.OnEvent(Event{platform::kPitHz / 5, Event::Kind::Channel2Load, 2386});  // 500 Hz
+  crossings();
+  EXPECT_NEAR(crossings(), 100, 10);
 }
 
 // The speaker's feed: a tone set up before the page's audio started still plays once it starts,
