@@ -220,6 +220,18 @@ TEST_F(DesktopMachineTest, KeysReachThePcAsItsWords) {
   EXPECT_EQ(m->ShiftState(), 0x22);
 }
 
+// A wait ends at its deadline, not at the blinks the window wakes for meanwhile.
+TEST_F(DesktopMachineTest, AWaitLastsUntilItsDeadlineWhileTheCursorBlinks) {
+  auto m = MakeDesktopMachine();
+  platform::MachineScope scope(*m);
+  m->SetCursor(1, 1);
+  m->SetCursorShape(6, 7);
+  RunFor(*m, 50);
+  const uint64_t deadline = m->Clock() + platform::ClocksFromMs(400);
+  m->Idle(deadline);
+  EXPECT_GE(m->Clock(), deadline);
+}
+
 TEST_F(DesktopMachineTest, ClosingTheWindowEndsTheRunWithZero) {
   for (const Uint32 type : {static_cast<Uint32>(SDL_WINDOWEVENT), static_cast<Uint32>(SDL_QUIT)}) {
     auto m = MakeDesktopMachine();

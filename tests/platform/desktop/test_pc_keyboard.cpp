@@ -70,6 +70,8 @@ TEST(PcKeyboard, KeysGiveTheWordsOfAPcKeyboard) {
       {"Alt+=", SDL_SCANCODE_EQUALS, '=', KMOD_LALT, nullptr, "8300"},
       {"right Alt as AltGr: @ on a German q key", SDL_SCANCODE_Q, 'q', KMOD_RALT, "@", "1040"},
       {"right Alt as Alt: the key's own letter", SDL_SCANCODE_A, 'a', KMOD_RALT, "a", "1E00"},
+      {"right Alt as Alt with Shift", SDL_SCANCODE_A, 'a', KMOD_RALT | KMOD_LSHIFT, "A", "1E00"},
+      {"right Alt as Alt: the key's US character", SDL_SCANCODE_SLASH, '/', KMOD_RALT, "?", "3500"},
       {"right Alt as Alt, no text", SDL_SCANCODE_F, 'f', KMOD_RALT, nullptr, "2100"},
       // The other keys.
       {"Enter", SDL_SCANCODE_RETURN, SDLK_RETURN, 0, nullptr, "1C0D"},
