@@ -257,6 +257,15 @@ TEST(BrowserKeys, TheBrowserKeepsItsOwnKeys) {
   }
 }
 
+// Audio that starts with the speaker silent lets the worklet go at once.
+TEST(WebSpeaker, ASilentStartAsksForNothing) {
+  platform::web::WebSpeaker speaker(nullptr);
+  speaker.Start();
+  bool idle = false;
+  speaker.Render(128, idle);
+  EXPECT_TRUE(idle);
+}
+
 // A new mode of channel 2 forgets the count loaded before it: the 1 kHz tone set up before it does
 // not play when the audio starts (the 8253 waits for a new count), and the speaker stays on for
 // the count that follows.
