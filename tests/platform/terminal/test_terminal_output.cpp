@@ -105,6 +105,16 @@ TEST(TerminalCapabilities, TrueColourWhereTheEnvironmentOrTheEntrySaysSo) {
   direct.colors = 1 << 24;
   direct.rgb = true;
   EXPECT_EQ(DecideCapabilities("xterm-direct", direct, nullptr, true).colors, ColorMode::TrueColor);
+  // By the entry's colour count alone (a name with no facts of its own): 16 or more, or 8 and bold.
+  const std::pair<int, ColorMode> counts[] = {{-1, ColorMode::Ansi8},  {8, ColorMode::Ansi8},
+                                              {15, ColorMode::Ansi8},  {16, ColorMode::Ansi16},
+                                              {88, ColorMode::Ansi16}, {256, ColorMode::Ansi16}};
+  for (const auto& [colors, mode] : counts) {
+    TerminfoEntry e;
+    e.found = true;
+    e.colors = colors;
+    EXPECT_EQ(DecideCapabilities("some-terminal", e, nullptr, true).colors, mode) << colors;
+  }
 }
 
 TEST(TerminalCapabilities, ATerminalWithoutAnEntryGetsAConservativeSet) {
