@@ -199,7 +199,10 @@ TEST(TerminalInput, EscDelayFromTheEnvironment) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(InputDecoder::EscDelayFromEnvironment(c.value), c.delay) << (c.value ? c.value : "(unset)");
-  EXPECT_EQ(platform::ClocksFromMs(10000), InputDecoder::kMaxEscDelay);
+  // The documented figures: 100 ms unless ESCDELAY says otherwise, at most 10 s.
+  EXPECT_EQ(InputDecoder::EscDelayFromEnvironment(nullptr), InputDecoder::EscDelayFromEnvironment("100"));
+  EXPECT_EQ(InputDecoder::EscDelayFromEnvironment("99999"), InputDecoder::EscDelayFromEnvironment("10000"));
+  EXPECT_LT(InputDecoder::EscDelayFromEnvironment("9999"), InputDecoder::kMaxEscDelay);
 
   // A long delay stretches the wait for a begun sequence with it; a short one leaves it.
   InputDecoder d;

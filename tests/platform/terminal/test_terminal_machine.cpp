@@ -238,4 +238,52 @@ TEST(TerminalMachine, AHangUp) {
   EXPECT_EQ(n.Finish(words), 128 + SIGKILL);
 }
 
+TEST(TerminalMachine, ABackgroundJobWaitsForTheTerminalUnlessBothEndsAreRedirected) {
+  struct Case {
+    bool stdinRedirected, stdoutRedirected, waits;
+  };
+  for (const Case c : {Case{true, false, true}, Case{false, true, true}, Case{true, true, false}}) {
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    std::fflush(nullptr);
+    const pid_t leader = fork();
+    if (leader == 0) {
+      setsid();
+      ioctl(slave, TIOCSCTTY, 0);
+      setenv("TERM", "xterm-256color", 1);
+      const pid_t job = fork();
+      if (job == 0) {
+        setpgid(0, 0);
+        const int null = open("/dev/null", O_RDWR);
+        dup2(c.stdinRedirected ? null : slave, 0);
+        dup2(c.stdoutRedirected ? null : slave, 1);
+        dup2(null, 2);
+        try {
+          auto machine = platform::MakeTerminalMachine();
+        } catch (...) {
+          _exit(91);
+        }
+        _exit(0);
+      }
+      setpgid(job, job);
+      int status = 0;
+      if (waitpid(job, &status, WUNTRACED) != job) _exit(20);
+      const bool stopped = WIFSTOPPED(status);
+      if (stopped) {
+        signal(SIGTTOU, SIG_IGN);
+        tcsetpgrp(slave, job);
+        kill(job, SIGCONT);
+        waitpid(job, &status, 0);
+      }
+      _exit(stopped ? 30 + (WIFEXITED(status) ? WEXITSTATUS(status) : 9) : 40 + WEXITSTATUS(status));
+    }
+    close(slave);
+    int status = 0;
+    waitpid(leader, &status, 0);
+    close(master);
+    // 30: stopped until brought to the front, then ran; 40: ran at once without a display.
+    EXPECT_EQ(WEXITSTATUS(status), c.waits ? 30 : 40) << c.stdinRedirected << c.stdoutRedirected;
+  }
+}
+
 }  // namespace
