@@ -22,7 +22,9 @@ FIRST_FRAME=$(dirname "$PROGRAM")/tools/first_frame
 [ -x "$FIRST_FRAME" ] || { echo "no $FIRST_FRAME (build the target first_frame)" >&2; exit 2; }
 RUNS=${FIRST_FRAME_RUNS:-31}
 WORK=$(mktemp -d)
-TMUX_CMD=(tmux -u -L tivrolan-bench -f /dev/null)
+# Which processes are ours: other runs on the machine start programs of the same name.
+source tests/e2e/own_processes.bash
+TMUX_CMD=(tmux -u -S "$WORK/tmux" -f /dev/null)
 cleanup() {
   "${TMUX_CMD[@]}" kill-server 2>/dev/null || true
   rm -rf "$WORK"
@@ -84,7 +86,7 @@ wait_for 'Enter a month number' 20
 # script -> time -> tivrolan
 pid=""
 for _ in $(seq 50); do
-  pid=$(pgrep -n -f "^$PROGRAM\$" || true)
+  pid=$(own_pids_under "$(window_pid 0)" "$PROGRAM" | head -1)
   [ -n "$pid" ] && break
   sleep 0.1
 done

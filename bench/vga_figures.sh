@@ -17,7 +17,9 @@ FIRST_FRAME=$(dirname "$PROGRAM")/tools/first_frame
   { echo "build tivrolan-vga, vga_shot_check and first_frame first" >&2; exit 2; }
 RUNS=${RUNS:-15}
 WORK=$(mktemp -d)
-TMUX_CMD=(tmux -u -L tivrolan-vga-bench-$$ -f /dev/null)
+# Which processes are ours: other runs on the machine start programs of the same name.
+source tests/e2e/own_processes.bash
+TMUX_CMD=(tmux -u -S "$WORK/tmux" -f /dev/null)
 XVFB_PID=
 XVFB2_PID=
 cleanup() {
@@ -40,7 +42,8 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 # Ours: the program /usr/bin/time started in the pane, not another run's of the same name.
-PID=$(pgrep -P "$("${TMUX_CMD[@]}" display -p -t bench '#{pane_pid}')" -x tivrolan-vga)
+PID=$(own_pids_under "$("${TMUX_CMD[@]}" display -p -t bench '#{pane_pid}')" "$PROGRAM" | head -1)
+[ -n "$PID" ] || { echo "program not found" >&2; exit 1; }
 xdotool windowfocus --sync "$WIN"
 wait_for() {
   local deadline=$((SECONDS + 30))

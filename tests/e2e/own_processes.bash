@@ -30,7 +30,7 @@ own_pids_under() {
     up=$pid
     while [ -n "$up" ] && [ "$up" -gt 1 ] && [ "$up" != "$ancestor" ]; do
       stat=
-      { IFS= read -r -d '' stat < "/proc/$up/stat"; } 2>/dev/null
+      { IFS= read -r -d '' stat < "/proc/$up/stat"; } 2>/dev/null || true  # (ends at EOF, not NUL)
       [ -n "$stat" ] || { up=; break; }
       stat=${stat##*) }           # after the command name, which may hold anything
       read -r _ up _ <<<"$stat"   # state, parent
