@@ -41,6 +41,9 @@ class XServer {
     pid_ = fork();
     if (pid_ == 0) {
       close(fds[0]);
+      // Its words on the displays it tries before a free one are no news.
+      const int null = open("/dev/null", O_WRONLY);
+      dup2(null, 2);
       const std::string fd = std::to_string(fds[1]);
       execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
              "-noreset", nullptr);
