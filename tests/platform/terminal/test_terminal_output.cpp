@@ -161,6 +161,16 @@ TEST(TerminalCapabilities, ModesEnteredAndLeft) {
   EXPECT_EQ(CapsFor("vt220", false).features.lineDrawing.on, "\x1b(0");
 }
 
+TEST(TerminalCapabilities, AnAlternateScreenOnlyWithBothWaysInAndOut) {
+  TerminfoEntry e;
+  e.found = true;
+  e.smcup = "\x1b[?1049h";
+  EXPECT_EQ(DecideCapabilities("half", e, nullptr, true).enterScreen, "");
+  e.smcup.clear();
+  e.rmcup = "\x1b[?1049l";
+  EXPECT_EQ(DecideCapabilities("half", e, nullptr, true).leaveScreen, "");
+}
+
 TEST(TerminalCapabilities, ABrokenLineDrawingMapCannotSendControlBytes) {
   TerminfoEntry e;
   e.found = true;

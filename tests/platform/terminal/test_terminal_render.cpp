@@ -500,6 +500,20 @@ TEST(TerminalRender, TypedCharactersFollowTheCursor) {
   EXPECT_EQ(Frame(r, cells, cursor), "\b \b");
 }
 
+TEST(TerminalRender, AShortGapOfTheSameColoursIsWrittenOverNotSkipped) {
+  ScreenRenderer r;
+  Cells cells = Filled('x', 0x1E);
+  Frame(r, cells);
+  cells[static_cast<size_t>(At(9, 0))] = 0x1E41;
+  cells[static_cast<size_t>(At(9, 3))] = 0x1E42;
+  EXPECT_EQ(Frame(r, cells), "\x1b[10HAxxB") << "two cells rewritten cost less than CSI 2 C";
+  // A gap in colours other than those in effect is moved over, not written.
+  cells[static_cast<size_t>(At(11, 1))] = 0x1F78;
+  cells[static_cast<size_t>(At(11, 0))] = 0x1E41;
+  cells[static_cast<size_t>(At(11, 3))] = 0x1E42;
+  EXPECT_EQ(Frame(r, cells), "\n\n\rA\x1b[97mx\x1b[C\x1b[93mB");
+}
+
 TEST(TerminalRender, NothingChangedSendsNothing) {
   ScreenRenderer r;
   Cells cells = Filled(0xB1, 0x17);
