@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -44,42 +45,52 @@ class PipedStdout {
   int fds_[2] = {-1, -1};
 };
 
+// What the test reads from the pipe at each step; checked once standard output is back, so that
+// nothing the test framework prints goes into the pipe.
 TEST(StdoutBlocks, WritesWholeBlocksAndWhatIsLeftAtAFlush) {
-  PipedStdout out;
-  platform::StdoutBlocks blocks;
   std::string sent;
-  for (int i = 0; i < 4095; ++i) {
-    blocks.Put(static_cast<uint8_t>('a' + i % 26));
-    sent.push_back(static_cast<char>('a' + i % 26));
+  std::vector<std::string> seen;
+  {
+    PipedStdout out;
+    platform::StdoutBlocks blocks;
+    for (int i = 0; i < 4095; ++i) {
+      blocks.Put(static_cast<uint8_t>('a' + i % 26));
+      sent.push_back(static_cast<char>('a' + i % 26));
+    }
+    seen.push_back(out.Read());  // not a whole block yet
+    blocks.Put('!');
+    sent.push_back('!');
+    seen.push_back(out.Read());  // the 4096th byte sends the block
+    blocks.Put('\r');
+    blocks.Put('\n');
+    seen.push_back(out.Read());
+    blocks.Flush();
+    seen.push_back(out.Read());
+    blocks.Flush();
+    seen.push_back(out.Read());  // nothing held, nothing written
   }
-  EXPECT_EQ(out.Read(), "") << "not a whole block yet";
-  blocks.Put('!');
-  sent.push_back('!');
-  EXPECT_EQ(out.Read(), sent) << "the 4096th byte sends the block";
-  blocks.Put('\r');
-  blocks.Put('\n');
-  EXPECT_EQ(out.Read(), "");
-  blocks.Flush();
-  EXPECT_EQ(out.Read(), "\r\n");
-  blocks.Flush();
-  EXPECT_EQ(out.Read(), "") << "nothing held, nothing written";
+  EXPECT_EQ(seen, (std::vector<std::string>{"", sent, "", "\r\n", ""}));
 }
 
 // Output with nowhere to go (the reader has gone) is dropped, and the next output goes on.
 TEST(StdoutBlocks, OutputWithNowhereToGoIsLost) {
   signal(SIGPIPE, SIG_IGN);
-  PipedStdout out;
-  platform::StdoutBlocks blocks;
-  out.CloseReader();
-  for (int i = 0; i < 5000; ++i) blocks.Put('x');
-  blocks.Flush();  // the writes fail: the bytes are dropped
-  PipedStdout next;
-  blocks.Flush();
-  EXPECT_EQ(next.Read(), "") << "nothing of the lost output is held back";
-  blocks.Put('o');
-  blocks.Put('k');
-  blocks.Flush();
-  EXPECT_EQ(next.Read(), "ok");
+  std::vector<std::string> seen;
+  {
+    PipedStdout out;
+    platform::StdoutBlocks blocks;
+    out.CloseReader();
+    for (int i = 0; i < 5000; ++i) blocks.Put('x');
+    blocks.Flush();  // the writes fail: the bytes are dropped
+    PipedStdout next;
+    blocks.Flush();
+    seen.push_back(next.Read());  // nothing of the lost output is held back
+    blocks.Put('o');
+    blocks.Put('k');
+    blocks.Flush();
+    seen.push_back(next.Read());
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"", "ok"}));
 }
 
 }  // namespace
