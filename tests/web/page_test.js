@@ -12,9 +12,10 @@ const font = lib.readFont(fontFile);
 
 // While the program waits for a key nothing wakes the page: the PC's timer ticks are delivered
 // when it next wakes, and the blink is the compositor's. Once in a while the page makes its
-// blinking images afresh (every 20 s), which a watch of a few seconds may see once.
+// blinking images afresh (every 20 s: one wake-up to make them, one to show them at a turn of the
+// blink), which a watch of a few seconds may see.
 function wokeNobody(wakes) {
-  return wakes.count <= 1;
+  return wakes.count <= 2;
 }
 
 const failures = [];

@@ -340,55 +340,35 @@ var Module = (() => {
     view.setUint32(8 + data.length, crc32(out.subarray(4, 8 + data.length)));
     return out;
   }
-  // Rows of palette indices (`indices`, width x height bytes) as a zlib stream of stored blocks,
-  // after `skip` bytes left free.
-  function pngPixels(width, height, indices, skip = 0) {
+  // Rows of palette indices (`indices`, width x height bytes) as the zlib stream a PNG holds,
+  // compressed by the browser (off this thread's hands: large runs of one index shrink to little,
+  // which keeps the checksums cheap).
+  async function pngPixels(width, height, indices) {
     const stride = width + 1;
     const raw = new Uint8Array(stride * height);
     for (let y = 0; y < height; ++y) raw.set(indices.subarray(y * width, (y + 1) * width), y * stride + 1);
-    const blocks = Math.max(1, Math.ceil(raw.length / 65535));
-    const out = new Uint8Array(skip + 2 + blocks * 5 + raw.length + 4);
-    out[skip] = 0x78;
-    out[skip + 1] = 0x01;
-    let to = skip + 2;
-    for (let at = 0, block = 0; block < blocks; ++block, at += 65535) {
-      const n = Math.min(65535, raw.length - at);
-      out.set([block === blocks - 1 ? 1 : 0, n & 255, n >> 8, ~n & 255, (~n >> 8) & 255], to);
-      out.set(raw.subarray(at, at + n), to + 5);
-      to += 5 + n;
-    }
-    let a = 1;
-    let b = 0;
-    for (let i = 0; i < raw.length; ++i) {
-      a += raw[i];
-      b += a;
-      if ((i & 1023) === 1023) {
-        a %= 65521;
-        b %= 65521;
-      }
-    }
-    a %= 65521;
-    b %= 65521;
-    out.set([b >> 8, b & 255, a >> 8, a & 255], to);
-    return out;
+    const stream = new Blob([raw]).stream().pipeThrough(new CompressionStream('deflate'));
+    return new Uint8Array(await new Response(stream).arrayBuffer());
   }
 
   // An animated PNG of two frames of palette indices, each shown for `halfMs`, for ever: index 0
   // is transparent, index i the colour palette[i - 1] (0xRRGGBB).
-  function blinkImage(width, height, palette, first, second, halfMs) {
+  async function blinkImage(width, height, palette, first, second, halfMs) {
     const u32 = (v) => [v >>> 24, v >>> 16 & 255, v >>> 8 & 255, v & 255];
     const u16 = (v) => [v >> 8, v & 255];
     const colours = [0, ...palette];
     const control = (seq) => pngChunk('fcTL', new Uint8Array([...u32(seq), ...u32(width), ...u32(height), ...u32(0),
                                                               ...u32(0), ...u16(Math.round(halfMs)), ...u16(1000), 0, 0]));
-    const later = pngPixels(width, height, second, 4);
+    const [earlier, compressed] = await Promise.all([pngPixels(width, height, first), pngPixels(width, height, second)]);
+    const later = new Uint8Array(4 + compressed.length);
     later.set(u32(2), 0);
+    later.set(compressed, 4);
     const parts = [new Uint8Array([137, 80, 78, 71, 13, 10, 26, 10]),
                    pngChunk('IHDR', new Uint8Array([...u32(width), ...u32(height), 8, 3, 0, 0, 0])),
                    pngChunk('PLTE', new Uint8Array(colours.flatMap((v) => [v >> 16 & 255, v >> 8 & 255, v & 255]))),
                    pngChunk('tRNS', new Uint8Array(colours.map((_, i) => (i ? 255 : 0)))),
                    pngChunk('acTL', new Uint8Array([...u32(2), ...u32(0)])),
-                   control(0), pngChunk('IDAT', pngPixels(width, height, first)),
+                   control(0), pngChunk('IDAT', earlier),
                    control(1), pngChunk('fdAT', later),
                    pngChunk('IEND', new Uint8Array(0))];
     return URL.createObjectURL(new Blob(parts, { type: 'image/png' }));
@@ -396,7 +376,7 @@ var Module = (() => {
 
   // The image of the blinking runs over the box that holds them all: nothing over their text in
   // its shown half, their background in the hidden one.
-  function runsImage(runs, textShown, halfMs) {
+  async function runsImage(runs, textShown, halfMs) {
     const left = Math.min(...runs.map((r) => r.col)) * 9;
     const right = Math.max(...runs.map((r) => r.col + r.length)) * 9;
     const top = Math.min(...runs.map((r) => r.row)) * 16;
@@ -413,7 +393,7 @@ var Module = (() => {
     }
     const clear = new Uint8Array(width * height);
     const img = document.createElement('img');
-    img.src = blinkImage(width, height, palette, textShown ? clear : hidden, textShown ? hidden : clear, halfMs);
+    img.src = await blinkImage(width, height, palette, textShown ? clear : hidden, textShown ? hidden : clear, halfMs);
     place(img, left, top, width, height);
     return img;
   }
@@ -422,6 +402,7 @@ var Module = (() => {
   const RESYNC_MS = 20000;
   let blinkTimer = 0;
   let blinkPending = false;  // the images are to be made afresh at the next turn
+  let blinkToken = 0;  // the images being made; a newer layout makes them stale
   let blinkShown = [];  // the images above the canvas
   let blinkWanted = null;  // { cursor, runs, origin, frameMs }
   let cursorImage = null;
@@ -438,47 +419,64 @@ var Module = (() => {
     place(cursorImage, c.col * 9, c.row * 16 + c.first, 9, c.last - c.first + 1);
   }
 
-  // Makes the images afresh, at a turn of the text's blink (16 frames, a turn of the cursor's too).
-  function buildBlink() {
+  // Makes the images afresh and shows them at a turn of the text's blink (16 frames, a turn of the
+  // cursor's too): the first that comes a little after they are asked for, so that they are ready.
+  async function buildBlink() {
     blinkTimer = 0;
-    blinkPending = false;
-    for (const img of blinkShown) {
-      URL.revokeObjectURL(img.src);
-      img.remove();
-    }
-    blinkShown = [];
-    cursorImage = null;
     const w = blinkWanted;
+    const token = ++blinkToken;
     if (!w || ended) return;
-    const frames = Math.round((performance.now() - w.origin) / w.frameMs);
-    const textShown = frames % 32 < 16;
-    const cursorHalf = 8 * w.frameMs;
-    const textHalf = 16 * w.frameMs;
-    if (w.runs.length) blinkShown.push(runsImage(w.runs, textShown, textHalf));
+    const period = 16 * w.frameMs;
+    const turn = Math.ceil((performance.now() + 60 - w.origin) / period);
+    const textShown = turn % 2 === 0;
+    const made = [];
+    let cursor = null;
+    if (w.runs.length) made.push(await runsImage(w.runs, textShown, period));
     if (w.cursor) {
       const c = w.cursor;
       const lines = (c.last - c.first + 1) * 9;
-      cursorImage = document.createElement('img');
-      cursorImage.src = blinkImage(9, c.last - c.first + 1, [c.color], new Uint8Array(lines).fill(1),
-                                   new Uint8Array(lines), cursorHalf);
-      placeCursor(c);
-      blinkShown.push(cursorImage);
+      cursor = document.createElement('img');
+      cursor.src = await blinkImage(9, c.last - c.first + 1, [c.color], new Uint8Array(lines).fill(1),
+                                    new Uint8Array(lines), 8 * w.frameMs);
+      made.push(cursor);
     }
-    for (const img of blinkShown) {
-      img.alt = '';
-      blinkLayer.appendChild(img);
+    // Images not wanted after all are let go once they have loaded.
+    const drop = () => made.forEach((img) => {
+      if (img.complete) URL.revokeObjectURL(img.src);
+      else img.onload = img.onerror = () => URL.revokeObjectURL(img.src);
+    });
+    if (token !== blinkToken || ended) return drop();
+    const wait = turn * period - (performance.now() - w.origin);
+    if (wait < 0) {  // made too slowly for that turn: again, for a later one
+      drop();
+      scheduleBlink(0, true);
+      return undefined;
     }
-    if (blinkShown.length) scheduleBlink(RESYNC_MS, false);
+    blinkTimer = setTimeout(() => {
+      blinkTimer = 0;
+      if (token !== blinkToken || ended) return drop();
+      for (const img of blinkShown) {
+        URL.revokeObjectURL(img.src);
+        img.remove();
+      }
+      blinkPending = false;
+      blinkShown = made;
+      cursorImage = cursor;
+      if (cursor) placeCursor(blinkWanted.cursor);
+      for (const img of made) {
+        img.alt = '';
+        blinkLayer.appendChild(img);
+      }
+      if (made.length) scheduleBlink(RESYNC_MS, false);
+    }, wait);
+    return undefined;
   }
 
-  // The images made afresh at the first turn of the text's blink after `afterMs`.
+  // The images made afresh in `afterMs` (0: now; they show at the next turn of the blink).
   function scheduleBlink(afterMs, pending) {
     clearTimeout(blinkTimer);
     blinkPending = pending;
-    const w = blinkWanted;
-    const at = performance.now() + afterMs - w.origin;
-    const period = 16 * w.frameMs;
-    blinkTimer = setTimeout(buildBlink, Math.max(0, Math.ceil(at / period) * period - (performance.now() - w.origin)));
+    blinkTimer = setTimeout(buildBlink, afterMs);
   }
 
   function readBlink(words, count, origin, frameMs) {
@@ -561,6 +559,7 @@ var Module = (() => {
       cursorImage = null;
       clearTimeout(blinkTimer);
       blinkTimer = 0;
+      ++blinkToken;
       if (c || blinkWanted.runs.length) scheduleBlink(0, true);
     },
 
@@ -605,6 +604,7 @@ var Module = (() => {
       ended = true;
       stats.ended = code;
       clearTimeout(blinkTimer);
+      ++blinkToken;
       for (const img of blinkShown) img.remove();
       if (audio) {
         audio.stop();
