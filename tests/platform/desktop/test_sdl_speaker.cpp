@@ -1,0 +1,101 @@
+// The speaker through SDL's audio, heard through SDL's "disk" driver, which writes what the device
+// plays to a file: nothing is opened before the first sound, the sound is played, and the device
+// goes after a second of silence.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "platform/desktop/sdl_speaker.h"
+
+namespace {
+
+using platform::Event;
+using platform::desktop::SdlSpeaker;
+
+class SdlSpeakerTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    file_ =
+        std::filesystem::temp_directory_path() / ("tivrolan-speaker-" + std::to_string(getpid()) + ".raw");
+    std::filesystem::remove(file_);
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", file_.c_str(), 1);
+    setenv("SDL_DISKAUDIODELAY", "1", 1);  // milliseconds between buffers: no need to wait for real time
+    ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0);
+    idle_ = SDL_RegisterEvents(1);
+  }
+  void TearDown() override {
+    SDL_Quit();
+    std::filesystem::remove(file_);
+  }
+  // The samples written so far (16-bit, mono).
+  std::vector<int16_t> Played() const {
+    std::ifstream in(file_, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<int16_t> samples(bytes.size() / 2);
+    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    return samples;
+  }
+  bool WaitFor(const std::function<bool()>& what) const {
+    for (int i = 0; i < 300; ++i) {
+      if (what()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+  std::filesystem::path file_;
+  uint32_t idle_ = 0;
+};
+
+TEST_F(SdlSpeakerTest, OpensAtTheFirstSoundPlaysItAndLetsGoAfterSilence) {
+  SdlSpeaker speaker(idle_);
+  // Setting up the timer is no sound: nothing is opened for it.
+  speaker.OnEvent(Event{0, Event::Kind::Channel2Mode, 0xB6});
+  speaker.OnEvent(Event{0, Event::Kind::Channel2Load, 1193});  // 1 kHz
+  speaker.OnEvent(Event{0, Event::Kind::SpeakerPort, 0x01});
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(std::filesystem::exists(file_));
+  // The speaker on for a tenth of a second: a square wave at full swing, both ways.
+  speaker.OnEvent(Event{100, Event::Kind::SpeakerPort, 0x03});
+  speaker.OnEvent(Event{100 + platform::kPitHz / 10, Event::Kind::SpeakerPort, 0x01});
+  ASSERT_TRUE(WaitFor([&] { return Played().size() > 48000 / 5; }));
+  const std::vector<int16_t> played = Played();
+  int16_t low = 0, high = 0;
+  for (const int16_t s : played) low = std::min(low, s), high = std::max(high, s);
+  EXPECT_GT(high, 8000);
+  EXPECT_LT(low, -8000);
+  // After a second of silence the device is let go: the speaker posts its event for that, and the
+  // file stops growing once it has gone.
+  SDL_Event e{};
+  ASSERT_TRUE(WaitFor([&] {
+    SDL_PumpEvents();
+    return SDL_PeepEvents(&e, 1, SDL_GETEVENT, idle_, idle_) == 1;
+  }));
+  speaker.LetGoIfIdle();
+  const size_t after = Played().size();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(Played().size(), after);
+}
+
+TEST_F(SdlSpeakerTest, NoDeviceMeansSilenceNotTrouble) {
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  SdlSpeaker speaker(idle_);
+  speaker.OnEvent(Event{0, Event::Kind::Channel2Load, 1193});
+  speaker.OnEvent(Event{0, Event::Kind::SpeakerPort, 0x03});
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  speaker.OnEvent(Event{1000, Event::Kind::SpeakerPort, 0x00});
+  speaker.OnEvent(Event{2000, Event::Kind::SpeakerPort, 0x03});  // tried once, not again
+  speaker.LetGoIfIdle();
+  EXPECT_FALSE(std::filesystem::exists(file_));
+}
+
+}  // namespace
