@@ -286,4 +286,34 @@ TEST(TerminalMachine, ABackgroundJobWaitsForTheTerminalUnlessBothEndsAreRedirect
   }
 }
 
+TEST(TerminalMachine, WithoutATerminalRedirectedInputEndsTheWait) {
+  int in[2];
+  ASSERT_EQ(pipe(in), 0);
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setsid();  // no terminal at all
+    const int null = open("/dev/null", O_RDWR);
+    dup2(in[0], 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    close(in[1]);
+    auto machine = platform::MakeTerminalMachine();
+    machine->Idle();  // returns once standard input has something: it is never left unread
+    _exit(0);
+  }
+  close(in[0]);
+  usleep(100000);
+  ASSERT_EQ(write(in[1], "1\n", 2), 2);
+  int status = 0;
+  for (int i = 0; i < 100 && waitpid(pid, &status, WNOHANG) == 0; ++i) usleep(20000);
+  if (waitpid(pid, &status, WNOHANG) == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    ADD_FAILURE() << "the wait did not end when input came";
+  }
+  close(in[1]);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
 }  // namespace
