@@ -168,6 +168,21 @@ struct Oversleeping : platform::Machine {
   void RingBell() override {}
 };
 
+// A machine as made, before its front end says otherwise (the page never does): standard input
+// and output are the console's, DOS 6.22, the date of 14 March 1990.
+TEST(Machine, PowerOnState) {
+  Oversleeping m;
+  EXPECT_FALSE(m.StdinRedirected());
+  EXPECT_FALSE(m.StdoutRedirected());
+  EXPECT_EQ(m.DosVersion(), 0x0616);
+  EXPECT_EQ(m.GetDate().year, 1990);
+  EXPECT_EQ(m.GetDate().month, 3);
+  EXPECT_EQ(m.GetDate().day, 14);
+  EXPECT_EQ(m.GetDate().weekday, 3);
+  EXPECT_EQ(m.VideoBase(), platform::kColorVideo);
+  EXPECT_EQ(m.PeekWord(platform::kBiosData + platform::bda::kColumns), 80);
+}
+
 // "Far past" is more than 64 timer periods after the planned moment: up to that every tick is
 // delivered, beyond it only the latest, also when the wake was planned before the first tick.
 TEST(Machine, AWakeMoreThanSixtyFourPeriodsLateIsAStop) {
