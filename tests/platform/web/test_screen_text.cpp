@@ -162,6 +162,19 @@ TEST(Announcer, AFrameInOtherColoursIsNotNews) {
   EXPECT_EQ(reader.Settle(screen.s), "");
 }
 
+// A question with the cursor at the start of its row, answered and asked again: what stands apart
+// from the first screen is said again.
+TEST(Announcer, AskedAgainWithTheCursorAtTheRowsStart) {
+  Screen screen;
+  Announcer reader;
+  reader.Settle(screen.s);
+  screen.Put(10, 0, "Report", 0x07);
+  screen.Cursor(11, 0);
+  EXPECT_EQ(reader.Settle(screen.s), "Report");
+  EXPECT_EQ(reader.Settle(screen.s), "");
+  EXPECT_EQ(reader.Settle(screen.s, true), "Report");
+}
+
 TEST(Announcer, AReportPrintedOnTheScreen) {
   Screen screen;
   Announcer reader;

@@ -128,6 +128,7 @@ TEST(BrowserKeys, KeyWords) {
       {"AudioVolumeUp", "AudioVolumeUp", 0, -1},
       {"KeyE", "\xE2\x82\xAC", mod::kAltGraph, -1},  // the euro sign: not in code page 437
       {"KeyA", "Dead", 0, -1},
+      {"", "", 0, -1},  // no key at all
   };
   for (const KeyCase& c : cases) {
     SCOPED_TRACE(std::string(c.code) + " / " + c.key + " / " + std::to_string(c.mods));
