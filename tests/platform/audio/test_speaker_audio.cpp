@@ -264,6 +264,20 @@ TEST(SpeakerAudioTest, AnErrorPastRecoveryEndsTheSoundQuietly) {
   }
 }
 
+// Without the ALSA library there is no sound and nothing else changes: the run goes on quietly.
+TEST(SpeakerAudioTest, NoAlsaLibraryIsNoSound) {
+  testing::internal::CaptureStderr();
+  {
+    std::unique_ptr<platform::SpeakerSink> sink =
+        platform::OpenSpeakerAudio("default", "libtivrolan-no-such-library.so.2");
+    for (const Event& e : Tone(0, 1193, platform::ClocksFromMs(100))) sink->OnEvent(e);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (const Event& e : Tone(platform::ClocksFromMs(200), 1193, platform::ClocksFromMs(100)))
+      sink->OnEvent(e);
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
 // Where the device cannot be opened, ALSA's own complaints are not printed.
 TEST(SpeakerAudioTest, NoDevicePrintsNothing) {
   RecordingDevice device;
