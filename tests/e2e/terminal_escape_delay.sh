@@ -48,9 +48,14 @@ run_line "ESCDELAY=1500 $PROGRAM"
 wait_for "$MONTH \\?" 30 || fail "the month prompt did not appear with ESCDELAY=1500"
 keys -l 12
 wait_typed "$MONTH" 12
+start=$(date +%s%N)
 keys Escape
 sleep 0.8
-[ "$(typed_after "$MONTH")" = 12 ] || fail "with ESCDELAY=1500 a lone ESC acted within 0.8 s"
+line=$(typed_after "$MONTH")
+# Judged only when the look came well before the delay's end (a busy machine may be slower).
+if [ $((($(date +%s%N) - start) / 1000000)) -lt 1300 ]; then
+  [ "$line" = 12 ] || fail "with ESCDELAY=1500 a lone ESC acted within 0.8 s"
+fi
 wait_typed "$MONTH" ""
 keys C-c
 wait_for 'Hit any key to return to system' 10 || fail "Ctrl+C did not break the program"

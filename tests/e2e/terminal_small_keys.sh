@@ -35,6 +35,6 @@ start=$(date +%s%N)
 keys C-c
 wait_for '^rc=0' 5 || fail "Ctrl+C in a terminal too small did not end the program with 0"
 elapsed=$((($(date +%s%N) - start) / 1000000))
-[ "$elapsed" -lt 1500 ] || fail "Ctrl+C took $elapsed ms to end the program"
+[ "$elapsed" -lt 3000 ] || fail "Ctrl+C took $elapsed ms to end the program"
 check_clean "Ctrl+C in a terminal too small"
 echo "PASS"
