@@ -181,6 +181,8 @@ TEST(Machine, PowerOnState) {
   EXPECT_EQ(m.GetDate().weekday, 3);
   EXPECT_EQ(m.VideoBase(), platform::kColorVideo);
   EXPECT_EQ(m.PeekWord(platform::kBiosData + platform::bda::kColumns), 80);
+  EXPECT_EQ(m.Peek(platform::kBiosData + platform::bda::kVideoMode), 3);
+  EXPECT_EQ(m.Screen().cursor, (platform::Cursor{true, 0, 0, 13, 14, false}));
 }
 
 // "Far past" is more than 64 timer periods after the planned moment: up to that every tick is

@@ -115,6 +115,8 @@ TEST(VgaFont, GlyphsSitInTheCellAsInTheVgaRom) {
   }
   EXPECT_EQ(vga::GlyphRow('A', -1), 0);
   EXPECT_EQ(vga::GlyphRow('A', 16), 0);
+  EXPECT_EQ(vga::GlyphRow(0xDC, -1), 0) << "not the full block's last row";
+  EXPECT_EQ(vga::GlyphRow(0xDA, 16), 0) << "not the full block's first row";
 }
 
 TEST(VgaPalette, TheSixteenTextColours) {
@@ -249,6 +251,20 @@ TEST(VgaRenderer, DrawSaysWhetherAnythingChanged) {
   r.Invalidate();
   EXPECT_TRUE(r.Draw(m, At(2 * kTextOff)));
   EXPECT_FALSE(r.Draw(m, At(2 * kTextOff)));
+}
+
+// A blinking character under the cursor hides with the text phase even where no picture was
+// drawn in between (the cursor shown at both looks, on the odd first line of the underline).
+TEST(VgaCursor, BlinkingTextUnderTheCursorHidesAtTheNextLook) {
+  HeadlessMachine m;
+  m.SetCursor(3, 3);
+  m.SetCursorShape(6, 7);  // lines 13-14
+  PutCell(m, 3, 3, 'W', 0x9E);
+  vga::Renderer r;
+  r.Draw(m, At(0));
+  EXPECT_EQ(CellPicture(r, 3, 3, Rgb(14), Rgb(1)), GlyphPicture('W', true, 13, 14));
+  r.Draw(m, At(kTextOff));
+  EXPECT_EQ(CellPicture(r, 3, 3, Rgb(14), Rgb(1)), GlyphPicture('W', false, 13, 14));
 }
 
 TEST(VgaCursor, DrawnInTheForegroundOnItsLinesAndBlinking) {
