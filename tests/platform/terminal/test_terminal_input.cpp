@@ -116,6 +116,7 @@ TEST(TerminalInput, SequencesBecomeBiosKeyWords) {
        {key::kRight, key::kUp, key::kPgUp, key::kPgDn, key::kEnd, key::kIns}},
       {"\x1b[57417u\x1b[57420;5u\x1b[57426;3u\x1b[57423u", {key::kLeft, 0x9100, 0xA300, key::kHome}},
       {"\x1b[57376u\x1b[57427u\x1b[57358u\x1b[1114112u", {}},
+      {"\x1b[u\x1b[;5u\x1b[27;5;~\x1b[27;5~", {}},  // no code given: no key
       // UTF-8 characters that code page 437 has, and ones it has not
       {"é", {0x0082}},
       {"░▒▓█", {0x00B0, 0x00B1, 0x00B2, 0x00DB}},
