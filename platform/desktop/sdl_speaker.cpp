@@ -16,21 +16,21 @@ constexpr int kBufferSamples = 1024;  // about 21 ms at 48 kHz, the size SDL is 
 // quiet where there is no sound. SDL loads the same libasound, so this reaches it.
 void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
 
-// A thread with every signal blocked: signals are the program's thread's business (SIGINT and
-// SIGTERM end the run there), and SDL's device thread, started from it, inherits the mask.
-template <typename F>
-std::thread StartQuietThread(F f) {
+// An SDL thread (whose per-thread state SDL frees when it ends) with every signal blocked: signals
+// are the program's thread's business (SIGINT and SIGTERM end the run there), and SDL's device
+// thread, started from it, inherits the mask.
+SDL_Thread* StartQuietThread(SDL_ThreadFunction f, void* data) {
   sigset_t all, old;
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &old);
-  std::thread thread(std::move(f));
+  SDL_Thread* thread = SDL_CreateThread(f, "speaker open", data);
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
   return thread;
 }
 }  // namespace
 
 SdlSpeaker::~SdlSpeaker() {
-  if (opener_.joinable()) opener_.join();
+  Join();
   CloseDevice();
 }
 
@@ -78,6 +78,11 @@ void SdlSpeaker::Open() {
   SDL_PauseAudioDevice(device, 0);
 }
 
+void SdlSpeaker::Join() {
+  if (opener_) SDL_WaitThread(opener_, nullptr);
+  opener_ = nullptr;
+}
+
 void SdlSpeaker::CloseDevice() {
   if (device_ == 0) return;
   SDL_CloseAudioDevice(device_);
@@ -104,9 +109,18 @@ void SdlSpeaker::OnEvent(const Event& event) {
       early_.push_back(event);
       // What only sets up the timer or switches the speaker off waits for a sound to go with.
       if (state_ == State::Closed && event.kind == Event::Kind::SpeakerPort && (event.value & 2)) {
-        if (opener_.joinable()) opener_.join();  // the last opening, long finished
+        Join();  // the last opening, long finished
         state_ = State::Opening;
-        opener_ = StartQuietThread([this] { Open(); });
+        opener_ = StartQuietThread(
+            [](void* self) {
+              static_cast<SdlSpeaker*>(self)->Open();
+              return 0;
+            },
+            this);
+        if (!opener_) {
+          state_ = State::Failed;  // no thread to open it on: no sound
+          early_.clear();
+        }
       }
       return;
   }

@@ -16,7 +16,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "platform/audio/audio_synth.h"
@@ -44,12 +43,13 @@ class SdlSpeaker {
  private:
   enum class State { Closed, Opening, Open, Failed };
   void Open();  // the opening thread's
+  void Join();  // the opening thread, when there is one
   void CloseDevice();
   static void Fill(void* self, Uint8* stream, int bytes);
 
   const uint32_t idleEvent_;
   SDL_AudioDeviceID device_ = 0;
-  std::thread opener_;
+  SDL_Thread* opener_ = nullptr;
 
   std::mutex mutex_;  // between the program's thread, the opening one and the device's
   State state_ = State::Closed;

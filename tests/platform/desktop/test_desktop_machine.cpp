@@ -9,6 +9,7 @@
 #include <X11/Xutil.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -41,8 +42,12 @@ class XServer {
     pid_ = fork();
     if (pid_ == 0) {
       close(fds[0]);
-      // Its words on the displays it tries before a free one are no news.
-      const int null = open("/dev/null", O_WRONLY);
+      // Its words on the displays it tries before a free one are no news, and it keeps no pipe of
+      // the test runner's open; it ends with the test process, however that ends.
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
+      const int null = open("/dev/null", O_RDWR);
+      dup2(null, 0);
+      dup2(null, 1);
       dup2(null, 2);
       const std::string fd = std::to_string(fds[1]);
       execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
@@ -124,7 +129,7 @@ class DesktopMachineTest : public testing::Test {
   }
 };
 
-// The window as the X server has it: its name, place and pixels.
+// The program's windows as the X server has them: name, place and pixels.
 struct XWindowShot {
   std::string name;
   int x = 0, y = 0, w = 0, h = 0;
@@ -141,8 +146,8 @@ std::vector<XWindowShot> Windows() {
   for (unsigned i = 0; i < n; ++i) {
     char* name = nullptr;
     XWindowAttributes a{};
-    if (!XFetchName(d, children[i], &name) || !name || !XGetWindowAttributes(d, children[i], &a) ||
-        a.map_state != IsViewable) {
+    if (!XFetchName(d, children[i], &name) || !name || std::string(name).rfind("Tivrolan", 0) != 0 ||
+        !XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable) {
       if (name) XFree(name);
       continue;
     }
