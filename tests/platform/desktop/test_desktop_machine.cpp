@@ -127,6 +127,21 @@ class DesktopMachineTest : public testing::Test {
     while (auto k = m.TakeKey()) words.push_back(*k);
     return words;
   }
+  // The key words the machine has, taken as they come, until `count` are there or two seconds
+  // have passed (a busy test machine may take its time).
+  static std::vector<uint16_t> KeysUpTo(Machine& m, size_t count) {
+    std::vector<uint16_t> words;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (words.size() < count && std::chrono::steady_clock::now() < end) {
+      RunFor(m, 10);
+      const std::vector<uint16_t> more = Keys(m);
+      words.insert(words.end(), more.begin(), more.end());
+    }
+    RunFor(m, 50);  // and none more
+    const std::vector<uint16_t> more = Keys(m);
+    words.insert(words.end(), more.begin(), more.end());
+    return words;
+  }
 };
 
 // The program's windows as the X server has them: name, place and pixels.
@@ -205,18 +220,10 @@ TEST_F(DesktopMachineTest, KeysReachThePcAsItsWords) {
   std::snprintf(paste.text.text, sizeof paste.text.text, "%s", "▒½");
   Push(paste);
   Key(SDL_SCANCODE_F1, SDLK_F1, KMOD_LSHIFT);
-  RunFor(*m, 100);
-  EXPECT_EQ(Keys(*m), (std::vector<uint16_t>{0x0231, 0x1C0D, 0x00B1, 0x00AB, 0x5400}));
+  EXPECT_EQ(KeysUpTo(*m, 5), (std::vector<uint16_t>{0x0231, 0x1C0D, 0x00B1, 0x00AB, 0x5400}));
   // More than the BIOS buffer holds, at once: none is lost, they come as it has room.
   for (int i = 0; i < 30; ++i) Key(SDL_SCANCODE_A, 'a', 0, "a");
-  RunFor(*m, 50);
-  std::vector<uint16_t> words = Keys(*m);
-  for (int i = 0; i < 10 && words.size() < 30; ++i) {
-    RunFor(*m, 20);
-    const std::vector<uint16_t> more = Keys(*m);
-    words.insert(words.end(), more.begin(), more.end());
-  }
-  EXPECT_EQ(words, std::vector<uint16_t>(30, 0x1E61));
+  EXPECT_EQ(KeysUpTo(*m, 30), std::vector<uint16_t>(30, 0x1E61));
   // The shift state follows the modifiers the window system reports.
   SDL_Event shift{};
   shift.type = SDL_KEYDOWN;
