@@ -22,6 +22,8 @@ TEST(Overlay, TheLineLiesAcrossThePicturesFootInTheLargestFontThatHoldsIt) {
   l = LayOutOverlay({240, 140, 1440, 800}, path);
   EXPECT_EQ(l.band, (Rect{240, 908, 1440, 32}));
   EXPECT_EQ(l.scale, 2);
+  // 78 characters and the margins fill 1440 pixels at 2x exactly.
+  EXPECT_EQ(LayOutOverlay({0, 0, 1440, 800}, std::string(78, 'x')).scale, 2);
   // 80 characters with their margins need 738 pixels: not at 2x in 1440, at 1x.
   const std::string long80(80, 'x');
   l = LayOutOverlay({0, 0, 1440, 800}, long80);

@@ -155,6 +155,15 @@ TEST(PcKeyboard, PastedCharactersOfCodePage437Arrive) {
   kb.Text("▒═½é", out);
   kb.Flush(out);
   EXPECT_EQ(Describe(out), "00B1 00CD 00AB 0082");
+  // A malformed byte stands for nothing; the text goes on after it.
+  out.clear();
+  kb.Text(
+      "\xff"
+      "1"
+      "\xe2\x96",
+      out);
+  kb.Flush(out);
+  EXPECT_EQ(Describe(out), "0231");
   // After a key that types nothing (ENTER), in a later batch of events.
   out.clear();
   kb.KeyDown(SDL_SCANCODE_RETURN, SDLK_RETURN, 0, out);
