@@ -75,6 +75,16 @@ TEST(Announcer, TheFirstScreenSaysOnlyTheQuestion) {
   EXPECT_EQ(reader.Settle(screen.s), "") << "nothing changed";
 }
 
+// An answer that fills its field to the frame leaves the cursor on the frame: the question is still
+// the one before it.
+TEST(Announcer, TheCursorOnTheFrameAfterAFullField) {
+  Screen screen;
+  screen.Put(6, 65, "12345");
+  screen.Cursor(6, 70);
+  Announcer reader;
+  EXPECT_EQ(reader.Settle(screen.s), "Enter a month number ? 12345");
+}
+
 TEST(Announcer, EditingTheAnswerIsNotNews) {
   Screen screen;
   Announcer reader;
