@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -63,6 +64,7 @@ PtyRun OnPty(const std::function<int(int slave)>& body, Attach attach = Attach::
   }
   close(slave);
   fcntl(master, F_SETFL, O_NONBLOCK);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   for (;;) {
     pollfd p{master, POLLIN, 0};
     poll(&p, 1, 20);
@@ -70,6 +72,13 @@ PtyRun OnPty(const std::function<int(int slave)>& body, Attach attach = Attach::
     ssize_t n;
     while ((n = read(master, buf, sizeof buf)) > 0) run.output.append(buf, static_cast<size_t>(n));
     if (waitpid(pid, &run.status, WNOHANG) == pid) break;
+    // A child that never ends (a fault that loops) is not left behind in its own session.
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &run.status, 0);
+      ADD_FAILURE() << "the child did not end";
+      break;
+    }
   }
   char buf[4096];
   ssize_t n;
