@@ -59,6 +59,7 @@ TEST(RowsText, TheRowsWithFramesAsBlanks) {
   EXPECT_EQ(text.substr(0, text.find('\n')),
             "\xC3\xBC"
             "ber");
+  EXPECT_EQ(text.substr(text.find('\n') + 1, 6), "\xC2\xBB  \xCE\xB1") << "the shades B0h and DFh as blanks";
   // The window's frame lines are blank, its question stands where it is, trailing blanks go.
   std::string row6 = text;
   for (int i = 0; i < 6; ++i) row6 = row6.substr(row6.find('\n') + 1);
