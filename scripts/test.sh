@@ -11,7 +11,11 @@ ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 preset=${1:-release}
 cmake --preset "$preset" -DTIVROLAN_TESTS=ON >/dev/null
 cmake --build --preset "$preset"
-ctest --preset "$preset"
+# The end-to-end runs time what they see; more of them at once than the machine has processors
+# starves them, so the parallel level follows the processors (at most the preset's eight).
+jobs=$(nproc 2>/dev/null || echo 2)
+[ "$jobs" -gt 8 ] && jobs=8
+ctest --preset "$preset" -j "$jobs"
 if [ "$preset" = release ]; then
   bash tests/web/run.sh
 fi

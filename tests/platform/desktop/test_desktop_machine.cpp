@@ -349,15 +349,25 @@ TEST_F(DesktopMachineTest, TheBellRingsOnTheDesktop) {
   {
     auto m = MakeDesktopMachine();
     platform::MachineScope scope(*m);
+    // A loaded machine may take a while to pass the bell on: wait for the count, then a little
+    // more so that one bell too many shows as well.
+    auto bellsAfter = [&](int wanted) {
+      int n = 0;
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+      while (n < wanted && std::chrono::steady_clock::now() < end) {
+        RunFor(*m, 20);
+        n += bells();
+      }
+      RunFor(*m, 50);
+      return n + bells();
+    };
     RunFor(*m, 50);
     m->Bell();
-    RunFor(*m, 50);
-    EXPECT_EQ(bells(), 1);
+    EXPECT_EQ(bellsAfter(1), 1);
     Key(SDL_SCANCODE_F13, SDLK_F13);
     Key(SDL_SCANCODE_A, 'a', 0, "a");
     Key(SDL_SCANCODE_AUDIOPLAY, SDLK_AUDIOPLAY);
-    RunFor(*m, 100);
-    EXPECT_EQ(bells(), 2);
+    EXPECT_EQ(bellsAfter(2), 2);
     EXPECT_EQ(Keys(*m), std::vector<uint16_t>{0x1E61});
   }
   XCloseDisplay(d);
