@@ -4,55 +4,24 @@
 
 namespace apps {
 
-cli::Program VgaProgram(platform::DesktopOptions& options) {
-  cli::Program p;
-  p.name = "tivrolan-vga";
-  p.version = TIVROLAN_VERSION;
-  p.summary = "the Tivrolan calendar on an emulated PC, in a window as a VGA showed it";
-  p.description = std::string(kCommonDescription) +
-                  "tivrolan-vga`\n\n"
-                  "The window shows text mode 3 exactly as a VGA drew it: 720 x 400 pixels, 80 x 25 "
-                  "cells of 9 x 16 in the IBM VGA font, the VGA's 16 colours, blinking text and the "
-                  "hardware cursor at the VGA's rates. It opens at the largest whole multiple of 720 x "
-                  "400 that fits the screen and can be resized; the picture keeps whole multiples with "
-                  "black borders round it (with --fill it fills the window). The keyboard is a PC "
-                  "keyboard: every key gives the scan code and character a PC gives, the characters "
-                  "from the keyboard layout; a key the PC has no counterpart for rings the bell. The "
-                  "speaker plays through the desktop's sound. Closing the window ends the program at "
-                  "once, with exit status 0.";
-  p.options = {
-      {"scale", 0, "N",
-       "Open the window at N times 720 x 400 (1 to 99); a scale larger than the screen's usable "
-       "area is brought down to the largest that fits, with one line on standard error. Without it "
-       "the window opens at the largest whole multiple that fits.",
-       [&options](std::string_view value) -> std::string {
-         int n = 0;
-         const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
-         if (value.empty() || value[0] == '-' || value[0] == '+' || end != value.data() + value.size() ||
-             ec == std::errc::invalid_argument)
-           return "not a whole number (give one from 1 to " + std::to_string(kMaxScale) + ")";
-         if (ec == std::errc::result_out_of_range || n < 1 || n > kMaxScale)
-           return "out of range (1 to " + std::to_string(kMaxScale) + ")";
-         options.scale = n;
-         return "";
-       }},
-      {"aspect", 0, "4:3",
-       "Stretch the rows to a 4:3 picture, as a VGA monitor showed mode 3. Without it every pixel "
-       "is square (a 9:5 picture).",
-       [&options](std::string_view value) -> std::string {
-         if (value != "4:3") return "the one aspect there is is 4:3";
-         options.aspect43 = true;
-         return "";
-       }},
-      {"fill", 0, "",
-       "Draw the picture as large as the window allows, keeping its proportions, instead of in "
-       "whole multiples: where whole multiples leave much of the screen unused (a quarter of a "
-       "1920 x 1080 one). Edges between two pixels share their colours, so the picture stays sharp.",
-       [&options](std::string_view) -> std::string {
-         options.fill = true;
-         return "";
-       }},
-  };
+namespace {
+
+// The value of --scale: a whole number from 1 to kMaxScale, written plainly. What is wrong with it
+// otherwise, or an empty text once `scale` holds it.
+std::string ParseScale(std::string_view value, int& scale) {
+  int n = 0;
+  const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
+  if (value.empty() || value[0] == '-' || value[0] == '+' || end != value.data() + value.size() ||
+      ec == std::errc::invalid_argument)
+    return "not a whole number (give one from 1 to " + std::to_string(kMaxScale) + ")";
+  if (ec == std::errc::result_out_of_range || n < 1 || n > kMaxScale)
+    return "out of range (1 to " + std::to_string(kMaxScale) + ")";
+  scale = n;
+  return "";
+}
+
+// The window's keys, environment, files and bugs, after the options.
+void AddVgaSections(cli::Program& p) {
   cli::Section keys{"keys", "", CalendarKeys(), true};
   keys.entries.push_back({"Ctrl+C, Ctrl+Pause",
                           "At a prompt, break (the PC's Ctrl+Break): \"*Break*\" "
@@ -99,6 +68,50 @@ cli::Program VgaProgram(platform::DesktopOptions& options) {
        "same). Report bugs to the project's issue tracker.",
        {},
        false});
+}
+
+}  // namespace
+
+cli::Program VgaProgram(platform::DesktopOptions& options) {
+  cli::Program p;
+  p.name = "tivrolan-vga";
+  p.version = TIVROLAN_VERSION;
+  p.summary = "the Tivrolan calendar on an emulated PC, in a window as a VGA showed it";
+  p.description = std::string(kCommonDescription) +
+                  "tivrolan-vga`\n\n"
+                  "The window shows text mode 3 exactly as a VGA drew it: 720 x 400 pixels, 80 x 25 "
+                  "cells of 9 x 16 in the IBM VGA font, the VGA's 16 colours, blinking text and the "
+                  "hardware cursor at the VGA's rates. It opens at the largest whole multiple of 720 x "
+                  "400 that fits the screen and can be resized; the picture keeps whole multiples with "
+                  "black borders round it (with --fill it fills the window). The keyboard is a PC "
+                  "keyboard: every key gives the scan code and character a PC gives, the characters "
+                  "from the keyboard layout; a key the PC has no counterpart for rings the bell. The "
+                  "speaker plays through the desktop's sound. Closing the window ends the program at "
+                  "once, with exit status 0.";
+  p.options = {
+      {"scale", 0, "N",
+       "Open the window at N times 720 x 400 (1 to 99); a scale larger than the screen's usable "
+       "area is brought down to the largest that fits, with one line on standard error. Without it "
+       "the window opens at the largest whole multiple that fits.",
+       [&options](std::string_view value) { return ParseScale(value, options.scale); }},
+      {"aspect", 0, "4:3",
+       "Stretch the rows to a 4:3 picture, as a VGA monitor showed mode 3. Without it every pixel "
+       "is square (a 9:5 picture).",
+       [&options](std::string_view value) -> std::string {
+         if (value != "4:3") return "the one aspect there is is 4:3";
+         options.aspect43 = true;
+         return "";
+       }},
+      {"fill", 0, "",
+       "Draw the picture as large as the window allows, keeping its proportions, instead of in "
+       "whole multiples: where whole multiples leave much of the screen unused (a quarter of a "
+       "1920 x 1080 one). Edges between two pixels share their colours, so the picture stays sharp.",
+       [&options](std::string_view) -> std::string {
+         options.fill = true;
+         return "";
+       }},
+  };
+  AddVgaSections(p);
   p.seeAlso = {"tivrolan(1)"};
   // The font is compiled into this program: its credit goes with it.
   p.credits = std::string(kCopyright) +
