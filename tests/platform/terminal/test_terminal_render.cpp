@@ -601,4 +601,85 @@ TEST(TerminalRender, LargeFramesUseSynchronizedOutputOrHideTheCursor) {
   EXPECT_GT(out.size(), 2000u);
 }
 
+TEST(TerminalRender, AMoveFromTheTopLeftCornerRewritesTheCellsOnTheWay) {
+  // The cursor left in the very first cell is a known position like any other.
+  ScreenRenderer r;
+  Cells cells = Filled('x', 0x1E);
+  Frame(r, cells, At(0, 0, false));
+  cells[2] = 0x1E41;
+  EXPECT_EQ(Frame(r, cells, At(0, 0, false)), "xxA\r");
+}
+
+TEST(TerminalRender, ARepeatWeighsOnlyItsOwnRun) {
+  // A changed cell of another glyph right after the run is not part of what the repeat saves:
+  // five glyphs still go out as they are, and the next one after them.
+  ScreenRenderer r;
+  r.SetFeatures(FeaturesFor("xterm-256color"));
+  Cells cells = Filled(' ', 0x1E);
+  Frame(r, cells);
+  std::fill(cells.begin() + At(3, 10), cells.begin() + At(3, 15), 0x1E2D);
+  cells[static_cast<size_t>(At(3, 15))] = 0x1E41;
+  EXPECT_EQ(Frame(r, cells), "\x1b[4;11H\x1b[93m-----A");
+}
+
+TEST(TerminalRender, TheCellAfterAnEraseToTheRowEndIsDrawnToo) {
+  ScreenRenderer r;
+  r.SetFeatures(FeaturesFor("xterm-256color"));
+  Cells cells = Filled('x', 0x1E);
+  VirtualTerminal vt;
+  vt.Feed(Frame(r, cells));
+  std::fill(cells.begin() + At(4, 76), cells.begin() + At(5, 0), 0x1E20);
+  cells[static_cast<size_t>(At(5, 0))] = 0x1E41;
+  const std::string out = Frame(r, cells);
+  vt.Feed(out);
+  EXPECT_NE(out.find("\x1b[K"), std::string::npos) << "the row's end is erased";
+  EXPECT_EQ(vt.glyph[static_cast<size_t>(At(4, 79))], " ");
+  EXPECT_EQ(vt.glyph[static_cast<size_t>(At(5, 0))], "A");
+  EXPECT_EQ(vt.glyph[static_cast<size_t>(At(5, 1))], "x");
+}
+
+TEST(TerminalRender, TheScreenIsClearedFirstOnlyWhenMoreThanAQuarterOfItIsOneBlank) {
+  // Every row ends in blanks: erased row by row, or cleared once and the glyphs written (shorter by
+  // far). A clear is only tried when the commonest blank covers more than a quarter of the screen (500
+  // cells).
+  for (const int blanksPerRow : {20, 21}) {
+    ScreenRenderer r;
+    r.SetFeatures(FeaturesFor("xterm-256color"));
+    VirtualTerminal vt;
+    Cells cells = Filled(0xB2, 0x17);
+    vt.Feed(Frame(r, cells, At(0, 0, false)));
+    for (int row = 0; row < 25; ++row)
+      for (int col = 0; col < 80; ++col)
+        cells[static_cast<size_t>(At(row, col))] = col < 80 - blanksPerRow ? 0x1741 : 0x1720;
+    const std::string out = Frame(r, cells, At(0, 0, false));
+    vt.Feed(out);
+    size_t lineErases = 0;
+    for (size_t at = out.find("\x1b[K"); at != std::string::npos; at = out.find("\x1b[K", at + 1))
+      ++lineErases;
+    // The last row's blanks run to the screen's end either way: one erase of the display.
+    EXPECT_EQ(lineErases, blanksPerRow == 20 ? 24u : 0u) << blanksPerRow;
+    for (int i = 0; i < kCells; ++i)
+      ASSERT_EQ(vt.glyph[static_cast<size_t>(i)], i % 80 < 80 - blanksPerRow ? "A" : " ")
+          << blanksPerRow << " " << i;
+  }
+}
+
+TEST(TerminalRender, AShorterTerminalCountsOnlyItsOwnRows) {
+  // On 24 rows, after a frame that cleared the whole screen, the rows below the terminal's are no
+  // change: eight cells still leave the cursor shown.
+  ScreenRenderer r;
+  r.SetFeatures(FeaturesFor("xterm-256color"));
+  r.SetRows(24);
+  Cells cells = Filled(0xB2, 0x17);
+  const Cursor cursor = At(2, 2, false);
+  Frame(r, cells, cursor);
+  cells = Filled(' ', 0x17);
+  for (int row = 0; row < 24; ++row) cells[static_cast<size_t>(At(row, 0))] = 0x1741;
+  ASSERT_NE(Frame(r, cells, cursor).find("\x1b[J"), std::string::npos) << "the screen is cleared";
+  for (int k = 0; k < 8; ++k) cells[static_cast<size_t>(At(5 + k, 7))] = 0x1742;
+  const std::string out = Frame(r, cells, cursor);
+  EXPECT_EQ(out.find("\x1b[?25l"), std::string::npos) << out;
+  EXPECT_EQ(Frame(r, cells, cursor), "");
+}
+
 }  // namespace
