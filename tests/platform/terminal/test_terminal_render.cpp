@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cctype>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "platform/pc/cp437.h"
 #include "platform/terminal/capabilities.h"
@@ -680,6 +682,59 @@ TEST(TerminalRender, AShorterTerminalCountsOnlyItsOwnRows) {
   const std::string out = Frame(r, cells, cursor);
   EXPECT_EQ(out.find("\x1b[?25l"), std::string::npos) << out;
   EXPECT_EQ(Frame(r, cells, cursor), "");
+}
+
+// The colour sequences (CSI ... m) in out, as their parameter lists.
+std::vector<std::string> Sgrs(const std::string& out) {
+  std::vector<std::string> sgrs;
+  for (size_t at = out.find("\x1b["); at != std::string::npos; at = out.find("\x1b[", at + 1)) {
+    size_t end = at + 2;
+    while (end < out.size() && (std::isdigit(static_cast<unsigned char>(out[end])) || out[end] == ';')) ++end;
+    if (end < out.size() && out[end] == 'm') sgrs.push_back(out.substr(at + 2, end - at - 2));
+  }
+  return sgrs;
+}
+
+TEST(TerminalRender, ALargeFrameMayGoOutColourByColourOrBackgroundByBackground) {
+  ScreenRenderer r;
+  r.SetFeatures(FeaturesFor("xterm-256color"));
+  VirtualTerminal vt;
+  const Cells before = Filled('x', 0x1E);
+  Cells cells = before;
+  // Two foregrounds alternating cell by cell: all of the one colour, then all of the other, so
+  // that the colour changes once rather than at every cell.
+  for (int row = 0; row < 10; ++row)
+    for (int col = 0; col < 40; ++col) cells[static_cast<size_t>(At(row, col))] = col % 2 ? 0x1F71 : 0x1E70;
+  vt.Feed(Frame(r, before));
+  std::string out = Frame(r, cells);
+  vt.Feed(out);
+  EXPECT_EQ(Sgrs(out), std::vector<std::string>{"97"});
+  EXPECT_EQ(vt.glyph[static_cast<size_t>(At(9, 38))] + vt.glyph[static_cast<size_t>(At(9, 39))], "pq");
+
+  // Rows of one background between rows of another, glyphs of two foregrounds with blanks between
+  // them: background by background, the blanks go out in whatever foreground is set, and each
+  // background is set once.
+  r.Invalidate();
+  vt.Feed(Frame(r, before));
+  cells = before;
+  for (int row = 0; row < 10; ++row)
+    for (int col = 0; col < 40; ++col) {
+      const int k = col % 4;
+      const uint16_t word = row % 2 ? 0x0777 : k == 0 ? 0x1E70 : k == 2 ? 0x1F71 : 0x1020;
+      cells[static_cast<size_t>(At(row, col))] = word;
+    }
+  out = Frame(r, cells);
+  vt.Feed(out);
+  int backgrounds = 0;
+  for (const std::string& sgr : Sgrs(out))
+    for (const char* bg : {"40", "44"})
+      if (sgr == bg || sgr.ends_with(std::string(";") + bg)) ++backgrounds;
+  EXPECT_EQ(backgrounds, 2) << out;
+  EXPECT_NE(out.find("p \x1b[97mq \x1b[93mp"), std::string::npos) << out;
+  for (int i = 0; i < kCells; ++i) {
+    const auto ch = static_cast<uint8_t>(cells[static_cast<size_t>(i)]);
+    ASSERT_EQ(vt.glyph[static_cast<size_t>(i)], ch == ' ' ? " " : std::string(1, static_cast<char>(ch))) << i;
+  }
 }
 
 }  // namespace
