@@ -8,6 +8,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -15,9 +16,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -371,6 +374,82 @@ TEST_F(DesktopMachineTest, TheBellRingsOnTheDesktop) {
     EXPECT_EQ(Keys(*m), std::vector<uint16_t>{0x1E61});
   }
   XCloseDisplay(d);
+}
+
+// Bytes on standard input wake a machine waiting for anything, and so does its end: the wait is
+// over long before its deadline.
+TEST_F(DesktopMachineTest, StandardInputWakesAWaitingMachine) {
+  const int saved = dup(0);
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  dup2(fds[0], 0);
+  close(fds[0]);
+  {
+    auto m = MakeDesktopMachine();
+    platform::MachineScope scope(*m);
+    ASSERT_TRUE(m->StdinRedirected());
+    RunFor(*m, 50);
+    const auto waitEnds = [&m] {
+      const uint64_t deadline = m->Clock() + platform::ClocksFromMs(10000);
+      m->Idle(deadline);
+      return m->Clock() < deadline;
+    };
+    ASSERT_EQ(write(fds[1], "7", 1), 1);
+    EXPECT_TRUE(waitEnds()) << "the byte did not end the wait";
+    EXPECT_EQ(m->ReadStdin(), std::optional<uint8_t>('7'));
+    close(fds[1]);
+    EXPECT_TRUE(waitEnds()) << "the end of the input did not end the wait";
+    EXPECT_EQ(m->ReadStdin(), std::nullopt);
+  }
+  dup2(saved, 0);
+  close(saved);
+}
+
+// What the program writes through DOS goes to the window, and a copy to standard output where that
+// is not a terminal (a launcher's log, a file); a terminal there gets nothing, whatever standard
+// error is.
+TEST_F(DesktopMachineTest, DosOutputIsCopiedToStandardOutputThatIsNoTerminal) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  // Each way round: standard output a file and standard error the terminal, then the other way.
+  std::string copied[2], onTerminal[2];
+  for (int round = 0; round < 2; ++round) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const int savedOut = dup(1), savedErr = dup(2);
+    std::rewind(file);
+    ASSERT_EQ(ftruncate(fileno(file), 0), 0);
+    dup2(round == 0 ? fileno(file) : terminal, 1);
+    dup2(round == 0 ? terminal : fileno(file), 2);
+    {
+      auto m = MakeDesktopMachine();
+      platform::MachineScope scope(*m);
+      for (const char c : std::string("Hi\r\n")) m->DirectOutput(static_cast<uint8_t>(c));
+      RunFor(*m, 50);
+    }
+    dup2(savedOut, 1);
+    dup2(savedErr, 2);
+    close(savedOut);
+    close(savedErr);
+    char buf[256];
+    ssize_t n = pread(fileno(file), buf, sizeof buf, 0);
+    if (round == 0 && n > 0) copied[round].assign(buf, static_cast<size_t>(n));
+    pollfd p{master, POLLIN, 0};
+    while (poll(&p, 1, 0) == 1 && (p.revents & POLLIN) && (n = read(master, buf, sizeof buf)) > 0)
+      onTerminal[round].append(buf, static_cast<size_t>(n));
+  }
+  EXPECT_EQ(copied[0], "Hi\r\n");
+  EXPECT_EQ(onTerminal[0], "");
+  EXPECT_EQ(onTerminal[1], "");
+  std::fclose(file);
+  close(terminal);
+  close(master);
 }
 
 TEST_F(DesktopMachineTest, DisplaysThatShowNoWindowAreRefused) {
