@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -57,6 +58,38 @@ TEST_F(PngFile, AFileThereIsNeverReplacedAndAFailureLeavesNothing) {
   EXPECT_FALSE(WritePng(nowhere, pixels.data(), 2, 2, error));
   EXPECT_EQ(error, "No such file or directory");
   EXPECT_FALSE(std::filesystem::exists(nowhere));
+}
+
+// A whole screen's picture, 640 x 400, laid out so that its last pixel ends a page and the page after
+// it is unreadable: a pixel read past the picture ends the test at once, sanitizer or not. Every
+// pixel comes back.
+TEST_F(PngFile, AScreensPictureIsReadToItsLastPixelAndNoFurther) {
+  constexpr int kW = 640, kH = 400;
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  const size_t bytes = static_cast<size_t>(kW) * kH * sizeof(uint32_t);
+  const size_t mapped = (bytes + page - 1) / page * page + page;
+  void* map = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(map, MAP_FAILED);
+  ASSERT_EQ(mprotect(static_cast<char*>(map) + mapped - page, page, PROT_NONE), 0);
+  auto* pixels = reinterpret_cast<uint32_t*>(static_cast<char*>(map) + mapped - page - bytes);
+  for (size_t i = 0; i < static_cast<size_t>(kW) * kH; ++i)
+    pixels[i] = static_cast<uint32_t>((i * 2654435761u) & 0xFFFFFF);  // every pixel its own
+  const std::string path = (dir_ / "screen.png").string();
+  std::string error;
+  ASSERT_TRUE(WritePng(path, pixels, kW, kH, error)) << error;
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str())) << image.message;
+  ASSERT_EQ(image.width, static_cast<png_uint_32>(kW));
+  ASSERT_EQ(image.height, static_cast<png_uint_32>(kH));
+  image.format = PNG_FORMAT_RGB;
+  std::vector<unsigned char> rgb(PNG_IMAGE_SIZE(image));
+  ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) << image.message;
+  size_t wrong = 0;
+  for (size_t i = 0; i < static_cast<size_t>(kW) * kH; ++i)
+    wrong += (static_cast<uint32_t>(rgb[3 * i]) << 16 | rgb[3 * i + 1] << 8 | rgb[3 * i + 2]) != pixels[i];
+  EXPECT_EQ(wrong, 0u);
+  munmap(map, mapped);
 }
 
 }  // namespace
