@@ -60,11 +60,11 @@ TEST_F(PngFile, AFileThereIsNeverReplacedAndAFailureLeavesNothing) {
   EXPECT_FALSE(std::filesystem::exists(nowhere));
 }
 
-// A whole screen's picture, 640 x 400, laid out so that its last pixel ends a page and the page after
+// A whole screen's picture, 720 x 400, laid out so that its last pixel ends a page and the page after
 // it is unreadable: a pixel read past the picture ends the test at once, sanitizer or not. Every
 // pixel comes back.
 TEST_F(PngFile, AScreensPictureIsReadToItsLastPixelAndNoFurther) {
-  constexpr int kW = 640, kH = 400;
+  constexpr int kW = 720, kH = 400;
   const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
   const size_t bytes = static_cast<size_t>(kW) * kH * sizeof(uint32_t);
   const size_t mapped = (bytes + page - 1) / page * page + page;
