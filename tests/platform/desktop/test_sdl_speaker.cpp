@@ -76,10 +76,18 @@ TEST_F(SdlSpeakerTest, OpensAtTheFirstSoundPlaysItAndLetsGoAfterSilence) {
   // After a second of silence the device is let go: the speaker posts its event for that, and the
   // file stops growing once it has gone.
   SDL_Event e{};
+  size_t atEvent = 0;
   ASSERT_TRUE(WaitFor([&] {
     SDL_PumpEvents();
-    return SDL_PeepEvents(&e, 1, SDL_GETEVENT, idle_, idle_) == 1;
+    if (SDL_PeepEvents(&e, 1, SDL_GETEVENT, idle_, idle_) != 1) return false;
+    atEvent = Played().size();  // no less than when the event was posted
+    return true;
   }));
+  // Not before the second of silence has been played (less the buffer still on its way).
+  const std::vector<int16_t> heard = Played();
+  const auto lastLoud =
+      std::find_if(heard.rbegin(), heard.rend(), [](int16_t s) { return s > 8000 || s < -8000; });
+  EXPECT_GE(atEvent, static_cast<size_t>(heard.rend() - lastLoud) + 48000 - 2048);
   speaker.LetGoIfIdle();
   const size_t after = Played().size();
   std::this_thread::sleep_for(std::chrono::milliseconds(200));

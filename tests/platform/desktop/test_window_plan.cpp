@@ -89,6 +89,9 @@ TEST(WindowPlan, ASecondWindowDoesNotOpenOverTheFirst) {
   const Point first = PlaceWindow(tight, size, {});
   EXPECT_EQ(first, (Point{20 + 8, 20 + 40}));
   EXPECT_EQ(PlaceWindow(tight, size, {first}), (Point{8, 40}));
+  // A step that ends exactly at the area's right and bottom edges still fits.
+  const Rect exact{0, 0, 1456 + 64, 848 + 64};
+  EXPECT_EQ(PlaceWindow(exact, size, {{32 + 8, 32 + 40}}), (Point{64 + 8, 64 + 40}));
   // A window larger than the area opens at its top left.
   EXPECT_EQ(PlaceWindow({100, 50, 800, 600}, size, {}), (Point{108, 90}));
 }
