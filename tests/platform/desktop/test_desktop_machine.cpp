@@ -212,6 +212,48 @@ TEST_F(DesktopMachineTest, DrawsThePcScreenAtTheLargestScaleThatFits) {
   EXPECT_EQ(after.At(1439, 799), 0x0000AAu);
 }
 
+// What the window system reports of the window being shown again, exposed or resized has the
+// whole window drawn again, over whatever was there.
+TEST_F(DesktopMachineTest, TheWindowIsDrawnAgainWhenTheWindowSystemAsks) {
+  auto m = MakeDesktopMachine();
+  platform::MachineScope scope(*m);
+  m->PokeWord(platform::kColorVideo + 2 * (11 * 80 + 39), 0x4FDB);  // white, away from the cursor
+  RunFor(*m, 100);
+  ASSERT_EQ(Windows().at(0).At(705, 360), 0xFFFFFFu);
+  for (const auto event : {SDL_WINDOWEVENT_EXPOSED, SDL_WINDOWEVENT_SIZE_CHANGED, SDL_WINDOWEVENT_RESTORED,
+                           SDL_WINDOWEVENT_SHOWN}) {
+    // Something else paints over the picture, as another window would.
+    Display* d = XOpenDisplay(nullptr);
+    ASSERT_NE(d, nullptr);
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n);
+    for (unsigned i = 0; i < n; ++i) {
+      char* name = nullptr;
+      if (XFetchName(d, children[i], &name) && name && std::string(name) == "Tivrolan") {
+        GC gc = XCreateGC(d, children[i], 0, nullptr);
+        XSetForeground(d, gc, 0x00FF00);
+        XFillRectangle(d, children[i], gc, 690, 340, 40, 60);
+        XFreeGC(d, gc);
+      }
+      if (name) XFree(name);
+    }
+    if (children) XFree(children);
+    XSync(d, False);
+    XCloseDisplay(d);
+    ASSERT_EQ(Windows().at(0).At(705, 360), 0x00FF00u);
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = static_cast<Uint8>(event);
+    Push(e);
+    uint32_t now = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while ((now = Windows().at(0).At(705, 360)) != 0xFFFFFFu && std::chrono::steady_clock::now() < end)
+      RunFor(*m, 20);
+    EXPECT_EQ(now, 0xFFFFFFu) << "window event " << static_cast<int>(event);
+  }
+}
+
 TEST_F(DesktopMachineTest, KeysReachThePcAsItsWords) {
   auto m = MakeDesktopMachine();
   platform::MachineScope scope(*m);
