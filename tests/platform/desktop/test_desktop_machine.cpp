@@ -469,16 +469,22 @@ TEST_F(DesktopMachineTest, DosOutputIsCopiedToStandardOutputThatIsNoTerminal) {
     ASSERT_EQ(ftruncate(fileno(file), 0), 0);
     dup2(round == 0 ? fileno(file) : terminal, 1);
     dup2(round == 0 ? terminal : fileno(file), 2);
-    {
+    std::string failure;  // told once the test's own output is back
+    try {
       auto m = MakeDesktopMachine();
       platform::MachineScope scope(*m);
       for (const char c : std::string("Hi\r\n")) m->DirectOutput(static_cast<uint8_t>(c));
       RunFor(*m, 50);
+    } catch (const std::exception& e) {
+      failure = e.what();
+    } catch (...) {
+      failure = "an exception";
     }
     dup2(savedOut, 1);
     dup2(savedErr, 2);
     close(savedOut);
     close(savedErr);
+    ASSERT_EQ(failure, "") << "round " << round;
     char buf[256];
     ssize_t n = pread(fileno(file), buf, sizeof buf, 0);
     if (round == 0 && n > 0) copied[round].assign(buf, static_cast<size_t>(n));
