@@ -622,6 +622,14 @@ TEST(TerminalRender, ARepeatWeighsOnlyItsOwnRun) {
   std::fill(cells.begin() + At(3, 10), cells.begin() + At(3, 15), 0x1E2D);
   cells[static_cast<size_t>(At(3, 15))] = 0x1E41;
   EXPECT_EQ(Frame(r, cells), "\x1b[4;11H\x1b[93m-----A");
+  // Two cells of the run already show it: moving over them would cost more than the repeat.
+  Cells gap = Filled(' ', 0x1E);
+  gap[static_cast<size_t>(At(6, 12))] = gap[static_cast<size_t>(At(6, 13))] = 0x1E2D;
+  ScreenRenderer g;
+  g.SetFeatures(FeaturesFor("xterm-256color"));
+  Frame(g, gap);
+  std::fill(gap.begin() + At(6, 10), gap.begin() + At(6, 15), 0x1E2D);
+  EXPECT_EQ(Frame(g, gap), "\x1b[4D-\x1b[4b");
 }
 
 TEST(TerminalRender, TheCellAfterAnEraseToTheRowEndIsDrawnToo) {
