@@ -41,6 +41,8 @@ class SdlSpeaker {
   void LetGoIfIdle();
 
  private:
+  friend struct SdlSpeakerProbe;  // the unit tests' look at what the device was given
+
   enum class State { Closed, Opening, Open, Failed };
   void Open();  // the opening thread's
   void Join();  // the opening thread, when there is one
