@@ -11,12 +11,33 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <thread>
 #include <vector>
 
+#include "platform/audio/audio_timing.h"
 #include "platform/desktop/sdl_speaker.h"
 
+namespace platform::desktop {
+// What the speaker has handed the device, in samples: its buffer's size and all it rendered.
+struct SdlSpeakerProbe {
+  static size_t BufferSamples(SdlSpeaker& s) {
+    std::lock_guard<std::mutex> lock(s.mutex_);
+    return Samples(s.bufferClocks_);
+  }
+  static size_t Rendered(SdlSpeaker& s) {
+    std::lock_guard<std::mutex> lock(s.mutex_);
+    return s.synth_ ? Samples(s.synth_->RenderClock()) : 0;
+  }
+  static size_t Samples(uint64_t clocks) {
+    return static_cast<size_t>((clocks * SpeakerSynth::kSampleRate + kPitHz / 2) / kPitHz);
+  }
+};
+}  // namespace platform::desktop
+
 namespace {
+
+using platform::desktop::SdlSpeakerProbe;
 
 using platform::Event;
 using platform::desktop::SdlSpeaker;
@@ -92,6 +113,23 @@ TEST_F(SdlSpeakerTest, OpensAtTheFirstSoundPlaysItAndLetsGoAfterSilence) {
   const size_t after = Played().size();
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_EQ(Played().size(), after);
+  // The file begins with SDL's own silence, written while the device was still paused; the rest is
+  // what the speaker rendered. The sound that came before the device was open starts the device's
+  // first buffer (which it takes at once, from empty) and the lead after the device's start: not
+  // cut, and not so late that it would lag what the window shows.
+  const size_t rendered = SdlSpeakerProbe::Rendered(speaker),
+               buffer = SdlSpeakerProbe::BufferSamples(speaker);
+  ASSERT_GT(buffer, 0u);
+  ASSERT_LE(rendered, after);
+  const size_t paused = after - rendered;
+  EXPECT_EQ(paused % buffer, 0u) << "SDL's silence comes in whole buffers";
+  const auto onset =
+      std::find_if(heard.begin(), heard.end(), [](int16_t s) { return s > 2000 || s < -2000; });
+  ASSERT_NE(onset, heard.end());
+  const size_t start = static_cast<size_t>(onset - heard.begin()) - paused;
+  const size_t due = buffer + SdlSpeakerProbe::Samples(platform::BurstTiming::kLead);
+  EXPECT_GE(start, due);
+  EXPECT_LE(start, due + platform::SpeakerSynth::kTaps + 8);
 }
 
 TEST_F(SdlSpeakerTest, NoDeviceMeansSilenceNotTrouble) {
