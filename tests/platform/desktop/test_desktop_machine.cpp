@@ -15,11 +15,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -36,41 +38,29 @@ using platform::MakeDesktopMachine;
 using platform::NoDisplay;
 
 // A private X server, started for these tests alone (SetUpTestSuite), stopped after them; it is
-// not reset when its last client goes, which would refuse the next test for a moment.
+// not reset when its last client goes, which would refuse the next test for a moment. It picks a
+// free display number itself and says which on a pipe: the digits, then a newline in a write of
+// its own. The pipe stays open until the newline is there, since a server whose newline finds the
+// pipe closed ends at once.
 class XServer {
  public:
-  void Start() {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(fds[0]);
-      // Its words on the displays it tries before a free one are no news, and it keeps no pipe of
-      // the test runner's open; it ends with the test process, however that ends.
-      prctl(PR_SET_PDEATHSIG, SIGTERM);
-      const int null = open("/dev/null", O_RDWR);
-      dup2(null, 0);
-      dup2(null, 1);
-      dup2(null, 2);
-      const std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
-             "-noreset", nullptr);
-      _exit(127);
+  // Whether there is an Xvfb to start at all.
+  static bool Installed() {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    for (size_t at = 0; at <= dirs.size();) {
+      const size_t colon = std::min(dirs.find(':', at), dirs.size());
+      const std::string dir = dirs.substr(at, colon - at);
+      if (!dir.empty() && access((dir + "/Xvfb").c_str(), X_OK) == 0) return true;
+      at = colon + 1;
     }
-    close(fds[1]);
-    char buf[32] = {};
-    const ssize_t n = read(fds[0], buf, sizeof buf - 1);
-    close(fds[0]);
-    if (n <= 0) return;
-    const std::string display = ":" + std::string(buf, static_cast<size_t>(n - (buf[n - 1] == '\n')));
-    // Answering: the server may say its number a moment before it takes clients.
-    for (int i = 0; i < 200; ++i) {
-      if (::Display* d = XOpenDisplay(display.c_str())) {
-        XCloseDisplay(d);
-        display_ = display;
-        return;
-      }
-      usleep(10000);
+    return false;
+  }
+  // Tries a few times: under load a server now and then fails to start (two servers starting at
+  // once may want the same number), and a fresh one picks another.
+  void Start() {
+    for (int attempt = 0; attempt < 4 && display_.empty(); ++attempt) {
+      if (!TryStart()) Stop();
     }
   }
   void Stop() {
@@ -83,6 +73,61 @@ class XServer {
   const std::string& Display() const { return display_; }
 
  private:
+  bool TryStart() {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return false;
+    pid_ = fork();
+    if (pid_ < 0) {
+      close(fds[0]);
+      close(fds[1]);
+      return false;
+    }
+    if (pid_ == 0) {
+      // Its words on the displays it tries before a free one are no news, and it keeps no pipe of
+      // the test runner's open but its own; it ends with the test process, however that ends.
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
+      const int null = open("/dev/null", O_RDWR);
+      dup2(null, 0);
+      dup2(null, 1);
+      dup2(null, 2);
+      const int fd = dup(fds[1]);  // without close-on-exec
+      const std::string number = std::to_string(fd);
+      execlp("Xvfb", "Xvfb", "-displayfd", number.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
+             "-noreset", nullptr);
+      _exit(127);
+    }
+    close(fds[1]);
+    // The number and its newline; a loaded machine may take its time to start a server.
+    std::string said;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (said.find('\n') == std::string::npos && std::chrono::steady_clock::now() < until) {
+      pollfd p{fds[0], POLLIN, 0};
+      if (poll(&p, 1, 100) <= 0) continue;
+      char buf[32];
+      const ssize_t n = read(fds[0], buf, sizeof buf);
+      if (n == 0) break;  // it ended
+      if (n > 0) said.append(buf, static_cast<size_t>(n));
+    }
+    close(fds[0]);
+    if (said.empty() || said.back() != '\n' || said.find_first_not_of("0123456789") != said.size() - 1)
+      return false;
+    const std::string display = ":" + said.substr(0, said.size() - 1);
+    // Answering: the server may say its number a moment before it takes clients.
+    for (int i = 0; i < 1000; ++i) {
+      if (::Display* d = XOpenDisplay(display.c_str())) {
+        XCloseDisplay(d);
+        display_ = display;
+        return true;
+      }
+      if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+        pid_ = -1;
+        return false;
+      }
+      usleep(10000);
+    }
+    return false;
+  }
+
   pid_t pid_ = -1;
   std::string display_;
 };
@@ -94,7 +139,8 @@ class DesktopMachineTest : public testing::Test {
   static inline XServer server_;
 
   void SetUp() override {
-    if (server_.Display().empty()) GTEST_SKIP() << "no Xvfb";
+    if (!XServer::Installed()) GTEST_SKIP() << "no Xvfb";
+    ASSERT_FALSE(server_.Display().empty()) << "Xvfb did not start";
     setenv("DISPLAY", server_.Display().c_str(), 1);
     unsetenv("WAYLAND_DISPLAY");
     unsetenv("SDL_VIDEODRIVER");
@@ -105,6 +151,16 @@ class DesktopMachineTest : public testing::Test {
   static void RunFor(Machine& m, int ms) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (std::chrono::steady_clock::now() < end) m.Idle(m.Clock() + platform::ClocksFromMs(10));
+  }
+  // Lets the machine run until `done` holds, or ten seconds have passed (a loaded test machine may
+  // take its time); whether it held.
+  static bool RunUntil(Machine& m, const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() >= end) return false;
+      RunFor(m, 20);
+    }
+    return true;
   }
   static void Push(SDL_Event e) { SDL_PushEvent(&e); }
   static void Key(SDL_Scancode sc, SDL_Keycode sym, uint16_t mod = 0, const char* text = nullptr) {
@@ -130,11 +186,11 @@ class DesktopMachineTest : public testing::Test {
     while (auto k = m.TakeKey()) words.push_back(*k);
     return words;
   }
-  // The key words the machine has, taken as they come, until `count` are there or two seconds
+  // The key words the machine has, taken as they come, until `count` are there or ten seconds
   // have passed (a busy test machine may take its time).
   static std::vector<uint16_t> KeysUpTo(Machine& m, size_t count) {
     std::vector<uint16_t> words;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (words.size() < count && std::chrono::steady_clock::now() < end) {
       RunFor(m, 10);
       const std::vector<uint16_t> more = Keys(m);
@@ -190,8 +246,12 @@ TEST_F(DesktopMachineTest, DrawsThePcScreenAtTheLargestScaleThatFits) {
   platform::MachineScope scope(*m);
   m->PokeWord(platform::kColorVideo, 0x4FDB);  // a full block, bright white on red, top left
   m->PokeWord(platform::kColorVideo + 2 * (platform::kCells - 1), 0x1E41);  // 'A' at the bottom right
-  RunFor(*m, 150);
-  const std::vector<XWindowShot> shots = Windows();
+  std::vector<XWindowShot> shots;
+  RunUntil(*m, [&] {
+    shots = Windows();
+    return shots.size() == 1 && shots[0].w == 1440 && shots[0].At(0, 0) == 0xFFFFFFu &&
+           shots[0].At(1439, 799) == 0x0000AAu;
+  });
   ASSERT_EQ(shots.size(), 1u);
   const XWindowShot& s = shots[0];
   EXPECT_EQ(s.name, "Tivrolan");
@@ -205,8 +265,11 @@ TEST_F(DesktopMachineTest, DrawsThePcScreenAtTheLargestScaleThatFits) {
   // A change is drawn where it is, and only there.
   m->PokeWord(platform::kColorVideo + 2, 0x2FDB);  // the second cell, bright white on green
   m->PokeWord(platform::kColorVideo, 0x0720);
-  RunFor(*m, 100);
-  const XWindowShot after = Windows().at(0);
+  XWindowShot after;
+  RunUntil(*m, [&] {
+    after = Windows().at(0);
+    return after.At(0, 0) == 0x000000u && after.At(18, 0) == 0xFFFFFFu;
+  });
   EXPECT_EQ(after.At(0, 0), 0x000000u);
   EXPECT_EQ(after.At(18, 0), 0xFFFFFFu);
   EXPECT_EQ(after.At(1439, 799), 0x0000AAu);
@@ -218,7 +281,10 @@ TEST_F(DesktopMachineTest, TheWindowIsDrawnAgainWhenTheWindowSystemAsks) {
   auto m = MakeDesktopMachine();
   platform::MachineScope scope(*m);
   m->PokeWord(platform::kColorVideo + 2 * (11 * 80 + 39), 0x4FDB);  // white, away from the cursor
-  RunFor(*m, 100);
+  RunUntil(*m, [] {
+    const std::vector<XWindowShot> shots = Windows();
+    return shots.size() == 1 && shots[0].At(705, 360) == 0xFFFFFFu;
+  });
   ASSERT_EQ(Windows().at(0).At(705, 360), 0xFFFFFFu);
   for (const auto event : {SDL_WINDOWEVENT_EXPOSED, SDL_WINDOWEVENT_SIZE_CHANGED, SDL_WINDOWEVENT_RESTORED,
                            SDL_WINDOWEVENT_SHOWN}) {
@@ -247,9 +313,7 @@ TEST_F(DesktopMachineTest, TheWindowIsDrawnAgainWhenTheWindowSystemAsks) {
     e.window.event = static_cast<Uint8>(event);
     Push(e);
     uint32_t now = 0;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while ((now = Windows().at(0).At(705, 360)) != 0xFFFFFFu && std::chrono::steady_clock::now() < end)
-      RunFor(*m, 20);
+    RunUntil(*m, [&] { return (now = Windows().at(0).At(705, 360)) == 0xFFFFFFu; });
     EXPECT_EQ(now, 0xFFFFFFu) << "window event " << static_cast<int>(event);
   }
 }
@@ -276,7 +340,7 @@ TEST_F(DesktopMachineTest, KeysReachThePcAsItsWords) {
   shift.key.keysym.sym = SDLK_LSHIFT;
   shift.key.keysym.mod = KMOD_LSHIFT | KMOD_NUM;
   Push(shift);
-  RunFor(*m, 50);
+  RunUntil(*m, [&] { return m->ShiftState() != 0; });
   EXPECT_EQ(m->ShiftState(), 0x22);
 }
 
@@ -325,9 +389,14 @@ TEST_F(DesktopMachineTest, APictureGoesToThePicturesFolderAndTheWindowSaysWhere)
       m->PokeWord(platform::kColorVideo + 2 * static_cast<uint32_t>(i), 0x4020);
     RunFor(*m, 50);
     Key(SDL_SCANCODE_S, 's', KMOD_LCTRL | KMOD_LALT);
-    RunFor(*m, 300);
     std::vector<std::filesystem::path> pictures;
-    for (const auto& e : std::filesystem::directory_iterator(home / "Bilder")) pictures.push_back(e.path());
+    RunUntil(*m, [&] {
+      pictures.clear();
+      for (const auto& e : std::filesystem::directory_iterator(home / "Bilder")) pictures.push_back(e.path());
+      const std::vector<XWindowShot> shots = Windows();
+      return !pictures.empty() && shots.size() == 1 && shots[0].name != "Tivrolan" &&
+             shots[0].At(5, 799) == 0x0000AAu;
+    });
     ASSERT_EQ(pictures.size(), 1u);
     EXPECT_EQ(pictures[0].filename().string().rfind("tivrolan-", 0), 0u);
     EXPECT_TRUE(Keys(*m).empty());  // the window's key, not the PC's
@@ -340,6 +409,17 @@ TEST_F(DesktopMachineTest, APictureGoesToThePicturesFolderAndTheWindowSaysWhere)
     for (int x = 0; x < s.w; ++x)
       for (int y = 768; y < 800; ++y) white += s.At(x, y) == 0xFFFFFF;
     EXPECT_GT(white, 200);
+    // A few seconds on the line goes, from the title and from over the picture, which is whole again.
+    XWindowShot later;
+    RunUntil(*m, [&] {
+      later = Windows().at(0);
+      return later.name == "Tivrolan" && later.At(5, 799) == 0xAA0000u;
+    });
+    EXPECT_EQ(later.name, "Tivrolan");
+    int red = 0;
+    for (int x = 0; x < later.w; ++x)
+      for (int y = 768; y < 800; ++y) red += later.At(x, y) == 0xAA0000u;
+    EXPECT_EQ(red, later.w * 32);
   }
   std::filesystem::remove_all(home);
 }
@@ -398,7 +478,7 @@ TEST_F(DesktopMachineTest, TheBellRingsOnTheDesktop) {
     // more so that one bell too many shows as well.
     auto bellsAfter = [&](int wanted) {
       int n = 0;
-      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
       while (n < wanted && std::chrono::steady_clock::now() < end) {
         RunFor(*m, 20);
         n += bells();
