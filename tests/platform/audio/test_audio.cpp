@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/audio/audio_timing.h"
+#include "tests/console/sweep_divisors.h"
 
 namespace {
 
@@ -18,8 +19,6 @@ using platform::SpeakerSynth;
 
 constexpr double kRate = SpeakerSynth::kSampleRate;
 constexpr uint64_t kStep = 2048;
-const std::vector<uint32_t> kSweepDivisors = {18,  4772, 2386, 1590, 1193, 954, 795, 681,
-                                              596, 530,  477,  433,  397,  367, 340};
 
 double Db(double ratio) {
   return 20 * std::log10(ratio);
@@ -133,28 +132,29 @@ std::vector<double> Spectrum(const std::vector<float>& x, size_t from, size_t n)
 TEST(SpeakerSynthTest, EverySweepToneSoundsAtItsPitchAndTheRestIsSilent) {
   const uint64_t rise = kStep, fall = kPitHz / 5;  // the falling sweep a while after the rising one
   Timeline timeline;
-  timeline.Burst(rise, kSweepDivisors);
-  timeline.Burst(fall, std::vector<uint32_t>(kSweepDivisors.rbegin(), kSweepDivisors.rend()));
+  timeline.Burst(rise, kRisingSweepDivisors);
+  timeline.Burst(fall, std::vector<uint32_t>(kRisingSweepDivisors.rbegin(), kRisingSweepDivisors.rend()));
   const std::vector<float> audio = timeline.Render(static_cast<size_t>(kRate / 2));
   const double fundamental = 4 / std::numbers::pi * SpeakerSynth::kLevel;  // of a full-swing square wave
   constexpr double kMargin = SpeakerSynth::kTaps;  // samples kept clear of the filter's spread
 
   for (const bool rising : {true, false}) {
-    for (size_t i = 1; i < kSweepDivisors.size(); ++i) {
-      const size_t slot = rising ? i : kSweepDivisors.size() - 1 - i;
+    for (size_t i = 1; i < kRisingSweepDivisors.size(); ++i) {
+      const size_t slot = rising ? i : kRisingSweepDivisors.size() - 1 - i;
       const uint64_t load = (rising ? rise : fall) + slot * 3 * kStep;
       // The tone before hands over at the end of its half-cycle.
-      const uint32_t before = rising ? kSweepDivisors[i - 1] : (slot > 0 ? kSweepDivisors[i + 1] : 0);
+      const uint32_t before =
+          rising ? kRisingSweepDivisors[i - 1] : (slot > 0 ? kRisingSweepDivisors[i + 1] : 0);
       const uint64_t from = load + (before >= 60 ? before / 2 + 1 : 9);
       const size_t a = static_cast<size_t>(SampleAt(from) + kMargin / 2);
       const size_t b = static_cast<size_t>(SampleAt(load + 3 * kStep));
       double best = 0, bestHz = 0;
-      for (size_t j = 1; j < kSweepDivisors.size(); ++j) {
-        const double level = Goertzel(audio, a, b, Hz(kSweepDivisors[j]));
-        if (level > best) best = level, bestHz = Hz(kSweepDivisors[j]);
+      for (size_t j = 1; j < kRisingSweepDivisors.size(); ++j) {
+        const double level = Goertzel(audio, a, b, Hz(kRisingSweepDivisors[j]));
+        if (level > best) best = level, bestHz = Hz(kRisingSweepDivisors[j]);
       }
-      EXPECT_DOUBLE_EQ(bestHz, Hz(kSweepDivisors[i])) << (rising ? "rising " : "falling ") << i;
-      EXPECT_GT(Db(Goertzel(audio, a, b, Hz(kSweepDivisors[i])) / fundamental), -3.0)
+      EXPECT_DOUBLE_EQ(bestHz, Hz(kRisingSweepDivisors[i])) << (rising ? "rising " : "falling ") << i;
+      EXPECT_GT(Db(Goertzel(audio, a, b, Hz(kRisingSweepDivisors[i])) / fundamental), -3.0)
           << (rising ? "rising " : "falling ") << i;
     }
   }
@@ -171,7 +171,7 @@ TEST(SpeakerSynthTest, EverySweepToneSoundsAtItsPitchAndTheRestIsSilent) {
 
 TEST(SpeakerSynthTest, SteadyTonesCarryNoSpurs) {
   constexpr size_t kN = 16384;
-  for (uint32_t divisor : kSweepDivisors) {
+  for (uint32_t divisor : kRisingSweepDivisors) {
     Timeline timeline;
     timeline.Burst(0, {divisor}, 400);  // 0.69 s
     const std::vector<float> audio = timeline.Render(kN + 4800);
@@ -320,6 +320,66 @@ TEST(SpeakerSynthTest, ACountOfZeroIs65536) {
   ASSERT_GE(zeros.size(), 50u);
   const double period = (zeros[zeros.size() - 1] - zeros[zeros.size() - 1 - 48]) / 24;
   EXPECT_NEAR(period, 65536 * kRate / kPitHz, 0.005);
+}
+
+// The output of one edge, sample for sample, as recorded once and checked by hand: silence before
+// the first tap; the pre-ringing of a linear-phase low-pass, its sign alternating at close to the
+// Nyquist rate and growing towards the step; the step 15 samples after the edge (for an edge on a
+// sample, samples 14 and 15 of a symmetric kernel add up to the full 0.25); then the ringing dying
+// away onto the DC blocker's decay of exp(-2 pi 5 / 48000) = 0.999346 per sample. A filter of
+// another length or delay, another window or another table of phases moves these by far more
+// than the tolerance.
+TEST(SpeakerSynthTest, AnEdgePlaysTheRecordedStep) {
+  struct Case {
+    uint64_t clock;  // of the edge
+    std::vector<std::pair<size_t, float>> samples;
+  };
+  const Case cases[] = {
+      {0,  // on sample 0
+       {{0, -3.60142694e-05f},
+        {4, 0.000204085969f},
+        {7, -0.00203104899f},
+        {13, -0.00989407208f},
+        {14, 0.0104111098f},
+        {15, 0.239588991f},
+        {16, 0.259730935f},
+        {20, 0.253728867f},
+        {25, 0.248164997f},
+        {29, 0.247755751f},
+        {30, 0.24755764f},
+        {31, 0.247395664f},
+        {32, 0.247233793f},
+        {59, 0.242903188f}}},
+      {2504,  // at sample 100.7323
+       {{99, 0.0f},
+        {100, 1.84170331e-05f},
+        {104, 0.00026100321f},
+        {107, 0.000199345144f},
+        {112, -0.0102578672f},
+        {114, -0.0264619235f},
+        {115, 0.0661315396f},
+        {116, 0.273007154f},
+        {117, 0.242947862f},
+        {121, 0.251790851f},
+        {126, 0.247847989f},
+        {131, 0.247514233f},
+        {132, 0.247352287f}}},
+      {2486,  // at sample 100.0082, a fiftieth of a phase step past the first row
+       {{100, -3.4824483e-05f},
+        {106, 0.001166592f},
+        {114, 0.00902148616f},
+        {115, 0.238168716f},
+        {116, 0.260285109f},
+        {122, 0.250864387f},
+        {130, 0.247548684f}}},
+  };
+  for (const Case& c : cases) {
+    Timeline timeline;
+    timeline.Add(c.clock, Event::Kind::SpeakerPort, 0x02);  // the output, held high, on the speaker
+    const std::vector<float> audio = timeline.Render(200);
+    for (const auto& [at, want] : c.samples)
+      EXPECT_NEAR(audio[at], want, 1e-6) << c.clock << " sample " << at;
+  }
 }
 
 // Each edge is a band-limited step 32 samples long: after its last tap only the DC blocker's decay
