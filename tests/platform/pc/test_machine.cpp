@@ -6,6 +6,7 @@
 #include <ctime>
 #include <string>
 
+#include "guarded_heap.h"
 #include "platform/pc/cp437.h"
 #include "platform/pc/headless.h"
 #include "platform/pc/keys.h"
@@ -299,6 +300,25 @@ TEST(Machine, VideoMemoryOutsideThePageIsDiscarded) {
   EXPECT_EQ(m.Cell(1999), 0x4D41);
   EXPECT_EQ(m.PeekWord(platform::kMonoVideo + 3999), 0x204D);
   EXPECT_EQ(m.PeekWord(platform::kMonoVideo + 0x3FFF), 0x0007);  // the last byte of the window, then nothing
+}
+
+// The BIOS data area is 0400h-04FFh: the bytes on either side of it are not memory.
+TEST(Machine, TheBiosDataAreaEndsExactlyAtItsLastByte) {
+  const int damaged = tests::DamagedHeapGuards();
+  {
+    HeadlessMachine m;
+    m.Poke(0x3FF, 0x11);
+    m.Poke(0x400, 0x22);
+    m.Poke(0x4FF, 0x33);
+    m.Poke(0x500, 0x44);
+    EXPECT_EQ(m.Peek(0x3FF), 0);
+    EXPECT_EQ(m.Peek(0x400), 0x22);
+    EXPECT_EQ(m.Peek(0x4FF), 0x33);
+    EXPECT_EQ(m.Peek(0x500), 0) << "not the byte past the area's store";
+    m.PokeWord(0x4FF, 0x5566);
+    EXPECT_EQ(m.PeekWord(0x4FF), 0x0066);
+  }
+  EXPECT_EQ(tests::DamagedHeapGuards(), damaged) << "a write past the area's store";
 }
 
 TEST(Machine, StatusPortAlwaysShowsBothRetraceEdges) {
