@@ -4,6 +4,7 @@
 // it, and fails the calls a test asks it to fail.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -147,6 +148,12 @@ std::vector<Sound> Sounds(const std::vector<int16_t>& x) {
   return out;
 }
 
+// Bytes the process has taken from the heap and not given back.
+long HeapInUse() {
+  const struct mallinfo2 m = mallinfo2();
+  return static_cast<long>(m.uordblks + m.hblkhd);
+}
+
 double Samples(uint64_t clocks) {
   return static_cast<double>(clocks) * kRate / kPitHz;
 }
@@ -186,14 +193,32 @@ TEST(SpeakerAudioTest, LiveOutputPlaysOnTheDefaultDevice) {
   EXPECT_NEAR(sounds[0].HalfPeriod(), Samples(1193) / 2, 0.01) << "1000 Hz";
   EXPECT_NEAR(static_cast<double>(sounds[1].to - sounds[1].from), Samples(platform::ClocksFromMs(50)), 5.0);
   EXPECT_NEAR(sounds[1].HalfPeriod(), Samples(2386) / 2, 0.01) << "500 Hz";
-  // The device was let go 200 ms after the output fell silent (the last sample that is not 0, give
-  // or take the DC blocker's last bit); the second sound starts a lead past the buffer from there.
-  size_t lastSound = sounds[0].to;
-  for (size_t i = sounds[0].to; i + 100 < sounds[1].from; ++i)
-    if (recording[i] != 0) lastSound = i;
-  const double letGo = static_cast<double>(sounds[1].from - lastSound) - first;
-  EXPECT_GT(letGo, kRate / 5 - 1100) << "200 ms of silence, less what the last bit takes to die away";
-  EXPECT_LT(letGo, kRate / 5 + static_cast<double>(alsa.Period()) + 2);
+  // The first sound as the synthesizer renders it where the output placed it, turned into 16-bit
+  // samples: the recording holds exactly that.
+  SpeakerSynth replica;
+  for (Event e : Tone(5000, 1193, platform::ClocksFromMs(100))) {
+    e.clock += bufferClocks + kLead - 5000;
+    replica.Consume(e);
+  }
+  const size_t period = static_cast<size_t>(alsa.Period());
+  ASSERT_GT(period, 0u);
+  std::vector<float> played;
+  size_t quietFrom = 0;  // the first period from which the output is below the least 16-bit step
+  for (size_t at = 0; at < sounds[1].from; at += period) {
+    std::vector<float> chunk(period);
+    replica.Render(chunk.data(), period);
+    played.insert(played.end(), chunk.begin(), chunk.end());
+    float peak = 0;
+    for (float v : chunk) peak = std::max(peak, std::abs(v));
+    if (peak >= 1.0f / 32768 || !replica.Silent()) quietFrom = at + period;
+  }
+  // Once 200 ms of such silence have gone out, whole periods of it, the device is let go; the
+  // second sound is placed a lead past the buffer from there, as the first was from the start.
+  const size_t letGo = quietFrom + (static_cast<size_t>(kRate / 5) + period - 1) / period * period;
+  ASSERT_LT(letGo, sounds[1].from);
+  for (size_t i = 0; i < letGo; ++i)
+    ASSERT_EQ(recording[i], static_cast<int16_t>(std::lrint(played[i] * 32767.0f))) << i;
+  EXPECT_NEAR(static_cast<double>(sounds[1].from), static_cast<double>(letGo) + first, 2.0);
 }
 
 // An underrun or a suspended device reported by any call is recovered from and the sound goes on;
@@ -255,6 +280,12 @@ TEST(SpeakerAudioTest, AnErrorPastRecoveryEndsTheSoundQuietly) {
         sink->OnEvent(e);
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
       EXPECT_EQ(alsa.Calls("snd_pcm_writei"), writes) << c.call << ": nothing written after the failure";
+      // Nor is anything kept for later: a long run without sound does not grow with its sounds.
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      const long heap = HeapInUse();
+      for (uint32_t i = 0; i < 200000; ++i)
+        sink->OnEvent(Event{platform::ClocksFromMs(600) + i * 100, Event::Kind::SpeakerPort, i & 3});
+      EXPECT_LT(HeapInUse() - heap, 1 << 20) << c.call << ": 200000 events after the failure";
     }
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.call;
     EXPECT_EQ(alsa.Calls("snd_pcm_open"), 1) << c.call;

@@ -150,6 +150,11 @@ TEST(PcKeyboard, LevelsAndTheGreyBlockWithoutE0) {
   EXPECT_EQ(platform::key::WithoutE0(0x01E0), 0x0100);
   EXPECT_EQ(platform::key::WithoutE0(0xFFE0), 0xFF00);
   EXPECT_EQ(platform::key::WithoutE0(0x1E61), 0x1E61);
+  // A word without a character of its own: a zero character, or E0h with any scan code.
+  for (const uint16_t word : {0x4800, 0x0000, 0x48E0, 0x01E0, 0xFFE0})
+    EXPECT_TRUE(platform::key::IsExtendedKey(word)) << std::hex << word;
+  for (const uint16_t word : {0x00E0, 0x1E61, 0x0101, 0xE00D})
+    EXPECT_FALSE(platform::key::IsExtendedKey(word)) << std::hex << word;
   EXPECT_EQ(platform::key::ScanCodeOf(PcKey::Up), 0x48);
   EXPECT_EQ(platform::key::ScanCodeOf(PcKey::Keypad8), 0x48);
   EXPECT_EQ(platform::key::ScanCodeOf(PcKey::Intl102), 0x56);
