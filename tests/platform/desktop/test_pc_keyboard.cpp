@@ -71,6 +71,11 @@ TEST(PcKeyboard, KeysGiveTheWordsOfAPcKeyboard) {
       {"right Alt as AltGr: @ on a German q key", SDL_SCANCODE_Q, 'q', KMOD_RALT, "@", "1040"},
       {"right Alt as Alt: the key's own letter", SDL_SCANCODE_A, 'a', KMOD_RALT, "a", "1E00"},
       {"right Alt as Alt with Shift", SDL_SCANCODE_A, 'a', KMOD_RALT | KMOD_LSHIFT, "A", "1E00"},
+      // ... by the layout's letter on the key, away from its US place: A to Z, both ends.
+      {"right Alt as Alt with Shift, French a key", SDL_SCANCODE_Q, 'a', KMOD_RALT | KMOD_LSHIFT, "A",
+       "1000"},
+      {"right Alt as Alt with Shift, German z key", SDL_SCANCODE_Y, 'z', KMOD_RALT | KMOD_LSHIFT, "Z",
+       "1500"},
       {"right Alt as Alt: the key's US character", SDL_SCANCODE_SLASH, '/', KMOD_RALT, "?", "3500"},
       {"right Alt as Alt, no text", SDL_SCANCODE_F, 'f', KMOD_RALT, nullptr, "2100"},
       // The other keys.
