@@ -5,6 +5,7 @@
 // After gtest: Xlib defines None, a name gtest uses.
 #include <SDL2/SDL.h>
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
@@ -578,6 +579,50 @@ TEST_F(DesktopMachineTest, DosOutputIsCopiedToStandardOutputThatIsNoTerminal) {
   std::fclose(file);
   close(terminal);
   close(master);
+}
+
+// A window opens a step down and right of another of the program's windows where that one is: as
+// the X server has it (no window manager), or as the window manager's list of its clients has it,
+// whose windows sit in frames of the manager's own.
+TEST_F(DesktopMachineTest, AWindowOpensClearOfTheProgramsOtherWindow) {
+  auto placeOfNew = [this] {
+    auto m = MakeDesktopMachine();
+    platform::MachineScope scope(*m);
+    std::pair<int, int> at{-1, -1};
+    RunUntil(*m, [&] {
+      for (const XWindowShot& s : Windows())
+        if (s.w == 1440) at = {s.x, s.y};  // the machine's, not the smaller one put in its way
+      return at.first != -1;
+    });
+    return at;
+  };
+  const auto alone = placeOfNew();
+  ASSERT_NE(alone.first, -1);
+  Display* d = XOpenDisplay(nullptr);
+  ASSERT_NE(d, nullptr);
+  const Window root = DefaultRootWindow(d);
+  const Atom clients = XInternAtom(d, "_NET_CLIENT_LIST", False);
+  for (const bool managed : {false, true}) {
+    // Another window of the program's just where the new one would go; with a manager, inside a
+    // frame, which is what the X server has at the top.
+    const Window frame = XCreateSimpleWindow(d, root, alone.first - 5, alone.second - 30, 700, 500, 0, 0, 0);
+    const Window other = managed ? XCreateSimpleWindow(d, frame, 5, 30, 690, 465, 0, 0, 0) : frame;
+    XStoreName(d, other, "Tivrolan");
+    XMapWindow(d, other);
+    XMapWindow(d, frame);
+    if (managed) {
+      XChangeProperty(d, root, clients, XA_WINDOW, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(&other), 1);
+    } else {
+      XMoveWindow(d, frame, alone.first, alone.second);
+    }
+    XSync(d, False);
+    EXPECT_EQ(placeOfNew(), std::make_pair(alone.first + 32, alone.second + 32)) << "managed " << managed;
+    XDeleteProperty(d, root, clients);
+    XDestroyWindow(d, frame);
+    XSync(d, False);
+  }
+  XCloseDisplay(d);
 }
 
 TEST_F(DesktopMachineTest, DisplaysThatShowNoWindowAreRefused) {
