@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "platform/desktop/desktop.h"
+#include "platform/desktop/view.h"
 #include "platform/pc/run_error.h"
 
 namespace {
@@ -242,6 +243,23 @@ std::vector<XWindowShot> Windows() {
   return out;
 }
 
+// Does `what` to the program's window on a connection of the test's own, as another program would.
+void OnTheWindow(const std::function<void(::Display*, Window)>& what) {
+  ::Display* d = XOpenDisplay(nullptr);
+  if (!d) return;
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned n = 0;
+  XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n);
+  for (unsigned i = 0; i < n; ++i) {
+    char* name = nullptr;
+    if (XFetchName(d, children[i], &name) && name && std::string(name) == "Tivrolan") what(d, children[i]);
+    if (name) XFree(name);
+  }
+  if (children) XFree(children);
+  XSync(d, False);
+  XCloseDisplay(d);
+}
+
 TEST_F(DesktopMachineTest, DrawsThePcScreenAtTheLargestScaleThatFits) {
   auto m = MakeDesktopMachine();
   platform::MachineScope scope(*m);
@@ -290,24 +308,12 @@ TEST_F(DesktopMachineTest, TheWindowIsDrawnAgainWhenTheWindowSystemAsks) {
   for (const auto event : {SDL_WINDOWEVENT_EXPOSED, SDL_WINDOWEVENT_SIZE_CHANGED, SDL_WINDOWEVENT_RESTORED,
                            SDL_WINDOWEVENT_SHOWN}) {
     // Something else paints over the picture, as another window would.
-    Display* d = XOpenDisplay(nullptr);
-    ASSERT_NE(d, nullptr);
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned n = 0;
-    XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n);
-    for (unsigned i = 0; i < n; ++i) {
-      char* name = nullptr;
-      if (XFetchName(d, children[i], &name) && name && std::string(name) == "Tivrolan") {
-        GC gc = XCreateGC(d, children[i], 0, nullptr);
-        XSetForeground(d, gc, 0x00FF00);
-        XFillRectangle(d, children[i], gc, 690, 340, 40, 60);
-        XFreeGC(d, gc);
-      }
-      if (name) XFree(name);
-    }
-    if (children) XFree(children);
-    XSync(d, False);
-    XCloseDisplay(d);
+    OnTheWindow([](::Display* d, Window w) {
+      GC gc = XCreateGC(d, w, 0, nullptr);
+      XSetForeground(d, gc, 0x00FF00);
+      XFillRectangle(d, w, gc, 690, 340, 40, 60);
+      XFreeGC(d, gc);
+    });
     ASSERT_EQ(Windows().at(0).At(705, 360), 0x00FF00u);
     SDL_Event e{};
     e.type = SDL_WINDOWEVENT;
@@ -316,6 +322,59 @@ TEST_F(DesktopMachineTest, TheWindowIsDrawnAgainWhenTheWindowSystemAsks) {
     uint32_t now = 0;
     RunUntil(*m, [&] { return (now = Windows().at(0).At(705, 360)) == 0xFFFFFFu; });
     EXPECT_EQ(now, 0xFFFFFFu) << "window event " << static_cast<int>(event);
+  }
+}
+
+// A change on screen is put on the window where it is: the window pixels that show the changed
+// picture pixels, and at most the one line round them that the sharp scaler shares; nothing
+// else is drawn again. A window smaller than the picture, without the fill option, is drawn by
+// whole window pixels (no pixel mixes two colours).
+TEST_F(DesktopMachineTest, AChangeIsDrawnWhereItIsAndOnlyThere) {
+  struct Case {
+    bool fill;
+    int w, h;  // the window's size; 0: as it opens (twice the picture's size on this screen)
+  };
+  for (const Case& c : {Case{false, 0, 0}, Case{true, 1000, 600}, Case{false, 540, 300}}) {
+    SCOPED_TRACE(testing::Message() << "fill " << c.fill << ", " << c.w << "x" << c.h);
+    auto m = MakeDesktopMachine(DesktopOptions{0, false, c.fill});
+    platform::MachineScope scope(*m);
+    m->SetCursorShape(0x20, 0);                  // no cursor: nothing blinks
+    m->PokeWord(platform::kColorVideo, 0x0FDB);  // white, top left: the picture is up
+    if (c.w) OnTheWindow([&c](::Display* d, Window w) { XResizeWindow(d, w, c.w, c.h); });
+    const int w = c.w ? c.w : 1440, h = c.h ? c.h : 800;
+    const platform::desktop::Rect place = platform::desktop::PictureRect(w, h, false, c.fill);
+    ASSERT_TRUE(RunUntil(*m, [&] {
+      const std::vector<XWindowShot> shots = Windows();
+      return shots.size() == 1 && shots[0].w == w && shots[0].At(place.x + 1, place.y + 1) == 0xFFFFFFu;
+    }));
+    if (!c.fill && c.w) {
+      for (const uint32_t p : Windows().at(0).pixels)
+        ASSERT_TRUE(p == 0 || p == 0xFFFFFFu) << std::hex << p << " mixes two colours";
+    }
+    OnTheWindow([](::Display* d, Window w) {
+      GC gc = XCreateGC(d, w, 0, nullptr);
+      XSetForeground(d, gc, 0x00FF00);
+      XFillRectangle(d, w, gc, 0, 0, 2000, 2000);
+      XFreeGC(d, gc);
+    });
+    m->PokeWord(platform::kColorVideo + 2 * (11 * 80 + 39), 0x0FDB);  // a white cell, mid screen
+    // The window pixels that show some of the cell's picture pixels: [x0, x1) x [y0, y1).
+    const int x0 = place.x + 39 * 9 * place.w / 720, x1 = place.x + (40 * 9 * place.w + 719) / 720;
+    const int y0 = place.y + 11 * 16 * place.h / 400, y1 = place.y + (12 * 16 * place.h + 399) / 400;
+    XWindowShot s;
+    RunUntil(*m, [&] { return (s = Windows().at(0)).At((x0 + x1) / 2, (y0 + y1) / 2) == 0xFFFFFFu; });
+    int wrong = 0;
+    for (int y = 0; y < s.h; ++y) {
+      for (int x = 0; x < s.w; ++x) {
+        const bool shows = x >= x0 && x < x1 && y >= y0 && y < y1;
+        const bool beyond = x < x0 - 1 || x > x1 || y < y0 - 1 || y > y1;
+        const bool green = s.At(x, y) == 0x00FF00u;
+        if ((shows && green) || (beyond && !green)) {
+          if (++wrong <= 3) ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << s.At(x, y);
+        }
+      }
+    }
+    EXPECT_EQ(wrong, 0) << "cell at " << x0 << "," << y0 << " to " << x1 << "," << y1;
   }
 }
 
