@@ -509,6 +509,11 @@ TEST_F(DesktopMachineTest, APipeOnStandardInputIsInputAndDevNullIsNot) {
     auto m = MakeDesktopMachine();
     EXPECT_FALSE(m->StdinRedirected());
     EXPECT_FALSE(m->StdoutRedirected());  // the window is the screen, whatever standard output is
+    // Asked all the same, it is at its end at once.
+    uint8_t byte = 0;
+    bool eof = false;
+    EXPECT_FALSE(m->TryStdin(byte, eof));
+    EXPECT_TRUE(eof);
   }
   dup2(saved, 0);
   close(saved);
