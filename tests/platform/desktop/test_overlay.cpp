@@ -70,6 +70,15 @@ TEST(Overlay, TheBandIsBrightWhiteOnBlueAndACutTextStartsWithDots) {
   EXPECT_EQ(Drawn(cut, text), Drawn(plain, "..." + std::string(75, 'z')));
   // A character code page 437 lacks shows as '?'.
   EXPECT_EQ(Drawn(l, "€"), Drawn(l, "?"));
+  // A picture that does not start at the window's left edge has its band, and its letters, where
+  // it is: the same pixels, moved.
+  const OverlayLayout moved = LayOutOverlay({4, 0, 712, 400}, "A");
+  EXPECT_EQ(moved.band, (Rect{4, 384, 712, 16}));
+  const std::vector<uint32_t> q = Drawn(moved, "A");
+  for (int y = 384; y < 400; ++y)
+    for (int x = 0; x < 712; ++x)
+      ASSERT_EQ(q[static_cast<size_t>(y * 720 + x + 4)], p[static_cast<size_t>(y * 720 + x)])
+          << x << "," << y;
 }
 
 }  // namespace

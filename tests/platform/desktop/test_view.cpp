@@ -100,4 +100,17 @@ TEST(View, NearestScalingShowsOnePicturePixelPerWindowPixel) {
   EXPECT_EQ(part, (std::vector<uint32_t>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 4, 0, 0, 0, 0, 0, 0, 0, 0}));
 }
 
+// An area wholly beside the picture, or above it, draws nothing, either way of scaling.
+TEST(View, AnAreaOutsideThePictureDrawsNothing) {
+  const std::vector<uint32_t> src = {1, 2, 3, 4, 5, 6};  // 2 x 3
+  for (const Rect& area : {Rect{0, 0, 1, 5}, Rect{0, 0, 5, 1}}) {
+    for (const auto draw : {DrawNearest, DrawSharp}) {
+      std::vector<uint32_t> dst(5 * 5, 0);
+      draw(src.data(), 2, 3, {2, 2, 3, 3}, area, dst.data(), 5);
+      EXPECT_EQ(dst, std::vector<uint32_t>(5 * 5, 0))
+          << area.x << "," << area.y << " " << area.w << "x" << area.h;
+    }
+  }
+}
+
 }  // namespace
