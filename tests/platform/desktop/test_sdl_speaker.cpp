@@ -1,6 +1,7 @@
 // The speaker through SDL's audio, heard through SDL's "disk" driver, which writes what the device
 // plays to a file: nothing is opened before the first sound, the sound is played, and the device
 // goes after a second of silence.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -34,6 +35,22 @@ struct SdlSpeakerProbe {
   }
 };
 }  // namespace platform::desktop
+
+// What the speaker asks SDL to open, seen on its way to SDL's own function, which opens it.
+namespace {
+struct Asked {
+  SDL_AudioSpec spec{};
+  int allowedChanges = -1;
+} gAsked;
+}  // namespace
+
+SDL_AudioDeviceID SDL_OpenAudioDevice(const char* device, int capture, const SDL_AudioSpec* desired,
+                                      SDL_AudioSpec* obtained, int allowedChanges) {
+  gAsked = {*desired, allowedChanges};
+  using Open = SDL_AudioDeviceID (*)(const char*, int, const SDL_AudioSpec*, SDL_AudioSpec*, int);
+  static const auto sdl = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "SDL_OpenAudioDevice"));
+  return sdl(device, capture, desired, obtained, allowedChanges);
+}
 
 namespace {
 
@@ -89,6 +106,12 @@ TEST_F(SdlSpeakerTest, OpensAtTheFirstSoundPlaysItAndLetsGoAfterSilence) {
   speaker.OnEvent(Event{100, Event::Kind::SpeakerPort, 0x03});
   speaker.OnEvent(Event{100 + platform::kPitHz / 10, Event::Kind::SpeakerPort, 0x01});
   ASSERT_TRUE(WaitFor([&] { return Played().size() > 48000 / 5; }));
+  // The device plays what the speaker renders: 16-bit mono samples at its rate, SDL converting
+  // them for the hardware where that wants something else.
+  EXPECT_EQ(gAsked.spec.freq, static_cast<int>(platform::SpeakerSynth::kSampleRate));
+  EXPECT_EQ(gAsked.spec.format, AUDIO_S16SYS);
+  EXPECT_EQ(gAsked.spec.channels, 1);
+  EXPECT_EQ(gAsked.allowedChanges, 0);
   const std::vector<int16_t> played = Played();
   int16_t low = 0, high = 0;
   for (const int16_t s : played) low = std::min(low, s), high = std::max(high, s);
