@@ -243,6 +243,16 @@ std::vector<XWindowShot> Windows() {
   return out;
 }
 
+// Whether the process has a System V shared-memory segment attached: what SDL's own window
+// surface on X11 is made of (the X server's shared-memory image, which SDL waits on after every
+// update).
+bool SharedMemoryAttached() {
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);)
+    if (line.find("/SYSV") != std::string::npos) return true;
+  return false;
+}
+
 // Does `what` to the program's window on a connection of the test's own, as another program would.
 void OnTheWindow(const std::function<void(::Display*, Window)>& what) {
   ::Display* d = XOpenDisplay(nullptr);
@@ -281,6 +291,9 @@ TEST_F(DesktopMachineTest, DrawsThePcScreenAtTheLargestScaleThatFits) {
   EXPECT_EQ(s.At(17, 31), 0xFFFFFFu);
   EXPECT_EQ(s.At(18, 0), 0x000000u);
   EXPECT_EQ(s.At(1439, 799), 0x0000AAu);  // the cell's blue background, its last pixel
+  // On a 24-bit display the pixels go to the window as image requests that need no answer, not
+  // through SDL's surface.
+  EXPECT_FALSE(SharedMemoryAttached());
   // A change is drawn where it is, and only there.
   m->PokeWord(platform::kColorVideo + 2, 0x2FDB);  // the second cell, bright white on green
   m->PokeWord(platform::kColorVideo, 0x0720);
