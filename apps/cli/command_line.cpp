@@ -254,7 +254,7 @@ std::string HelpText(const Program& program) {
     if (!s.inHelp) continue;
     const std::string title = Upper(s.title.substr(0, 1)) + s.title.substr(1);  // "keys" -> "Keys"
     out += "\n" + title + ":\n";
-    for (const std::string& p : Paragraphs(s.text)) out += Wrapped(Plain(p), 2, "  ");
+    for (const std::string& p : Paragraphs(s.text)) out += Wrapped(Plain(p), 2);
     for (const Entry& e : s.entries) out += Wrapped(Plain(e.text), 20, "  " + Plain(e.term));
   }
   out += "\nThe manual tells more: man " + program.name + "\n";

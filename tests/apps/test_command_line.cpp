@@ -230,6 +230,111 @@ TEST(CommandLine, TheTerminalProgramTakesOnlyHelpAndVersion) {
   }
 }
 
+// A small program of its own, to see the help, the version and the manual laid out in full.
+cli::Program SmallProgram() {
+  cli::Program p;
+  p.name = "t";
+  p.version = "2.5";
+  p.summary = "a `small` test";
+  p.description = "First `para`.\n\nSecond ~one~.";
+  auto take = [](std::string_view) { return std::string(); };
+  p.options.push_back(
+      {"width", 'w', "N",
+       "The ~width~ of it, a number from 1 to 9, which goes on long enough to need a second line "
+       "here.",
+       take});
+  p.options.push_back({"quiet", 0, "", "Say nothing.", take});
+  p.sections.push_back(
+      {"keys", "Keys are\nread here.", {{"A very long key name here", "Does it."}, {"B", "Other."}}, true});
+  p.sections.push_back({"bugs", "None.", {}, false});
+  p.seeAlso = {"x(1)", "y(5)"};
+  p.credits = "Copyright 2026 Someone.\n\nMIT licence.";
+  return p;
+}
+
+// Help: the usage, the summary as a sentence, each option's text in a column from the 21st
+// (a term too long for that on a line of its own), wrapped at 79 columns, marks dropped; only
+// the sections meant for it.
+TEST(CommandLine, TheHelpIsLaidOutInColumns) {
+  EXPECT_EQ(cli::HelpText(SmallProgram()),
+            "usage: t [--width=N] [--quiet] [--help] [--version]\n"
+            "A small test.\n"
+            "\n"
+            "Options:\n"
+            "  -w, --width=N     The width of it, a number from 1 to 9, which goes on long\n"
+            "                    enough to need a second line here.\n"
+            "      --quiet       Say nothing.\n"
+            "  -h, --help        Show this help and exit.\n"
+            "  -V, --version     Show the version and the licences and exit.\n"
+            "\n"
+            "Keys:\n"
+            "  Keys are read here.\n"
+            "  A very long key name here\n"
+            "                    Does it.\n"
+            "  B                 Other.\n"
+            "\n"
+            "The manual tells more: man t\n");
+  EXPECT_EQ(cli::VersionText(SmallProgram()), "t 2.5\nCopyright 2026 Someone.\nMIT licence.\n");
+  // A usage too long for one line goes on under the first option.
+  cli::Program wide = SmallProgram();
+  wide.name = "prog";
+  wide.options = {{"alpha-option", 0, "VALUE", "", nullptr},
+                  {"beta-option", 0, "VALUE", "", nullptr},
+                  {"gamma-option", 0, "", "", nullptr}};
+  EXPECT_EQ(cli::Usage(wide),
+            "usage: prog [--alpha-option=VALUE] [--beta-option=VALUE] [--gamma-option]\n"
+            "            [--help] [--version]\n");
+}
+
+TEST(ManPage, IsLaidOutForMan) {
+  EXPECT_EQ(
+      cli::ManPage(SmallProgram(), "2026-01-02"),
+      ".TH T 1 \"2026-01-02\" \"tivrolan 2.5\" \"User Commands\"\n"
+      ".nh\n"
+      ".SH NAME\n"
+      "t \\- a \\fBsmall\\fR test\n"
+      ".SH SYNOPSIS\n"
+      ".B t\n"
+      "[\\fB\\-\\-width\\fR=\\fIN\\fR]\n"
+      "[\\fB\\-\\-quiet\\fR]\n"
+      "[\\fB\\-\\-help\\fR]\n"
+      "[\\fB\\-\\-version\\fR]\n"
+      ".SH DESCRIPTION\n"
+      "First \\fBpara\\fR.\n"
+      ".PP\n"
+      "Second \\fIone\\fR.\n"
+      ".SH OPTIONS\n"
+      ".TP\n"
+      "\\fB\\-w\\fR, \\fB\\-\\-width\\fR=\\fIN\\fR\n"
+      "The \\fIwidth\\fR of it, a number from 1 to 9, which goes on long enough to need a second line here.\n"
+      ".TP\n"
+      "\\fB\\-\\-quiet\\fR\n"
+      "Say nothing.\n"
+      ".TP\n"
+      "\\fB\\-h\\fR, \\fB\\-\\-help\\fR\n"
+      "Show this help and exit.\n"
+      ".TP\n"
+      "\\fB\\-V\\fR, \\fB\\-\\-version\\fR\n"
+      "Show the version and the licences and exit.\n"
+      ".SH KEYS\n"
+      "Keys are read here.\n"
+      ".TP\n"
+      "A very long key name here\n"
+      "Does it.\n"
+      ".TP\n"
+      "B\n"
+      "Other.\n"
+      ".SH BUGS\n"
+      "None.\n"
+      ".SH COPYRIGHT\n"
+      "Copyright 2026 Someone.\n"
+      ".PP\n"
+      "MIT licence.\n"
+      ".SH SEE ALSO\n"
+      ".BR x (1),\n"
+      ".BR y (5)\n");
+}
+
 // The manual page has every section a user looks for, every option of the parser, and the marks
 // of the description turned into roff (nothing of them left over as text).
 TEST(ManPage, HasTheSectionsAndEveryOption) {
@@ -268,6 +373,10 @@ TEST(ManPage, EscapesRoff) {
   EXPECT_NE(page.find("a \\e backslash and \\-dashes"), std::string::npos) << page;
   // Paragraphs are parted, and a section's first needs no break of its own.
   EXPECT_NE(page.find("\n.SH DESCRIPTION\n\\&.starts with a dot\n.PP\na "), std::string::npos) << page;
+  // The marks: `bold` and ~italic~, each back to roman after it.
+  p.description = "`ab` and ~cd~, `ef`";
+  EXPECT_NE(cli::ManPage(p, "d").find("\n\\fBab\\fR and \\fIcd\\fR, \\fBef\\fR\n"), std::string::npos)
+      << cli::ManPage(p, "d");
 }
 
 }  // namespace
