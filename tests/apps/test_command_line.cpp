@@ -286,6 +286,42 @@ TEST(CommandLine, TheHelpIsLaidOutInColumns) {
             "            [--help] [--version]\n");
 }
 
+// Short options: a value attached or as the next argument, a missing one named by the long name;
+// what an option's own check refuses is reported with the value and the reason.
+TEST(CommandLine, ShortOptionsAndTheirValues) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string width;  // the value --width was given, for a run
+    std::string error;
+  };
+  for (const Case& c : std::vector<Case>{{{"-w", "3"}, "3", ""},
+                                         {{"-w3"}, "3", ""},
+                                         {{"-wq"}, "q", ""},
+                                         {{"--wid", "4"}, "4", ""},
+                                         {{"-w"}, "", "option --width needs a value (N)"},
+                                         {{"--wid"}, "", "option --width needs a value (N)"},
+                                         {{"-h", "-w"}, "", "option --width needs a value (N)"},
+                                         {{"-q"}, "", "unknown option '-q'"},
+                                         {{"--quiet=1"}, "", "option --quiet takes no value"},
+                                         {{"-w", "0"}, "", "bad value '0' for --width: not from 1 to 9"},
+                                         {{"-w5", "x"}, "5", "unexpected argument 'x'"},
+                                         {{"--nope", "x"}, "", "unknown option '--nope'"}}) {
+    cli::Program p = SmallProgram();
+    std::string width;
+    p.options[0].apply = [&width](std::string_view v) {
+      width = v;
+      return v == "0" ? std::string("not from 1 to 9") : std::string();
+    };
+    Argv a(c.args);
+    const cli::Parsed parsed = cli::Parse(p, a.argc(), a.argv());
+    EXPECT_EQ(parsed.error, c.error) << c.args[0];
+    EXPECT_EQ(parsed.action, c.error.empty() ? Action::Run : Action::Error) << c.args[0];
+    if (c.error.empty() || c.error.starts_with("unexpected")) {
+      EXPECT_EQ(width, c.width) << c.args[0];
+    }
+  }
+}
+
 TEST(ManPage, IsLaidOutForMan) {
   EXPECT_EQ(
       cli::ManPage(SmallProgram(), "2026-01-02"),
