@@ -172,11 +172,17 @@ int main(int argc, char** argv) {
     rising += up;
     falling += down;
   }
+  // The longest pause between one tone and the next: inside a sweep the next step starts where the
+  // last one ends, so a pause means a step came late.
+  double longestBreak = 0;
+  for (size_t i = 1; i < tones.size(); ++i)
+    longestBreak = std::max(longestBreak, (tones[i].start - tones[i - 1].end) / kRate * 1000);
   std::printf("tones %zu\n", tones.size());
   std::printf("other-tones %zu\n", others);
   std::printf("worst-pitch-error %.3f %%\n", worstError * 100);
   std::printf("worst-purity %.3f\n", worstPurity);
   std::printf("rising-sweeps %d\n", rising);
   std::printf("falling-sweeps %d\n", falling);
+  std::printf("longest-break %.2f ms\n", longestBreak);
   return 0;
 }
