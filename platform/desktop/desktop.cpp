@@ -388,15 +388,20 @@ class DesktopMachine : public Machine {
     for (;;) {
       const uint64_t now = Now();
       if (until && now >= until) return;
-      uint64_t wake = until;
-      auto earlier = [&wake](uint64_t t) {
-        if (t && (!wake || t < wake)) wake = t;
+      // The machine's own deadline (the next timer interrupt, say) is met as closely as SDL's
+      // whole milliseconds allow: the tone player's step is under 2 ms, and the program must run
+      // inside it. A picture's change or the message's end is waited for a little past its time.
+      int timeout = until ? TimeoutMs(until, now, false) : -1;
+      auto earlier = [&timeout, now](uint64_t t) {
+        if (!t) return;
+        const int ms = TimeoutMs(t, now, true);
+        if (timeout < 0 || ms < timeout) timeout = ms;
       };
       earlier(picture_.NextChange(now));
       earlier(messageUntil_);
       SDL_Event e;
       bool arrived = false;
-      if (wake ? SDL_WaitEventTimeout(&e, TimeoutMs(wake, now)) : SDL_WaitEvent(&e)) {
+      if (timeout >= 0 ? SDL_WaitEventTimeout(&e, timeout) : SDL_WaitEvent(&e)) {
         arrived |= Handle(e);
         arrived |= DrainEvents();
       }
@@ -445,12 +450,13 @@ class DesktopMachine : public Machine {
   }
 
  private:
-  // The milliseconds SDL is to wait until `wake`: rounded up, and one more, since SDL counts its
-  // timeout in whole milliseconds of its own clock and may end it up to one early; a wake before
-  // the blink turns would find nothing to draw and wait again at once.
-  static int TimeoutMs(uint64_t wake, uint64_t now) {
+  // The milliseconds SDL is to wait until `wake`, rounded up. SDL counts its timeout in whole
+  // milliseconds of its own clock and may end it up to one early: `past` adds one more, for a
+  // wake at a blink's turn, which would find nothing to draw and wait again at once if early.
+  static int TimeoutMs(uint64_t wake, uint64_t now, bool past) {
     const uint64_t clocks = wake > now ? wake - now : 0;
-    return static_cast<int>(std::min<uint64_t>((clocks * 1000 + kPitHz - 1) / kPitHz + 1, 60000));
+    return static_cast<int>(
+        std::min<uint64_t>((clocks * 1000 + kPitHz - 1) / kPitHz + (past ? 1 : 0), 60000));
   }
 
   void OpenWindow(int requestedScale) {

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The speaker through SDL's audio, recorded by SDL's own disk driver (which plays in real time into
 # a file): one query, and the month window's rising sweep is in the recording, every step at its
-# pitch, nothing else. After a second of silence the device is let go: the recording stops growing
-# and no thread of the program is left waking for it.
+# pitch and without a pause, nothing else. After a second of silence the device is let go: the
+# recording stops growing and no thread of the program is left waking for it.
 set -u
 SOCKET=tivrolan-vga-audio-$$
 source "$(dirname "$0")/vga_lib.bash"
@@ -23,17 +23,12 @@ threads=$(ls "/proc/$PID/task" | wc -l)
 [ "$threads" = 1 ] || fail "$threads threads while the program waits, not 1"
 
 "$AUDIO_CHECK" "$RAW" >"$WORK/report" || fail "audio_check could not read the recording"
-# A fault not yet mended: now and then the sweep's first step (250 Hz) is cut short and the second
-# starts 2 ms late, so the first step is not found and the sweep not counted. Exactly that picture -
-# the other thirteen steps in order, nothing else - is reported and let through; any other departure
-# fails as before. Remove this once the first step is whole again.
-first_step=$(awk '$1 == "tone" { print $5; exit }' "$WORK/report")
-if [ "$(value rising-sweeps)" = 0 ] && [ "$(value tones)" = 13 ] && [ "$first_step" = 2 ]; then
-  echo "KNOWN FAULT: the sweep's first step is missing from the recording"
-else
-  [ "$(value rising-sweeps)" = 1 ] || fail "$(value rising-sweeps) rising sweeps: $(cat "$WORK/report")"
-  [ "$(value tones)" = 14 ] || fail "$(value tones) tones, expected the sweep's 14"
-fi
+[ "$(value rising-sweeps)" = 1 ] || fail "$(value rising-sweeps) rising sweeps: $(cat "$WORK/report")"
+[ "$(value tones)" = 14 ] || fail "$(value tones) tones, expected the sweep's 14"
+# Each step follows the last without a pause: the program must queue the next step within the
+# player's last step of the one before, which a window waking late misses.
+awk '$1 == "longest-break" && $2 > 0.5 { exit 1 }' "$WORK/report" ||
+  fail "a pause of $(value longest-break) ms inside the sweep: $(cat "$WORK/report")"
 [ "$(value other-tones)" = 0 ] || fail "tones off the sweep's steps"
 awk '$1 == "worst-pitch-error" && $2 > 0.1 { exit 1 }' "$WORK/report" || fail "a step off its pitch by over 0.1 %"
 
