@@ -423,12 +423,20 @@ void Machine::DeliverDue(uint64_t now, uint64_t planned) {
   // timer is brought up to date and only the latest period follows.
   const uint64_t period = TimerPeriod();
   const bool late = planned != UINT64_MAX && now > planned + period * 64;
-  Deliver(late ? planned : now);
-  if (late && now > timerBase_ + period) timerBase_ = now - period;
-  if (late) Deliver(now);
+  if (late) {
+    Deliver(planned, false);
+    if (now > timerBase_ + period) timerBase_ = now - period;
+    Deliver(now, false);
+    return;
+  }
+  // A program that hooked the timer runs between one of its interrupts and the next, as on the
+  // PC, even when the machine woke a few of them late: a tone player's queue is topped up in the
+  // step it asks for, not found empty. The next wait sees the interrupts still due and does not
+  // sleep until they are all delivered.
+  Deliver(now, TicksNeededOnTime());
 }
 
-void Machine::Deliver(uint64_t now) {
+void Machine::Deliver(uint64_t now, bool oneTick) {
   delivering_ = true;
   for (;;) {
     const uint64_t timerDue = NextTimerDue();
@@ -438,6 +446,7 @@ void Machine::Deliver(uint64_t now) {
       deliveryClock_ = timerDue;
       timerBase_ = timerDue;
       Interrupt(kTimerInterrupt);
+      if (oneTick) break;
     } else {
       const PendingKey key = pendingKeys_.front();
       pendingKeys_.erase(pendingKeys_.begin());

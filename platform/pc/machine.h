@@ -305,7 +305,7 @@ class Machine {
 
  private:
   void DeliverDue(uint64_t now, uint64_t planned);
-  void Deliver(uint64_t now);
+  void Deliver(uint64_t now, bool oneTick);  // `oneTick`: stop after a timer interrupt
   struct BiosTimerHandler {
     Machine* machine;
     void operator()() const { machine->BiosTimer(); }

@@ -87,6 +87,39 @@ TEST_F(TonesTest, SweepPlaysBackToBackWithEachCallHeldOnlyForTheToneBefore) {
   EXPECT_EQ(speaker[1].clock, end);
 }
 
+// A host that wakes from every wait four player steps late, as a loaded one does now and then (a
+// tone lasts three): the program still runs between one step and the next, so the sweep plays as
+// on an idle host - every load in its step, the speaker switched on once and off once.
+TEST(TonesOnALateHost, ASweepHasNoGapWhenEveryWakeIsLate) {
+  struct LateHost : platform::Machine {
+    uint64_t now = 0;
+    uint64_t Now() const override { return now; }
+    void Present() override {}
+    void WaitUntil(uint64_t until) override { now = (until ? until : now) + 4 * kStep; }
+    bool PollStdin(uint8_t&, bool& eof) override { return !(eof = true); }
+    void WriteStdout(uint8_t) override {}
+    void RingBell() override {}
+  } host;
+  platform::MachineScope scope(host);
+  for (int16_t f : RisingSweep()) console::PlayTone(f, 0.1f);
+  while (host.TimerDivisor() != 0) host.Idle();
+  auto of = [&host](Event::Kind kind) {
+    std::vector<Event> out;
+    for (const Event& e : host.Log())
+      if (e.kind == kind) out.push_back(e);
+    return out;
+  };
+  const std::vector<Event> loads = of(Event::Kind::Channel2Load);
+  ASSERT_EQ(loads.size(), kRisingSweepDivisors.size());
+  for (size_t i = 0; i < loads.size(); ++i) {
+    EXPECT_EQ(loads[i].value, kRisingSweepDivisors[i]) << i;
+    EXPECT_EQ(loads[i].clock, kStep * (1 + 3 * i)) << i;
+  }
+  const std::vector<Event> speaker = of(Event::Kind::SpeakerPort);
+  ASSERT_EQ(speaker.size(), 2u);
+  EXPECT_EQ(speaker[1].clock, kStep * (1 + 3 * 15));
+}
+
 TEST_F(TonesTest, ThreeQuickCalls) {
   // 1 tick: units 22, length 33 steps.
   console::PlayTone(1000, 1);
