@@ -15,11 +15,7 @@ cmake --build --preset "$preset"
 # starves them, so the parallel level follows the processors (at most the preset's eight).
 jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -gt 8 ] && jobs=8
-# A test that fails is run once more and reported as failed only if it fails again: two window
-# tests depend on how soon a loaded machine runs the program (the first sweep step of the window's
-# sound is cut short now and then, a fault still open), and one bad run must not hide the rest.
-# The output of the first failure stays in the log.
-ctest --preset "$preset" -j "$jobs" --repeat until-pass:2
+ctest --preset "$preset" -j "$jobs"
 if [ "$preset" = release ]; then
   bash tests/web/run.sh
 fi
