@@ -233,7 +233,7 @@ TEST(CommandLine, TheTerminalProgramTakesOnlyHelpAndVersion) {
 // A small program of its own, to see the help, the version and the manual laid out in full.
 cli::Program SmallProgram() {
   cli::Program p;
-  p.name = "t";
+  p.name = "az";  // all in capitals in the manual
   p.version = "2.5";
   p.summary = "a `small` test";
   p.description = "First `para`.\n\nSecond ~one~.";
@@ -257,7 +257,7 @@ cli::Program SmallProgram() {
 // the sections meant for it.
 TEST(CommandLine, TheHelpIsLaidOutInColumns) {
   EXPECT_EQ(cli::HelpText(SmallProgram()),
-            "usage: t [--width=N] [--quiet] [--help] [--version]\n"
+            "usage: az [--width=N] [--quiet] [--help] [--version]\n"
             "A small test.\n"
             "\n"
             "Options:\n"
@@ -273,8 +273,8 @@ TEST(CommandLine, TheHelpIsLaidOutInColumns) {
             "                    Does it.\n"
             "  B                 Other.\n"
             "\n"
-            "The manual tells more: man t\n");
-  EXPECT_EQ(cli::VersionText(SmallProgram()), "t 2.5\nCopyright 2026 Someone.\nMIT licence.\n");
+            "The manual tells more: man az\n");
+  EXPECT_EQ(cli::VersionText(SmallProgram()), "az 2.5\nCopyright 2026 Someone.\nMIT licence.\n");
   // A usage too long for one line goes on under the first option.
   cli::Program wide = SmallProgram();
   wide.name = "prog";
@@ -325,12 +325,12 @@ TEST(CommandLine, ShortOptionsAndTheirValues) {
 TEST(ManPage, IsLaidOutForMan) {
   EXPECT_EQ(
       cli::ManPage(SmallProgram(), "2026-01-02"),
-      ".TH T 1 \"2026-01-02\" \"tivrolan 2.5\" \"User Commands\"\n"
+      ".TH AZ 1 \"2026-01-02\" \"tivrolan 2.5\" \"User Commands\"\n"
       ".nh\n"
       ".SH NAME\n"
-      "t \\- a \\fBsmall\\fR test\n"
+      "az \\- a \\fBsmall\\fR test\n"
       ".SH SYNOPSIS\n"
-      ".B t\n"
+      ".B az\n"
       "[\\fB\\-\\-width\\fR=\\fIN\\fR]\n"
       "[\\fB\\-\\-quiet\\fR]\n"
       "[\\fB\\-\\-help\\fR]\n"
