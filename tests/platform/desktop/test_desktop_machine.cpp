@@ -270,6 +270,74 @@ void OnTheWindow(const std::function<void(::Display*, Window)>& what) {
   XCloseDisplay(d);
 }
 
+// The window's smallest size as the window manager is told it (WM_NORMAL_HINTS).
+std::pair<int, int> MinimumSize() {
+  std::pair<int, int> size{-1, -1};
+  OnTheWindow([&size](::Display* d, Window w) {
+    XSizeHints hints{};
+    long supplied = 0;
+    if (XGetWMNormalHints(d, w, &hints, &supplied) && (hints.flags & PMinSize))
+      size = {hints.min_width, hints.min_height};
+  });
+  return size;
+}
+
+// The scale and the aspect asked for: the window's size, the smallest it may be made (half the
+// picture's), and a scale too large for the screen brought down to the largest that fits, with
+// a line on standard error.
+TEST_F(DesktopMachineTest, TheWindowOpensAtTheScaleAndAspectAskedFor) {
+  struct Case {
+    DesktopOptions options;
+    int w, h, minW, minH;
+    std::string note;
+  };
+  for (const Case& c :
+       {Case{{1, false, false}, 720, 400, 360, 200, ""}, Case{{0, true, false}, 720, 540, 360, 270, ""},
+        Case{{5, false, false},
+             1440,
+             800,
+             360,
+             200,
+             "tivrolan-vga: --scale=5 does not fit the screen's 1920x1080 usable area; the "
+             "window opens at --scale=2\n"}}) {
+    SCOPED_TRACE(testing::Message() << "scale " << c.options.scale << ", 4:3 " << c.options.aspect43);
+    std::FILE* err = std::tmpfile();
+    ASSERT_NE(err, nullptr);
+    std::fflush(stderr);
+    const int savedErr = dup(2);
+    dup2(fileno(err), 2);
+    std::string failure;
+    std::pair<int, int> size{-1, -1}, smallest{-1, -1};
+    uint32_t bottomRight = 0;
+    try {
+      auto m = MakeDesktopMachine(c.options);
+      platform::MachineScope scope(*m);
+      m->PokeWord(platform::kColorVideo + 2 * (platform::kCells - 1), 0x1020);  // blue, bottom right
+      RunUntil(*m, [&] {
+        const std::vector<XWindowShot> shots = Windows();
+        if (shots.size() != 1) return false;
+        size = {shots[0].w, shots[0].h};
+        bottomRight = shots[0].At(shots[0].w - 1, shots[0].h - 1);
+        return bottomRight == 0x0000AAu;
+      });
+      smallest = MinimumSize();
+    } catch (const std::exception& e) {
+      failure = e.what();
+    }
+    std::fflush(stderr);
+    dup2(savedErr, 2);
+    close(savedErr);
+    ASSERT_EQ(failure, "");
+    EXPECT_EQ(size, std::make_pair(c.w, c.h));
+    EXPECT_EQ(bottomRight, 0x0000AAu) << "the picture fills the window";
+    EXPECT_EQ(smallest, std::make_pair(c.minW, c.minH));
+    char buf[512];
+    const ssize_t n = pread(fileno(err), buf, sizeof buf, 0);
+    EXPECT_EQ(std::string(buf, static_cast<size_t>(std::max<ssize_t>(n, 0))), c.note);
+    std::fclose(err);
+  }
+}
+
 TEST_F(DesktopMachineTest, DrawsThePcScreenAtTheLargestScaleThatFits) {
   auto m = MakeDesktopMachine();
   platform::MachineScope scope(*m);
@@ -427,6 +495,8 @@ TEST_F(DesktopMachineTest, AWaitLastsUntilItsDeadlineWhileTheCursorBlinks) {
   const uint64_t deadline = m->Clock() + platform::ClocksFromMs(400);
   m->Idle(deadline);
   EXPECT_GE(m->Clock(), deadline);
+  // ... and about then: not a long sleep past it (a loaded machine may be late by a little).
+  EXPECT_LT(m->Clock(), deadline + platform::ClocksFromMs(5000));
 }
 
 TEST_F(DesktopMachineTest, ClosingTheWindowEndsTheRunWithZero) {
@@ -702,9 +772,18 @@ TEST_F(DesktopMachineTest, AWindowOpensClearOfTheProgramsOtherWindow) {
   XCloseDisplay(d);
 }
 
+// Each says why in one line.
 TEST_F(DesktopMachineTest, DisplaysThatShowNoWindowAreRefused) {
+  auto refusal = [] {
+    try {
+      MakeDesktopMachine();
+    } catch (const NoDisplay& e) {
+      return std::string(e.what());
+    }
+    return std::string("(a window was opened)");
+  };
   setenv("DISPLAY", ":1234", 1);
-  EXPECT_THROW(MakeDesktopMachine(), NoDisplay);
+  EXPECT_EQ(refusal(), "cannot open a window on the display (DISPLAY=:1234): no window system answers there");
   setenv("DISPLAY", server_.Display().c_str(), 1);
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   try {
@@ -715,7 +794,7 @@ TEST_F(DesktopMachineTest, DisplaysThatShowNoWindowAreRefused) {
   }
   unsetenv("SDL_VIDEODRIVER");
   unsetenv("DISPLAY");
-  EXPECT_THROW(MakeDesktopMachine(), NoDisplay);
+  EXPECT_EQ(refusal(), "no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set)");
 }
 
 }  // namespace
