@@ -460,9 +460,9 @@ class DesktopMachine : public Machine {
   }
 
   void OpenWindow(int requestedScale) {
-    SDL_Rect usable{0, 0, vga::kWidth * 2 + desktop::kFrameWidth, vga::kHeight * 2 + desktop::kFrameHeight};
-    SDL_GetDisplayUsableBounds(0, &usable);
-    const desktop::Rect area{usable.x, usable.y, usable.w, usable.h};
+    desktop::Rect area = desktop::UnknownUsableArea();
+    if (SDL_Rect usable; SDL_GetDisplayUsableBounds(0, &usable) == 0)
+      area = desktop::Rect{usable.x, usable.y, usable.w, usable.h};
     const desktop::FirstScale first = desktop::ChooseFirstScale(area, requestedScale, aspect43_);
     if (!first.note.empty()) std::fprintf(stderr, "tivrolan-vga: %s\n", first.note.c_str());
     const desktop::Rect size = desktop::PictureSize(first.scale, aspect43_);

@@ -43,6 +43,11 @@ FirstScale ChooseFirstScale(const Rect& usable, int requested, bool aspect43) {
                                  " usable area; the window opens at --scale=" + std::to_string(largest)};
 }
 
+Rect UnknownUsableArea() {
+  const Rect twice = PictureSize(2, false);
+  return Rect{0, 0, twice.w + kFrameWidth, twice.h + kFrameHeight};
+}
+
 Point PlaceWindow(const Rect& usable, const Rect& size, const std::vector<Point>& others) {
   // The frame box round the drawable area: the title bar above it, the border round it.
   const int left = kFrameWidth / 2, top = kFrameHeight - kFrameWidth / 2;

@@ -42,6 +42,9 @@ struct FirstScale {
 };
 // `usable` is the screen's area left by panels and docks; `requested` 0 asks for the largest.
 FirstScale ChooseFirstScale(const Rect& usable, int requested, bool aspect43);
+// The usable area taken where the display does not say its own: room for the window at twice the
+// picture's size, frame and all.
+Rect UnknownUsableArea();
 
 // Where a window of `size` opens in `usable`: centred, unless another of the program's windows is
 // already there (`others`: their top-left corners), then one step down and right of it, and so on,

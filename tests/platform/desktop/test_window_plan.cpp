@@ -69,6 +69,12 @@ TEST(WindowPlan, TheFirstWindowFitsTheUsableArea) {
   }
   EXPECT_EQ(ChooseFirstScale({0, 0, 1920, 1080}, 3, false).note,
             "--scale=3 does not fit the screen's 1920x1080 usable area; the window opens at --scale=2");
+  // Where the display does not say its size, the window opens at twice the picture's size, and
+  // just so: a pixel less of room would bring it down to once.
+  const Rect unknown = UnknownUsableArea();
+  EXPECT_EQ(unknown, (Rect{0, 0, 1440 + kFrameWidth, 800 + kFrameHeight}));
+  EXPECT_EQ(ChooseFirstScale(unknown, 0, false).scale, 2);
+  EXPECT_EQ(ChooseFirstScale(unknown, 0, true).scale, 1);
 }
 
 TEST(WindowPlan, ASecondWindowDoesNotOpenOverTheFirst) {
