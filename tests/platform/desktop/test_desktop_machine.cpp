@@ -429,7 +429,8 @@ TEST_F(DesktopMachineTest, AChangeIsDrawnWhereItIsAndOnlyThere) {
       return shots.size() == 1 && shots[0].w == w && shots[0].At(place.x + 1, place.y + 1) == 0xFFFFFFu;
     }));
     if (!c.fill && c.w) {
-      for (const uint32_t p : Windows().at(0).pixels)
+      const XWindowShot shot = Windows().at(0);
+      for (const uint32_t p : shot.pixels)
         ASSERT_TRUE(p == 0 || p == 0xFFFFFFu) << std::hex << p << " mixes two colours";
     }
     OnTheWindow([](::Display* d, Window w) {
