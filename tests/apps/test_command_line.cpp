@@ -275,6 +275,13 @@ TEST(CommandLine, TheHelpIsLaidOutInColumns) {
             "\n"
             "The manual tells more: man az\n");
   EXPECT_EQ(cli::VersionText(SmallProgram()), "az 2.5\nCopyright 2026 Someone.\nMIT licence.\n");
+  // Lines of 79 columns at most: a word that ends on the 79th stays, one that would end on the
+  // 80th goes to the next line.
+  cli::Program words = SmallProgram();
+  std::string seventy = "aaaaaaaaaa";
+  for (int i = 0; i < 6; ++i) seventy += " bbbbbbbbb";
+  words.credits = seventy + " cccccccc d\n\n" + seventy + " ccccccccc";
+  EXPECT_EQ(cli::VersionText(words), "az 2.5\n" + seventy + " cccccccc\nd\n" + seventy + "\nccccccccc\n");
   // A usage too long for one line goes on under the first option.
   cli::Program wide = SmallProgram();
   wide.name = "prog";
