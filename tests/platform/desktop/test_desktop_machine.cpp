@@ -553,6 +553,15 @@ TEST_F(DesktopMachineTest, APictureGoesToThePicturesFolderAndTheWindowSaysWhere)
     for (int x = 0; x < s.w; ++x)
       for (int y = 768; y < 800; ++y) white += s.At(x, y) == 0xFFFFFF;
     EXPECT_GT(white, 200);
+    // What changes under the line while it is up stays under it: the line is drawn again over it.
+    m->PokeWord(platform::kColorVideo + 2 * (24 * 80 + 40), 0x0EDB);  // yellow, under the line
+    m->PokeWord(platform::kColorVideo + 2 * (23 * 80 + 40), 0x0EDB);  // and above it
+    XWindowShot changed;
+    RunUntil(*m, [&] { return (changed = Windows().at(0)).At(725, 750) == 0xFFFF55u; });
+    ASSERT_EQ(changed.At(725, 750), 0xFFFF55u);
+    for (int x = 720; x < 738; ++x)
+      for (int y = 768; y < 800; ++y)
+        ASSERT_NE(changed.At(x, y), 0xFFFF55u) << "the cell under the line shows at " << x << "," << y;
     // A few seconds on the line goes, from the title and from over the picture, which is whole again.
     XWindowShot later;
     RunUntil(*m, [&] {
@@ -563,9 +572,38 @@ TEST_F(DesktopMachineTest, APictureGoesToThePicturesFolderAndTheWindowSaysWhere)
     int red = 0;
     for (int x = 0; x < later.w; ++x)
       for (int y = 768; y < 800; ++y) red += later.At(x, y) == 0xAA0000u;
-    EXPECT_EQ(red, later.w * 32);
+    EXPECT_EQ(red, later.w * 32 - 18 * 32);  // all but the yellow cell
   }
   std::filesystem::remove_all(home);
+}
+
+// Where xdg-user-dir cannot be run, the picture goes to the current folder.
+TEST_F(DesktopMachineTest, WithoutXdgUserDirAPictureGoesToTheCurrentFolder) {
+  const std::filesystem::path here =
+      std::filesystem::temp_directory_path() / ("tivrolan-desktop-cwd-" + std::to_string(getpid()));
+  std::filesystem::create_directories(here / "bin");  // a PATH with nothing to run
+  const std::filesystem::path before = std::filesystem::current_path();
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  std::filesystem::current_path(here);
+  setenv("PATH", (here / "bin").c_str(), 1);
+  std::vector<std::filesystem::path> pictures;
+  {
+    auto m = MakeDesktopMachine();
+    platform::MachineScope scope(*m);
+    RunFor(*m, 50);
+    Key(SDL_SCANCODE_PRINTSCREEN, SDLK_PRINTSCREEN);
+    RunUntil(*m, [&] {
+      pictures.clear();
+      for (const auto& e : std::filesystem::directory_iterator(here))
+        if (e.path().extension() == ".png") pictures.push_back(e.path());
+      return !pictures.empty();
+    });
+  }
+  setenv("PATH", path.c_str(), 1);
+  std::filesystem::current_path(before);
+  std::filesystem::remove_all(here);
+  ASSERT_EQ(pictures.size(), 1u);
+  EXPECT_EQ(pictures[0].filename().string().rfind("tivrolan-", 0), 0u);
 }
 
 // Standard input that brings data (a pipe) is the program's input; /dev/null, as a desktop launcher
