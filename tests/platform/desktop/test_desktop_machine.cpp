@@ -577,6 +577,35 @@ TEST_F(DesktopMachineTest, APictureGoesToThePicturesFolderAndTheWindowSaysWhere)
   std::filesystem::remove_all(home);
 }
 
+// Alt+Enter asks for the window to fill the screen (the window manager carries it out; the test's
+// X server has none), and asks back; the PC does not see the key, nor a repeat of it.
+TEST_F(DesktopMachineTest, AltEnterSwitchesToFullScreenAndBack) {
+  auto m = MakeDesktopMachine();
+  platform::MachineScope scope(*m);
+  SDL_Window* window = nullptr;
+  for (Uint32 id = 1; id < 1000 && !window; ++id) window = SDL_GetWindowFromID(id);
+  ASSERT_NE(window, nullptr);
+  auto fullScreen = [&](bool wanted) {
+    RunUntil(*m,
+             [&] { return ((SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) == wanted; });
+    return (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  };
+  RunFor(*m, 50);
+  EXPECT_FALSE(fullScreen(false));
+  Key(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT);
+  EXPECT_TRUE(fullScreen(true));
+  SDL_Event repeat{};
+  repeat.type = SDL_KEYDOWN;
+  repeat.key.keysym = {SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, KMOD_RALT, 0};
+  repeat.key.repeat = 1;
+  Push(repeat);
+  RunFor(*m, 100);
+  EXPECT_TRUE(fullScreen(true)) << "a repeat switched it back";
+  Key(SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, KMOD_RALT);
+  EXPECT_FALSE(fullScreen(false));
+  EXPECT_TRUE(KeysUpTo(*m, 0).empty());
+}
+
 // Where xdg-user-dir cannot be run, the picture goes to the current folder.
 TEST_F(DesktopMachineTest, WithoutXdgUserDirAPictureGoesToTheCurrentFolder) {
   const std::filesystem::path here =
