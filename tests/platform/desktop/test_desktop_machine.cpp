@@ -243,6 +243,15 @@ std::vector<XWindowShot> Windows() {
   return out;
 }
 
+// The current folder for a while.
+struct InFolder {
+  explicit InFolder(const std::filesystem::path& folder) : before(std::filesystem::current_path()) {
+    std::filesystem::current_path(folder);
+  }
+  ~InFolder() { std::filesystem::current_path(before); }
+  std::filesystem::path before;
+};
+
 // Whether the process has a System V shared-memory segment attached: what SDL's own window
 // surface on X11 is made of (the X server's shared-memory image, which SDL waits on after every
 // update).
@@ -526,6 +535,7 @@ TEST_F(DesktopMachineTest, APictureGoesToThePicturesFolderAndTheWindowSaysWhere)
   std::ofstream(home / ".config/user-dirs.dirs") << "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
   setenv("HOME", home.c_str(), 1);
   setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+  const InFolder inHome(home);  // where a picture would go without the pictures folder
   {
     auto m = MakeDesktopMachine();
     platform::MachineScope scope(*m);
@@ -611,12 +621,11 @@ TEST_F(DesktopMachineTest, WithoutXdgUserDirAPictureGoesToTheCurrentFolder) {
   const std::filesystem::path here =
       std::filesystem::temp_directory_path() / ("tivrolan-desktop-cwd-" + std::to_string(getpid()));
   std::filesystem::create_directories(here / "bin");  // a PATH with nothing to run
-  const std::filesystem::path before = std::filesystem::current_path();
   const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
-  std::filesystem::current_path(here);
   setenv("PATH", (here / "bin").c_str(), 1);
   std::vector<std::filesystem::path> pictures;
   {
+    const InFolder inHere(here);
     auto m = MakeDesktopMachine();
     platform::MachineScope scope(*m);
     RunFor(*m, 50);
@@ -629,7 +638,6 @@ TEST_F(DesktopMachineTest, WithoutXdgUserDirAPictureGoesToTheCurrentFolder) {
     });
   }
   setenv("PATH", path.c_str(), 1);
-  std::filesystem::current_path(before);
   std::filesystem::remove_all(here);
   ASSERT_EQ(pictures.size(), 1u);
   EXPECT_EQ(pictures[0].filename().string().rfind("tivrolan-", 0), 0u);
