@@ -13,10 +13,12 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -749,6 +751,61 @@ TEST_F(DesktopMachineTest, StandardInputWakesAWaitingMachine) {
   }
   dup2(saved, 0);
   close(saved);
+}
+
+// The thread of this process blocked in read() on standard input, or 0.
+pid_t StdinReaderThread() {
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream in(task.path() / "syscall");
+    long number = -1;
+    std::string fd;
+    if (in >> number >> fd && number == SYS_read && fd == "0x0") return std::stoi(task.path().filename());
+  }
+  return 0;
+}
+
+// A signal that interrupts the reading of standard input (the thread's read() ends with EINTR)
+// loses nothing: the bytes after it and the end of the input come as ever.
+TEST_F(DesktopMachineTest, ASignalWhileStandardInputIsReadLosesNothing) {
+  static std::atomic<bool> caught{false};
+  struct sigaction quiet = {}, old = {};
+  quiet.sa_handler = [](int) { caught = true; };
+  sigemptyset(&quiet.sa_mask);
+  quiet.sa_flags = 0;  // no SA_RESTART: the read is interrupted
+  ASSERT_EQ(sigaction(SIGUSR1, &quiet, &old), 0);
+  const int saved = dup(0);
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  dup2(fds[0], 0);
+  close(fds[0]);
+  {
+    auto m = MakeDesktopMachine();
+    platform::MachineScope scope(*m);
+    pid_t reader = 0;
+    RunUntil(*m, [&] { return (reader = StdinReaderThread()) != 0; });
+    ASSERT_NE(reader, 0);
+    ASSERT_EQ(syscall(SYS_tgkill, getpid(), reader, SIGUSR1), 0);
+    ASSERT_TRUE(RunUntil(*m, [] { return caught.load(); }));
+    RunFor(*m, 50);
+    ASSERT_TRUE(RunUntil(*m, [&] { return StdinReaderThread() == reader; }));  // reading again
+    ASSERT_EQ(write(fds[1], "ab", 2), 2);
+    close(fds[1]);
+    std::string got;
+    RunUntil(*m, [&] {
+      uint8_t byte = 0;
+      bool eof = false;
+      while (m->TryStdin(byte, eof)) got += static_cast<char>(byte);
+      return eof;
+    });
+    EXPECT_EQ(got, "ab");
+    uint8_t byte = 0;
+    bool eof = false;
+    EXPECT_FALSE(m->TryStdin(byte, eof));
+    EXPECT_TRUE(eof) << "the end of the input was not seen";
+  }
+  dup2(saved, 0);
+  close(saved);
+  sigaction(SIGUSR1, &old, nullptr);
 }
 
 // What the program writes through DOS goes to the window, and a copy to standard output where that
