@@ -384,6 +384,17 @@ TEST_F(DesktopMachineTest, DrawsThePcScreenAtTheLargestScaleThatFits) {
   EXPECT_EQ(after.At(0, 0), 0x000000u);
   EXPECT_EQ(after.At(18, 0), 0xFFFFFFu);
   EXPECT_EQ(after.At(1439, 799), 0x0000AAu);
+  // And back again: the window knows what it shows now, down to the cell's last row.
+  m->PokeWord(platform::kColorVideo + 2, 0x0720);
+  m->PokeWord(platform::kColorVideo + 2 * (platform::kCells - 1), 0x0720);
+  XWindowShot back;
+  RunUntil(*m, [&] {
+    back = Windows().at(0);
+    return back.At(18, 0) == 0x000000u && back.At(1439, 799) == 0x000000u;
+  });
+  EXPECT_EQ(back.At(18, 0), 0x000000u);
+  EXPECT_EQ(back.At(35, 31), 0x000000u);
+  EXPECT_EQ(back.At(1439, 799), 0x000000u);
 }
 
 // What the window system reports of the window being shown again, exposed or resized has the
