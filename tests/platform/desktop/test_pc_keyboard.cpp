@@ -61,6 +61,7 @@ TEST(PcKeyboard, KeysGiveTheWordsOfAPcKeyboard) {
       // Ctrl: by the letter the layout puts on the key.
       {"Ctrl+C", SDL_SCANCODE_C, 'c', KMOD_LCTRL, "c", "2E03"},
       {"Ctrl+Z on a German y key", SDL_SCANCODE_Y, 'z', KMOD_RCTRL, nullptr, "151A"},
+      {"Ctrl+A on a French a key (q position)", SDL_SCANCODE_Q, 'a', KMOD_LCTRL, nullptr, "1001"},
       {"Ctrl+2", SDL_SCANCODE_2, '2', KMOD_LCTRL, nullptr, "0300"},
       {"Ctrl+[", SDL_SCANCODE_LEFTBRACKET, '[', KMOD_LCTRL, nullptr, "1A1B"},
       {"Ctrl+1: no word", SDL_SCANCODE_1, '1', KMOD_LCTRL, nullptr, "press"},
