@@ -153,6 +153,16 @@ TEST_F(SdlSpeakerTest, OpensAtTheFirstSoundPlaysItAndLetsGoAfterSilence) {
   const size_t due = buffer + SdlSpeakerProbe::Samples(platform::BurstTiming::kLead);
   EXPECT_GE(start, due);
   EXPECT_LE(start, due + platform::SpeakerSynth::kTaps + 8);
+  // The next sound opens the device again (SDL's disk driver starts its file afresh) and plays.
+  std::filesystem::remove(file_);
+  const uint64_t later = 2 * platform::kPitHz;
+  speaker.OnEvent(Event{later, Event::Kind::SpeakerPort, 0x03});
+  speaker.OnEvent(Event{later + platform::kPitHz / 10, Event::Kind::SpeakerPort, 0x01});
+  EXPECT_TRUE(WaitFor([&] {
+    const std::vector<int16_t> again = Played();
+    return std::any_of(again.begin(), again.end(), [](int16_t s) { return s > 8000; }) &&
+           std::any_of(again.begin(), again.end(), [](int16_t s) { return s < -8000; });
+  })) << "no sound after the device was let go";
 }
 
 TEST_F(SdlSpeakerTest, NoDeviceMeansSilenceNotTrouble) {
