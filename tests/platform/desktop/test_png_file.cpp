@@ -58,6 +58,13 @@ TEST_F(PngFile, AFileThereIsNeverReplacedAndAFailureLeavesNothing) {
   EXPECT_FALSE(WritePng(nowhere, pixels.data(), 2, 2, error));
   EXPECT_EQ(error, "No such file or directory");
   EXPECT_FALSE(std::filesystem::exists(nowhere));
+  // libpng refusing the picture (no width) is a failure with its reason, and the file it had begun
+  // is gone.
+  error.clear();
+  const std::string refused = (dir_ / "refused.png").string();
+  EXPECT_FALSE(WritePng(refused, pixels.data(), 0, 2, error));
+  EXPECT_NE(error.find("IHDR"), std::string::npos) << error;  // libpng's own words
+  EXPECT_FALSE(std::filesystem::exists(refused));
 }
 
 // A whole screen's picture, 720 x 400, laid out so that its last pixel ends a page and the page after
