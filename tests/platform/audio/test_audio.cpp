@@ -397,6 +397,24 @@ TEST(SpeakerSynthTest, AStepIsThirtyTwoSamplesLong) {
   EXPECT_GT(std::abs(audio[first + 31] / audio[first + 30] - decay), 1e-6) << "the last tap still counts";
 }
 
+// The clock of the next sample is the first at or after its instant: 1193182 / 48000 = 24.858
+// clocks a sample, and every 24000th sample (half a second) falls on a clock exactly.
+TEST(SpeakerSynthTest, TheRenderClockIsTheFirstClockOfTheNextSample) {
+  struct Case {
+    uint64_t start, samples, clock;
+  };
+  const Case cases[] = {
+      {0, 0, 0},          {0, 1, 25},         {0, 2, 50},          {0, 23999, 596567},
+      {0, 24000, 596591}, {0, 24001, 596616}, {0, 48000, 1193182}, {1000, 24000, 597591},
+  };
+  for (const Case& c : cases) {
+    SpeakerSynth synth(c.start);
+    std::vector<float> out(c.samples);
+    synth.Render(out.data(), out.size());
+    EXPECT_EQ(synth.RenderClock(), c.clock) << c.samples << " from " << c.start;
+  }
+}
+
 TEST(SpeakerSynthTest, AClickOfQuickPortWritesIsHeardAndDiesAway) {
   // Speaker off, 25 inversions of bits 0 and 1, off again, 12 clocks apart.
   Timeline timeline;
