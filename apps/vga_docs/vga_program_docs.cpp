@@ -59,7 +59,12 @@ void AddVgaSections(cli::Program& p) {
                         {{"tivrolan-~YYYY~-~MM~-~DD~-~HHMMSS~.png",
                           "A picture saved with Print Screen or Ctrl+Alt+S, 720 x 400 pixels, in "
                           "the user's pictures folder (`xdg-user-dir PICTURES`), or in the current "
-                          "folder where there is none."}},
+                          "folder where there is none."},
+                         {"~$XDG_CACHE_HOME~/tivrolan/compose/",
+                          "Where Xlib keeps the compose table it parsed (default "
+                          "`$HOME/.cache/tivrolan/compose/`; not for root), so that the window opens "
+                          "sooner the next time. A folder named in `XCOMPOSECACHE` is used "
+                          "instead. It may be deleted at any time."}},
                         false});
   p.sections.push_back(
       {"bugs",

@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -118,6 +119,22 @@ bool StdinIsData() {
 }
 
 // Starts SDL's video on a display that shows windows, or throws `NoDisplay` with the one line to say.
+// Xlib parses the locale's compose table, half a megabyte of text, each time an input method
+// opens: a third of the time to the first frame. Where it has a cache folder (never for root) it
+// keeps the parsed table there, and the next start maps it in. Unless the user named a folder,
+// ours is made in the XDG cache folder.
+void UseComposeCache() {
+  if (Set("XCOMPOSECACHE") || geteuid() == 0) return;
+  const std::string folder = desktop::ComposeCacheFolder(std::getenv("XDG_CACHE_HOME"), std::getenv("HOME"));
+  if (folder.empty()) return;
+  // Each folder on the way that is not there yet, the user's alone.
+  for (size_t at = folder.find('/', 1);; at = folder.find('/', at + 1)) {
+    if (mkdir(folder.substr(0, at).c_str(), 0700) != 0 && errno != EEXIST) return;
+    if (at == std::string::npos) break;
+  }
+  setenv("XCOMPOSECACHE", folder.c_str(), 0);
+}
+
 void StartVideo() {
   if (!Set("DISPLAY") && !Set("WAYLAND_DISPLAY"))
     throw NoDisplay("no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set)");
@@ -139,6 +156,7 @@ void StartVideo() {
   // names none, libdbus would start one of its own through dbus-launch, a process that outlives
   // the run, and the first frame would wait for it. Then there is none to connect to.
   setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
+  UseComposeCache();
   // Only the window systems the environment names are tried (unless the user chose a driver):
   // trying Wayland where nothing says it is there makes its library print an error of its own.
   const bool wayland = desktop::WaylandNamed(std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_RUNTIME_DIR"));

@@ -92,6 +92,13 @@ std::string PicturesFolder(const std::optional<std::string>& xdgOutput, const st
   return cwd;
 }
 
+std::string ComposeCacheFolder(const char* xdgCacheHome, const char* home) {
+  // A relative XDG_CACHE_HOME is to be ignored, as the XDG base directory rules say.
+  if (xdgCacheHome && xdgCacheHome[0] == '/') return std::string(xdgCacheHome) + "/tivrolan/compose";
+  if (home && home[0] == '/') return std::string(home) + "/.cache/tivrolan/compose";
+  return {};
+}
+
 std::string PicturePath(const std::string& folder, int64_t time,
                         const std::function<bool(const std::string&)>& exists) {
   const auto t = static_cast<std::time_t>(time);

@@ -69,6 +69,11 @@ WindowKey WindowKeyOf(SDL_Scancode scancode, uint16_t mod);
 std::string PicturesFolder(const std::optional<std::string>& xdgOutput, const std::string& cwd,
                            const std::function<bool(const std::string&)>& isFolder);
 
+// Where Xlib is to keep its parsed compose table, given XDG_CACHE_HOME and HOME (null when
+// unset): tivrolan/compose under the XDG cache folder ($XDG_CACHE_HOME when it is an absolute
+// path, else $HOME/.cache); empty when neither gives one.
+std::string ComposeCacheFolder(const char* xdgCacheHome, const char* home);
+
 // The full path of a picture taken at `time` (local time) in `folder`:
 // tivrolan-YYYY-MM-DD-HHMMSS.png, with -2, -3 ... added while `exists` says a file of that name is
 // there.

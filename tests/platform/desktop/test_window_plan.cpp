@@ -136,6 +136,24 @@ TEST(WindowPlan, PicturesGoToThePicturesFolderOrTheCurrentOne) {
   EXPECT_EQ(PicturesFolder(std::string("\n"), "/work", folders), "/work");
 }
 
+TEST(WindowPlan, TheComposeCacheIsInTheXdgCacheFolder) {
+  using platform::desktop::ComposeCacheFolder;
+  struct Case {
+    const char *xdg, *home, *want;
+  };
+  const Case cases[] = {
+      {"/var/c", "/home/u", "/var/c/tivrolan/compose"},
+      {nullptr, "/home/u", "/home/u/.cache/tivrolan/compose"},
+      {"", "/home/u", "/home/u/.cache/tivrolan/compose"},
+      {"cache", "/home/u", "/home/u/.cache/tivrolan/compose"},  // a relative one is ignored
+      {nullptr, "u", ""},
+      {nullptr, nullptr, ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ComposeCacheFolder(c.xdg, c.home), c.want)
+        << (c.xdg ? c.xdg : "-") << " " << (c.home ? c.home : "-");
+}
+
 TEST(WindowPlan, APictureNeverTakesTheNameOfAFileThere) {
   setenv("TZ", "UTC", 1);
   tzset();
