@@ -91,12 +91,27 @@ if ! command -v dosbox >/dev/null; then
   echo "no dosbox (apt-get install dosbox): no first-frame figures" >&2
   exit 0
 fi
+# Both run as a desktop user would run them, with a home of their own: as root, as user nobody
+# (Xlib keeps its parsed compose table in a cache for users, never for root; the first start of
+# each, not counted, fills the caches and writes dosbox's configuration).
+as_user=()
+if [ "$(id -u)" = 0 ]; then
+  as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+  chmod 755 "$WORK"
+fi
+mkdir -p "$WORK/bin" "$WORK/home"
+cp "$PROGRAM" "$FIRST_FRAME" "$WORK/bin/"
+[ "$(id -u)" = 0 ] && chown 65534:65534 "$WORK/home"
+first_frame() {
+  "${as_user[@]}" env -u XDG_CACHE_HOME -u XCOMPOSECACHE HOME="$WORK/home" "$WORK/bin/first_frame" \
+    --window "$@" 2>/dev/null </dev/null
+}
 ours=() theirs=()
-"$FIRST_FRAME" --window Tivrolan "$PROGRAM" >/dev/null 2>&1 </dev/null
-"$FIRST_FRAME" --window DOSBox dosbox >/dev/null 2>&1 </dev/null
+first_frame Tivrolan "$WORK/bin/tivrolan-vga" >/dev/null
+first_frame DOSBox dosbox >/dev/null
 for _ in $(seq "$RUNS"); do
-  ours+=("$("$FIRST_FRAME" --window Tivrolan "$PROGRAM" 2>/dev/null </dev/null)")
-  theirs+=("$("$FIRST_FRAME" --window DOSBox dosbox 2>/dev/null </dev/null)")
+  ours+=("$(first_frame Tivrolan "$WORK/bin/tivrolan-vga")")
+  theirs+=("$(first_frame DOSBox dosbox)")
 done
 first=$(printf '%s\n' "${ours[@]}" | median)
 peer_first=$(printf '%s\n' "${theirs[@]}" | median)
