@@ -270,6 +270,21 @@ TEST(SpeakerSynthTest, UnprogrammedChannelTwoPlaysThePowerOnBeepsTone) {
       << "high first, for the longer half of an odd count";
 }
 
+// Counts written to the power-on channel while its gate is low simply replace each other: the
+// last one is what plays when the gate rises.
+TEST(SpeakerSynthTest, TheLastCountWrittenBeforeTheGateRisesPlays) {
+  Timeline timeline;
+  timeline.Add(1000, Event::Kind::Channel2Load, 1193);
+  timeline.Add(2000, Event::Kind::Channel2Load, 2386);
+  timeline.Add(3000, Event::Kind::SpeakerPort, 0x03);
+  const std::vector<float> audio = timeline.Render(9600);
+  const std::vector<double> zeros = Crossings(audio, static_cast<size_t>(SampleAt(3000)) + 1, audio.size());
+  ASSERT_GT(zeros.size(), 10u);
+  EXPECT_NEAR(zeros[0], SampleAt(3000 + 1193), 1.0) << "high for half of 2386 clocks";
+  for (size_t i = 2; i < zeros.size(); ++i)
+    EXPECT_NEAR(zeros[i] - zeros[i - 2], 2386 * kRate / kPitHz, 0.05) << i;
+}
+
 // A count too fast to hear plays its mean: for an odd count (high one clock longer than low) a
 // level of 1/count, whatever the phase, next to the full level of the output held high.
 TEST(SpeakerSynthTest, AnInaudibleOddCountPlaysItsMean) {
