@@ -79,6 +79,16 @@ TEST(Overlay, TheBandIsBrightWhiteOnBlueAndACutTextStartsWithDots) {
     for (int x = 0; x < 712; ++x)
       ASSERT_EQ(q[static_cast<size_t>(y * 720 + x + 4)], p[static_cast<size_t>(y * 720 + x)])
           << x << "," << y;
+  // Nothing right of the band is drawn; a glyph lit to its edges is lit from the cell's first
+  // column to its last.
+  const OverlayLayout narrow = LayOutOverlay({0, 0, 716, 400}, "\u2588");  // a full block
+  const std::vector<uint32_t> b = Drawn(narrow, "\u2588");
+  for (int y = 384; y < 400; ++y) {
+    for (int x = 0; x < 720; ++x) {
+      const uint32_t want = x >= 716 ? 0x555555u : x >= 9 && x < 18 ? 0xFFFFFFu : 0x0000AAu;
+      ASSERT_EQ(b[static_cast<size_t>(y * 720 + x)], want) << x << "," << y;
+    }
+  }
 }
 
 }  // namespace

@@ -137,6 +137,13 @@ TEST(PcKeyboard, TextIsPairedWithItsOwnKey) {
   kb.Text("Ab", out);
   kb.Flush(out);
   EXPECT_EQ(Describe(out), "0231 0534 press 1288 1E41 3062");
+  // Only the text of a key answered without it is dropped: text after that is text of its own.
+  out.clear();
+  kb.KeyDown(SDL_SCANCODE_A, 'a', KMOD_LALT, out);
+  kb.Text("a", out);
+  kb.Text("b", out);
+  kb.Flush(out);
+  EXPECT_EQ(Describe(out), "1E00 3062");
 }
 
 // Keys and characters the PC has no counterpart for ring the bell, once each.

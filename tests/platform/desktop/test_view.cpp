@@ -60,6 +60,9 @@ TEST(View, OnlyPixelsThatDifferAreChanged) {
   EXPECT_EQ(ChangedPart(before.data(), after.data(), 6, {5, 0, 1, 4}), Rect{});
   after[3 * 6 + 5] = 1;  // the last pixel of the picture
   EXPECT_EQ(ChangedPart(before.data(), after.data(), 6, {0, 0, 6, 4}), (Rect{2, 1, 4, 3}));
+  // A difference just right of the box, or just below it, is not the box's.
+  EXPECT_EQ(ChangedPart(before.data(), after.data(), 6, {0, 0, 2, 4}), Rect{});
+  EXPECT_EQ(ChangedPart(before.data(), after.data(), 6, {0, 0, 6, 1}), Rect{});
 }
 
 // A window pixel inside one picture pixel has its colour; one on the edge of two shares them.

@@ -87,6 +87,11 @@ TEST(WindowPlan, ASecondWindowDoesNotOpenOverTheFirst) {
   const Point second{centre.x + kCascadeStep, centre.y + kCascadeStep};
   EXPECT_EQ(PlaceWindow(usable, size, {centre}), second);
   EXPECT_EQ(PlaceWindow(usable, size, {{centre.x + 1, centre.y + 20}}), second);
+  // How close counts: under half a step across, under the title bar and half a step down.
+  EXPECT_EQ(PlaceWindow(usable, size, {{centre.x + kCascadeStep / 2 - 1, centre.y}}), second);
+  EXPECT_EQ(PlaceWindow(usable, size, {{centre.x - kCascadeStep / 2, centre.y}}), centre);
+  EXPECT_EQ(PlaceWindow(usable, size, {{centre.x, centre.y - kFrameHeight - kCascadeStep / 2 + 1}}), second);
+  EXPECT_EQ(PlaceWindow(usable, size, {{centre.x, centre.y + kFrameHeight + kCascadeStep / 2}}), centre);
   const Point third{second.x + kCascadeStep, second.y + kCascadeStep};
   EXPECT_EQ(PlaceWindow(usable, size, {centre, second}), third);
   EXPECT_EQ(PlaceWindow(usable, size, {second, centre}), third);
@@ -162,7 +167,9 @@ TEST(WindowPlan, APictureNeverTakesTheNameOfAFileThere) {
   const auto exists = [&there](const std::string& p) { return there.count(p) > 0; };
   EXPECT_EQ(PicturePath("/home/u/Bilder", t, exists), "/home/u/Bilder/tivrolan-2026-12-25-093354.png");
   EXPECT_EQ(PicturePath("/", t, exists), "/tivrolan-2026-12-25-093354.png");
-  there = {"/p/tivrolan-2026-12-25-093354.png", "/p/tivrolan-2026-12-25-093354-2.png"};
+  there = {"/p/tivrolan-2026-12-25-093354.png"};
+  EXPECT_EQ(PicturePath("/p", t, exists), "/p/tivrolan-2026-12-25-093354-2.png");
+  there.insert("/p/tivrolan-2026-12-25-093354-2.png");
   EXPECT_EQ(PicturePath("/p/", t, exists), "/p/tivrolan-2026-12-25-093354-3.png");
   EXPECT_EQ(PictureMessage("/p/a.png", true, ""), "Saved /p/a.png");
   EXPECT_EQ(PictureMessage("/p/a.png", false, "Permission denied"),
