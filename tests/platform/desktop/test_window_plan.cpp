@@ -100,6 +100,10 @@ TEST(WindowPlan, ASecondWindowDoesNotOpenOverTheFirst) {
   const Point first = PlaceWindow(tight, size, {});
   EXPECT_EQ(first, (Point{20 + 8, 20 + 40}));
   EXPECT_EQ(PlaceWindow(tight, size, {first}), (Point{8, 40}));
+  // ... across alone, or down alone.
+  const Rect narrow{0, 0, 1456 + 40, 848 + 400}, low{0, 0, 1456 + 400, 848 + 40};
+  EXPECT_EQ(PlaceWindow(narrow, size, {PlaceWindow(narrow, size, {})}), (Point{8, 40}));
+  EXPECT_EQ(PlaceWindow(low, size, {PlaceWindow(low, size, {})}), (Point{8, 40}));
   // A step that ends exactly at the area's right and bottom edges still fits.
   const Rect exact{0, 0, 1456 + 64, 848 + 64};
   EXPECT_EQ(PlaceWindow(exact, size, {{32 + 8, 32 + 40}}), (Point{64 + 8, 64 + 40}));
