@@ -493,6 +493,9 @@ class DesktopMachine : public Machine {
       SDL_ShowWindow(window_);
     }
     if (window_) x11_ = X11Output::For(window_);
+    // Beyond X11 (Wayland) SDL has no window surface of its own: it keeps the picture in a
+    // texture its renderer draws, which the hint at the start ruled out.
+    if (window_ && !x11_) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "1");
     if (!window_ || (!x11_ && !SDL_GetWindowSurface(window_))) {
       const std::string why = SDL_GetError();
       Shutdown();
