@@ -5,8 +5,11 @@
 # XCOMPOSECACHE is used instead and ours is not made.
 set -u
 source "$(dirname "$0")/vga_lib.bash"
-# A copy the other user can run wherever the build tree is.
+# A copy the other user can run wherever the build tree is, with the sanitizer build's list of
+# leaks that are not ours beside it.
 mkdir -p "$WORK/bin" && cp "$PROGRAM" "$WORK/bin/" && PROGRAM=$WORK/bin/tivrolan-vga
+cp "$(dirname "$0")/lsan.supp" "$WORK/bin/"
+export LSAN_OPTIONS="suppressions=$WORK/bin/lsan.supp"
 as_user=()
 if [ "$(id -u)" = 0 ]; then
   as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
