@@ -629,31 +629,80 @@ TEST_F(DesktopMachineTest, AltEnterSwitchesToFullScreenAndBack) {
   EXPECT_TRUE(KeysUpTo(*m, 0).empty());
 }
 
-// Where xdg-user-dir cannot be run, the picture goes to the current folder.
-TEST_F(DesktopMachineTest, WithoutXdgUserDirAPictureGoesToTheCurrentFolder) {
-  const std::filesystem::path here =
-      std::filesystem::temp_directory_path() / ("tivrolan-desktop-cwd-" + std::to_string(getpid()));
-  std::filesystem::create_directories(here / "bin");  // a PATH with nothing to run
-  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
-  setenv("PATH", (here / "bin").c_str(), 1);
-  std::vector<std::filesystem::path> pictures;
+// The speaker sounds through the desktop's audio (here SDL's disk driver, which writes what it
+// plays to a file), and after a second of silence the window lets the device go: the file stops
+// growing.
+TEST_F(DesktopMachineTest, TheSpeakerPlaysAndTheDeviceGoesAfterSilence) {
+  const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                     ("tivrolan-desktop-audio-" + std::to_string(getpid()) + ".raw");
+  std::filesystem::remove(file);
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+  setenv("SDL_DISKAUDIODELAY", "1", 1);  // milliseconds between buffers: no real time to wait for
+  auto size = [&file] {
+    std::error_code e;
+    const auto n = std::filesystem::file_size(file, e);
+    return e ? 0 : static_cast<size_t>(n);
+  };
   {
-    const InFolder inHere(here);
     auto m = MakeDesktopMachine();
     platform::MachineScope scope(*m);
     RunFor(*m, 50);
-    Key(SDL_SCANCODE_PRINTSCREEN, SDLK_PRINTSCREEN);
-    RunUntil(*m, [&] {
-      pictures.clear();
-      for (const auto& e : std::filesystem::directory_iterator(here))
-        if (e.path().extension() == ".png") pictures.push_back(e.path());
-      return !pictures.empty();
-    });
+    m->Out(0x43, 0xB6);  // channel 2, square wave
+    m->Out(0x42, 0xA9);  // 1193: 1 kHz
+    m->Out(0x42, 0x04);
+    m->Out(0x61, 0x03);
+    RunFor(*m, 100);
+    m->Out(0x61, 0x00);
+    EXPECT_TRUE(RunUntil(*m, [&] { return size() > 2 * 48000 / 10; })) << "nothing was played";
+    // Still for half a second, twice in a row: let go.
+    size_t before = 0;
+    EXPECT_TRUE(RunUntil(*m, [&] {
+      const size_t now = size();
+      const bool still = now == before;
+      before = now;
+      RunFor(*m, 250);
+      return still && size() == now;
+    })) << "the device was not let go";
   }
-  setenv("PATH", path.c_str(), 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  std::filesystem::remove(file);
+}
+
+// Where xdg-user-dir cannot be run, or names something that is no folder, the picture goes to the
+// current folder.
+TEST_F(DesktopMachineTest, WithoutAPicturesFolderAPictureGoesToTheCurrentFolder) {
+  const std::filesystem::path here =
+      std::filesystem::temp_directory_path() / ("tivrolan-desktop-cwd-" + std::to_string(getpid()));
+  std::filesystem::create_directories(here / "bin");  // a PATH with nothing to run
+  std::filesystem::create_directories(here / ".config");
+  std::ofstream(here / "Bilder") << "a file, not a folder";
+  std::ofstream(here / ".config/user-dirs.dirs") << "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
+  setenv("HOME", here.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (here / ".config").c_str(), 1);
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  for (const bool xdgUserDir : {false, true}) {
+    setenv("PATH", xdgUserDir ? path.c_str() : (here / "bin").c_str(), 1);
+    std::vector<std::filesystem::path> pictures;
+    {
+      const InFolder inHere(here);
+      auto m = MakeDesktopMachine();
+      platform::MachineScope scope(*m);
+      RunFor(*m, 50);
+      Key(SDL_SCANCODE_PRINTSCREEN, SDLK_PRINTSCREEN);
+      RunUntil(*m, [&] {
+        pictures.clear();
+        for (const auto& e : std::filesystem::directory_iterator(here))
+          if (e.path().extension() == ".png") pictures.push_back(e.path());
+        return !pictures.empty();
+      });
+    }
+    setenv("PATH", path.c_str(), 1);
+    ASSERT_EQ(pictures.size(), 1u) << "xdg-user-dir " << xdgUserDir;
+    EXPECT_EQ(pictures[0].filename().string().rfind("tivrolan-", 0), 0u);
+    std::filesystem::remove(pictures[0]);
+  }
   std::filesystem::remove_all(here);
-  ASSERT_EQ(pictures.size(), 1u);
-  EXPECT_EQ(pictures[0].filename().string().rfind("tivrolan-", 0), 0u);
 }
 
 // Standard input that brings data (a pipe) is the program's input; /dev/null, as a desktop launcher
@@ -731,6 +780,7 @@ TEST_F(DesktopMachineTest, TheBellRingsOnTheDesktop) {
     Key(SDL_SCANCODE_AUDIOPLAY, SDLK_AUDIOPLAY);
     EXPECT_EQ(bellsAfter(2), 2);
     EXPECT_EQ(Keys(*m), std::vector<uint16_t>{0x1E61});
+    EXPECT_TRUE(m->Log().empty()) << "a run in a window keeps no record of its events";
   }
   XCloseDisplay(d);
 }
