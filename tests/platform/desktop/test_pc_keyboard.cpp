@@ -144,6 +144,18 @@ TEST(PcKeyboard, TextIsPairedWithItsOwnKey) {
   kb.Text("b", out);
   kb.Flush(out);
   EXPECT_EQ(Describe(out), "1E00 3062");
+  // A key's text comes while it is down, in its batch: text after it went up, or in the next
+  // batch, is text of its own.
+  out.clear();
+  kb.KeyDown(SDL_SCANCODE_A, 'a', 0, out);
+  kb.Text("a", out);
+  kb.KeyUp(0);
+  kb.Text("b", out);
+  kb.KeyDown(SDL_SCANCODE_C, 'c', KMOD_LALT, out);
+  kb.Flush(out);
+  kb.Text("d", out);
+  kb.Flush(out);
+  EXPECT_EQ(Describe(out), "1E61 3062 2E00 2064");
 }
 
 // Keys and characters the PC has no counterpart for ring the bell, once each.
