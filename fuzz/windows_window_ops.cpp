@@ -77,6 +77,12 @@ void Run(Reader& in, platform::HeadlessMachine& m) {
       Opened o{Screen(m), false};
       windows::OpenWindow(row, col, height, width, attr, frame, shadow, effect);
       if (windows::Shared().WindowCount != before + 1) std::abort();
+      // A save rectangle whose size wraps past 16 bits (32767 rows and a shadow row) saves what the
+      // wrapped size says, which is not what the window covers: nothing to give back exactly.
+      const windows::WindowRecord& w = windows::Shared().WindowTable.At(windows::Shared().WindowCount);
+      const windows::SaveRect r = windows::SaveRectangle(w.TopRow, w.LeftCol, w.Height, w.Width, w.Shadow);
+      const int32_t cells = static_cast<int32_t>(r.Rows) * r.Cols;
+      if (r.Rows < 0 || r.Cols < 0 || cells != static_cast<int16_t>(cells)) o.written = true;
       stack.push_back(std::move(o));
     } else if (op == 3) {
       const int16_t before = windows::Shared().WindowCount;
