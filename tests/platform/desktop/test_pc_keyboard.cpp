@@ -190,12 +190,14 @@ TEST(PcKeyboard, PastedCharactersOfCodePage437Arrive) {
   // A malformed byte stands for nothing; the text goes on after it.
   out.clear();
   kb.Text(
+      "\x80"
       "\xff"
       "1"
       "\xe2\x96",
       out);
   kb.Flush(out);
   EXPECT_EQ(Describe(out), "0231");
+  EXPECT_EQ(kb.TakeStrays(), 0) << "no character, so no bell either";
   // After a key that types nothing (ENTER), in a later batch of events.
   out.clear();
   kb.KeyDown(SDL_SCANCODE_RETURN, SDLK_RETURN, 0, out);
