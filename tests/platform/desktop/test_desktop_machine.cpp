@@ -966,6 +966,77 @@ TEST_F(DesktopMachineTest, AWindowOpensClearOfTheProgramsOtherWindow) {
   XCloseDisplay(d);
 }
 
+// Xlib's compose cache: for a user other than root the window makes the folder in the XDG cache
+// folder, each new part of it the user's alone, and names it to Xlib; a folder the user named
+// already stays theirs; root gets none (Xlib keeps no cache for root).
+TEST_F(DesktopMachineTest, XlibsComposeCacheGoesToTheUsersCacheFolder) {
+  const std::filesystem::path top =
+      std::filesystem::temp_directory_path() / ("tivrolan-desktop-cache-" + std::to_string(getpid()));
+  std::filesystem::remove_all(top);
+  std::filesystem::create_directories(top / "cache");
+  std::filesystem::permissions(top, std::filesystem::perms::all);
+  std::filesystem::permissions(top / "cache", std::filesystem::perms::all);
+  const std::string cache = (top / "cache").string(), folder = cache + "/tivrolan/compose";
+  setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+  // As a user (nobody, when the test runs as root), in a process of its own: what it named, or why
+  // not.
+  const bool root = geteuid() == 0;
+  const uid_t user = root ? 65534 : geteuid();
+  auto asUser = [&](const char* named) {
+    int fds[2];
+    if (pipe(fds) != 0) return std::string("no pipe");
+    const pid_t pid = fork();
+    if (pid == 0) {
+      close(fds[0]);
+      if (named)
+        setenv("XCOMPOSECACHE", named, 1);
+      else
+        unsetenv("XCOMPOSECACHE");
+      std::string said = "could not become nobody";
+      if (!root || (setegid(65534) == 0 && seteuid(65534) == 0)) {
+        try {
+          auto m = MakeDesktopMachine();
+        } catch (const std::exception&) {
+        }
+        const char* v = std::getenv("XCOMPOSECACHE");
+        said = v ? v : "(none)";
+      }
+      if (write(fds[1], said.data(), said.size()) < 0) _exit(2);
+      _exit(0);
+    }
+    close(fds[1]);
+    std::string said;
+    char buf[256];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return said;
+  };
+  EXPECT_EQ(asUser(nullptr), folder);
+  for (const std::string& made : {cache + "/tivrolan", folder}) {
+    struct stat st {};
+    ASSERT_EQ(stat(made.c_str(), &st), 0) << made;
+    EXPECT_TRUE(S_ISDIR(st.st_mode)) << made;
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << made;
+    EXPECT_EQ(st.st_uid, user) << made;
+  }
+  // Made already: used as it is.
+  EXPECT_EQ(asUser(nullptr), folder);
+  std::filesystem::remove_all(cache + "/tivrolan");
+  EXPECT_EQ(asUser("/somewhere/of/my/own"), "/somewhere/of/my/own");
+  EXPECT_FALSE(std::filesystem::exists(cache + "/tivrolan"));
+  // Root.
+  if (root) {
+    unsetenv("XCOMPOSECACHE");
+    { auto m = MakeDesktopMachine(); }
+    EXPECT_EQ(std::getenv("XCOMPOSECACHE"), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(cache + "/tivrolan"));
+  }
+  unsetenv("XDG_CACHE_HOME");
+  std::filesystem::remove_all(top);
+}
+
 // Each says why in one line.
 TEST_F(DesktopMachineTest, DisplaysThatShowNoWindowAreRefused) {
   auto refusal = [] {
