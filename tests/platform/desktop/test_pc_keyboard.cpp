@@ -187,6 +187,16 @@ TEST(PcKeyboard, PastedCharactersOfCodePage437Arrive) {
   kb.Text("▒═½é", out);
   kb.Flush(out);
   EXPECT_EQ(Describe(out), "00B1 00CD 00AB 0082");
+  // One of the characters below 32 (a smiley) is the same word first in the text or later.
+  out.clear();
+  kb.Text("☺", out);
+  kb.Flush(out);
+  const std::string alone = Describe(out);
+  ASSERT_NE(alone, "");
+  out.clear();
+  kb.Text("x☺", out);
+  kb.Flush(out);
+  EXPECT_EQ(Describe(out), "2D78 " + alone);
   // A malformed byte stands for nothing; the text goes on after it.
   out.clear();
   kb.Text(
