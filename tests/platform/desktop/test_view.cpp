@@ -90,6 +90,13 @@ TEST(View, SharpScalingBlendsOnlyTheEdges) {
   DrawSharp(src.data(), 2, 2, {0, 0, 4, 4}, {0, 0, 4, 4}, twice.data(), 4);
   EXPECT_EQ(twice, (std::vector<uint32_t>{red, red, blue, blue, red, red, blue, blue, white, white, black,
                                           black, white, white, black, black}));
+  // 3 pixels over 7: the shared ones take a third (85/256) and two thirds (170/256) of a picture
+  // pixel, and the mix is rounded to the nearest: 130 x 85 + 255 x 171 = 54655, 213.496 x 256;
+  // 255 x 170 = 43350, 169.34 x 256.
+  const std::vector<uint32_t> grey = {0x828282, white, black};
+  std::vector<uint32_t> seven(7, 0x123456);
+  DrawSharp(grey.data(), 3, 1, {0, 0, 7, 1}, {0, 0, 7, 1}, seven.data(), 7);
+  EXPECT_EQ(seven, (std::vector<uint32_t>{0x828282, 0x828282, 0xD5D5D5, white, 0xA9A9A9, black, black}));
 }
 
 // By whole window pixels each shows the picture pixel it falls in: 4:3 rows take one line or two.
