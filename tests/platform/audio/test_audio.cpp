@@ -285,6 +285,19 @@ TEST(SpeakerSynthTest, TheLastCountWrittenBeforeTheGateRisesPlays) {
     EXPECT_NEAR(zeros[i] - zeros[i - 2], 2386 * kRate / kPitHz, 0.05) << i;
 }
 
+// The threshold of hearing: count 60 (1193182 / 60 = 19886 Hz) still sounds as a tone, count 59
+// (20223 Hz) plays only its mean, no tone at all.
+TEST(SpeakerSynthTest, SixtyIsTheFastestCountThatSounds) {
+  const auto render = [](uint32_t count) {
+    Timeline timeline;
+    timeline.Burst(1000, {count}, 20);
+    return timeline.Render(4800);
+  };
+  const std::vector<float> audible = render(60), ultrasonic = render(59);
+  EXPECT_GT(Db(Goertzel(audible, 600, 1800, Hz(60)) / SpeakerSynth::kLevel), -6.0);
+  EXPECT_LT(Db(Goertzel(ultrasonic, 600, 1800, Hz(59)) / SpeakerSynth::kLevel), -60.0);
+}
+
 // A count too fast to hear plays its mean: for an odd count (high one clock longer than low) a
 // level of 1/count, whatever the phase, next to the full level of the output held high.
 TEST(SpeakerSynthTest, AnInaudibleOddCountPlaysItsMean) {
