@@ -245,6 +245,21 @@ std::vector<XWindowShot> Windows() {
   return out;
 }
 
+// An empty folder of the test's own under /tmp, gone at the end however the test ends (one left by
+// an earlier process of the same number is emptied first).
+struct FreshFolder {
+  explicit FreshFolder(const std::string& prefix)
+      : path(std::filesystem::temp_directory_path() / (prefix + std::to_string(getpid()))) {
+    std::filesystem::remove_all(path);
+    std::filesystem::create_directories(path);
+  }
+  ~FreshFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+  std::filesystem::path path;
+};
+
 // The current folder for a while.
 struct InFolder {
   explicit InFolder(const std::filesystem::path& folder) : before(std::filesystem::current_path()) {
@@ -541,8 +556,8 @@ TEST_F(DesktopMachineTest, ClosingTheWindowEndsTheRunWithZero) {
 }
 
 TEST_F(DesktopMachineTest, APictureGoesToThePicturesFolderAndTheWindowSaysWhere) {
-  const std::filesystem::path home =
-      std::filesystem::temp_directory_path() / ("tivrolan-desktop-" + std::to_string(getpid()));
+  const FreshFolder fresh("tivrolan-desktop-");
+  const std::filesystem::path& home = fresh.path;
   std::filesystem::create_directories(home / ".config");
   std::filesystem::create_directories(home / "Bilder");
   std::ofstream(home / ".config/user-dirs.dirs") << "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
@@ -597,7 +612,6 @@ TEST_F(DesktopMachineTest, APictureGoesToThePicturesFolderAndTheWindowSaysWhere)
       for (int y = 768; y < 800; ++y) red += later.At(x, y) == 0xAA0000u;
     EXPECT_EQ(red, later.w * 32 - 18 * 32);  // all but the yellow cell
   }
-  std::filesystem::remove_all(home);
 }
 
 // Alt+Enter asks for the window to fill the screen (the window manager carries it out; the test's
@@ -672,8 +686,8 @@ TEST_F(DesktopMachineTest, TheSpeakerPlaysAndTheDeviceGoesAfterSilence) {
 // Where xdg-user-dir cannot be run, or names something that is no folder, the picture goes to the
 // current folder.
 TEST_F(DesktopMachineTest, WithoutAPicturesFolderAPictureGoesToTheCurrentFolder) {
-  const std::filesystem::path here =
-      std::filesystem::temp_directory_path() / ("tivrolan-desktop-cwd-" + std::to_string(getpid()));
+  const FreshFolder fresh("tivrolan-desktop-cwd-");
+  const std::filesystem::path& here = fresh.path;
   std::filesystem::create_directories(here / "bin");  // a PATH with nothing to run
   std::filesystem::create_directories(here / ".config");
   std::ofstream(here / "Bilder") << "a file, not a folder";
@@ -702,7 +716,6 @@ TEST_F(DesktopMachineTest, WithoutAPicturesFolderAPictureGoesToTheCurrentFolder)
     EXPECT_EQ(pictures[0].filename().string().rfind("tivrolan-", 0), 0u);
     std::filesystem::remove(pictures[0]);
   }
-  std::filesystem::remove_all(here);
 }
 
 // Standard input that brings data (a pipe) is the program's input; /dev/null, as a desktop launcher
