@@ -20,13 +20,13 @@ ensure_packages() {
   fi
 }
 
-BUILD_PACKAGES=(g++ cmake ninja-build libasound2-dev libncurses-dev libfreetype-dev fonts-pc libsdl2-dev libpng-dev libx11-dev)
+BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libasound2-dev libncurses-dev libfreetype-dev fonts-pc libsdl2-dev libpng-dev libx11-dev libwayland-dev)
 # The end-to-end runs drive the program in tmux and look at it with ps and pgrep (procps), script
 # (bsdutils), setsid (util-linux) and perl; the window's run under Xvfb, typed into with xdotool;
 # xterm runs the program there too, and python3 plays a terminal with kitty's keyboard protocol.
 # The desktop entry, the AppStream metadata and the manual pages are checked by their own tools
 # (desktop-file-utils, appstream, man-db).
-TEST_PACKAGES=(libgtest-dev tmux procps bsdutils util-linux perl xvfb xdotool x11-apps python3 xterm desktop-file-utils appstream man-db)
+TEST_PACKAGES=(libgtest-dev tmux procps bsdutils util-linux perl xvfb xdotool x11-apps python3 xterm weston desktop-file-utils appstream man-db)
 # The web page: emscripten builds it, Debian's Chromium runs its tests.
 WEB_PACKAGES=(emscripten chromium python3)
 

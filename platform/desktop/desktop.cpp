@@ -27,9 +27,11 @@
 #include <X11/Xutil.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <wayland-client.h>
 
 #include <algorithm>
 #include <bit>
@@ -258,10 +260,18 @@ std::string CurrentFolder() {
   return getcwd(buf, sizeof buf) ? std::string(buf) : std::string(".");
 }
 
+// Where the window's pixels go when it is not SDL's window surface.
+class WindowOutput {
+ public:
+  virtual ~WindowOutput() = default;
+  // Puts `rects` of `canvas` (RGB888, the window's size) on the window.
+  virtual void Put(SDL_Surface* canvas, const std::vector<SDL_Rect>& rects) = 0;
+};
+
 // The window's pixels put on an X11 window straight with XPutImage. SDL's own way (its window
 // surface) waits for the X server to answer after every update, which would wake the program a
 // second time for each change on screen; an image request needs no answer.
-class X11Output {
+class X11Output : public WindowOutput {
  public:
   // Nothing (and SDL's surface is used) where the window is not an X11 one with a 24-bit RGB visual
   // in the host's byte order.
@@ -279,13 +289,12 @@ class X11Output {
     if (!rgb || ImageByteOrder(display) != hostOrder) return nullptr;
     return std::unique_ptr<X11Output>(new X11Output(display, info.info.x11.window, attributes));
   }
-  ~X11Output() {
+  ~X11Output() override {
     Forget();
     XFreeGC(display_, gc_);
   }
 
-  // Puts `rects` of `canvas` (RGB888, the window's size) on the window.
-  void Put(SDL_Surface* canvas, const std::vector<SDL_Rect>& rects) {
+  void Put(SDL_Surface* canvas, const std::vector<SDL_Rect>& rects) override {
     if (!image_ || image_->data != canvas->pixels || image_->width != canvas->w ||
         image_->height != canvas->h) {
       Forget();
@@ -318,6 +327,135 @@ class X11Output {
   XWindowAttributes attributes_;
   GC gc_;
   XImage* image_ = nullptr;
+};
+
+// The window's pixels on a Wayland surface in shared-memory buffers, as a Wayland program without
+// OpenGL draws (SDL's Wayland driver has no such surface of its own: it would go through its
+// renderer and OpenGL). Only the changed rectangles are copied and reported; a buffer the
+// compositor still reads is never written, so each buffer catches up on what changed while it
+// was away. The buffers' events come on a queue of our own, so SDL's dispatching never sees them.
+class WaylandOutput : public WindowOutput {
+ public:
+  static std::unique_ptr<WaylandOutput> For(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_WAYLAND) return nullptr;
+    auto out = std::unique_ptr<WaylandOutput>(new WaylandOutput(info.info.wl.display, info.info.wl.surface));
+    return out->shm_ ? std::move(out) : nullptr;
+  }
+  ~WaylandOutput() override {
+    buffers_.clear();
+    if (shm_) wl_shm_destroy(shm_);
+    if (surface_) wl_proxy_wrapper_destroy(surface_);
+    wl_event_queue_destroy(queue_);
+  }
+
+  void Put(SDL_Surface* canvas, const std::vector<SDL_Rect>& rects) override {
+    wl_display_dispatch_queue_pending(display_, queue_);
+    if (!buffers_.empty() && (buffers_[0]->w != canvas->w || buffers_[0]->h != canvas->h)) buffers_.clear();
+    for (auto& b : buffers_) b->stale.insert(b->stale.end(), rects.begin(), rects.end());
+    Buffer* free = Free();
+    if (!free && buffers_.size() < 3) free = Add(canvas->w, canvas->h);
+    if (!free) {
+      // All of them on the compositor's side: wait for one to come back.
+      wl_display_roundtrip_queue(display_, queue_);
+      free = Free();
+    }
+    if (!free) return;  // the next change brings these rectangles along
+    for (const SDL_Rect& r : free->stale) {
+      for (int y = r.y; y < r.y + r.h; ++y) {
+        const auto* from = static_cast<const uint8_t*>(canvas->pixels) + y * canvas->pitch + r.x * 4;
+        std::memcpy(free->pixels + static_cast<size_t>(y) * free->w * 4 + static_cast<size_t>(r.x) * 4, from,
+                    static_cast<size_t>(r.w) * 4);
+      }
+    }
+    free->stale.clear();
+    free->busy = true;
+    wl_surface_attach(surface_, free->buffer, 0, 0);
+    for (const SDL_Rect& r : rects) wl_surface_damage(surface_, r.x, r.y, r.w, r.h);
+    wl_surface_commit(surface_);
+    wl_display_flush(display_);
+  }
+
+ private:
+  struct Buffer {
+    int w = 0, h = 0;
+    uint8_t* pixels = nullptr;
+    size_t size = 0;
+    wl_buffer* buffer = nullptr;
+    bool busy = false;
+    std::vector<SDL_Rect> stale;  // what changed since this buffer was last shown
+    ~Buffer() {
+      if (buffer) wl_buffer_destroy(buffer);
+      if (pixels) munmap(pixels, size);
+    }
+  };
+
+  WaylandOutput(wl_display* display, wl_surface* surface)
+      : display_(display), queue_(wl_display_create_queue(display)) {
+    // The surface and the registry through wrappers on our queue: their events, and those of
+    // what is made from them, come there.
+    surface_ = static_cast<wl_surface*>(wl_proxy_create_wrapper(surface));
+    if (!surface_) return;
+    wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(surface_), queue_);
+    auto* wrapped = static_cast<wl_display*>(wl_proxy_create_wrapper(display));
+    if (!wrapped) return;
+    wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(wrapped), queue_);
+    wl_registry* registry = wl_display_get_registry(wrapped);
+    wl_proxy_wrapper_destroy(wrapped);
+    static const wl_registry_listener kListener = {
+        [](void* self, wl_registry* r, uint32_t name, const char* interface, uint32_t) {
+          auto* out = static_cast<WaylandOutput*>(self);
+          if (!out->shm_ && std::strcmp(interface, wl_shm_interface.name) == 0)
+            out->shm_ = static_cast<wl_shm*>(wl_registry_bind(r, name, &wl_shm_interface, 1));
+        },
+        [](void*, wl_registry*, uint32_t) {}};
+    wl_registry_add_listener(registry, &kListener, this);
+    wl_display_roundtrip_queue(display_, queue_);
+    wl_registry_destroy(registry);
+  }
+
+  Buffer* Free() {
+    for (auto& b : buffers_)
+      if (!b->busy) return b.get();
+    return nullptr;
+  }
+
+  // A new buffer of the window's size, all of it to be copied.
+  Buffer* Add(int w, int h) {
+    auto b = std::make_unique<Buffer>();
+    b->w = w, b->h = h;
+    b->size = static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
+    const int fd = memfd_create("tivrolan-window", MFD_CLOEXEC);
+    if (fd < 0) return nullptr;
+    if (ftruncate(fd, static_cast<off_t>(b->size)) != 0) {
+      close(fd);
+      return nullptr;
+    }
+    void* map = mmap(nullptr, b->size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (map == MAP_FAILED) {
+      close(fd);
+      return nullptr;
+    }
+    b->pixels = static_cast<uint8_t*>(map);
+    wl_shm_pool* pool = wl_shm_create_pool(shm_, fd, static_cast<int32_t>(b->size));
+    b->buffer = wl_shm_pool_create_buffer(pool, 0, w, h, w * 4, WL_SHM_FORMAT_XRGB8888);
+    wl_shm_pool_destroy(pool);
+    close(fd);
+    if (!b->buffer) return nullptr;
+    static const wl_buffer_listener kListener = {
+        [](void* data, wl_buffer*) { static_cast<Buffer*>(data)->busy = false; }};
+    wl_buffer_add_listener(b->buffer, &kListener, b.get());
+    b->stale.push_back(SDL_Rect{0, 0, w, h});
+    buffers_.push_back(std::move(b));
+    return buffers_.back().get();
+  }
+
+  wl_display* display_;
+  wl_event_queue* queue_;
+  wl_surface* surface_ = nullptr;
+  wl_shm* shm_ = nullptr;
+  std::vector<std::unique_ptr<Buffer>> buffers_;
 };
 
 class DesktopMachine : public Machine {
@@ -358,10 +496,10 @@ class DesktopMachine : public Machine {
     const bool changed = picture_.Draw(*this, Now());
     if (!changed && !windowDirty_) return;
     int w = 0, h = 0;
-    SDL_Surface* surface = x11_ ? nullptr : SDL_GetWindowSurface(window_);
+    SDL_Surface* surface = output_ ? nullptr : SDL_GetWindowSurface(window_);
     if (surface)
       w = surface->w, h = surface->h;
-    else if (x11_)
+    else if (output_)
       SDL_GetWindowSize(window_, &w, &h);
     if (w <= 0 || h <= 0 || !Canvas(w, h)) return;
     const desktop::Rect place = desktop::PictureRect(w, h, aspect43_, fill_);
@@ -492,11 +630,12 @@ class DesktopMachine : public Machine {
       SDL_SetWindowPosition(window_, at.x, at.y);
       SDL_ShowWindow(window_);
     }
-    if (window_) x11_ = X11Output::For(window_);
-    // Beyond X11 (Wayland) SDL has no window surface of its own: it keeps the picture in a
-    // texture its renderer draws, which the hint at the start ruled out.
-    if (window_ && !x11_) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "1");
-    if (!window_ || (!x11_ && !SDL_GetWindowSurface(window_))) {
+    if (window_) output_ = X11Output::For(window_);
+    if (window_ && !output_) output_ = WaylandOutput::For(window_);
+    // Anywhere else SDL's window surface, which some drivers keep in a texture their renderer
+    // draws: the hint at the start ruled that out.
+    if (window_ && !output_) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "1");
+    if (!window_ || (!output_ && !SDL_GetWindowSurface(window_))) {
       const std::string why = SDL_GetError();
       Shutdown();
       throw NoDisplay("cannot open a window: " + why);
@@ -507,7 +646,7 @@ class DesktopMachine : public Machine {
 
   // The canvas's changed rectangles onto the window.
   void Show(SDL_Surface* surface) {
-    if (x11_) return x11_->Put(canvas_, rects_);
+    if (output_) return output_->Put(canvas_, rects_);
     if (!surface) return;
     for (SDL_Rect& r : rects_) SDL_BlitSurface(canvas_, &r, surface, &r);
     SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
@@ -678,7 +817,7 @@ class DesktopMachine : public Machine {
       stdin_->closed = true;
     }
     speaker_.reset();
-    x11_.reset();
+    output_.reset();
     if (canvas_) SDL_FreeSurface(canvas_);
     canvas_ = nullptr;
     if (window_) SDL_DestroyWindow(window_);
@@ -689,8 +828,8 @@ class DesktopMachine : public Machine {
   std::chrono::steady_clock::time_point start_;
   const bool aspect43_, fill_;
   SDL_Window* window_ = nullptr;
-  SDL_Surface* canvas_ = nullptr;   // the window's pixels before they go to the window
-  std::unique_ptr<X11Output> x11_;  // where the window is an X11 one
+  SDL_Surface* canvas_ = nullptr;         // the window's pixels before they go to the window
+  std::unique_ptr<WindowOutput> output_;  // where the window is an X11 or a Wayland one
   std::vector<SDL_Rect> rects_;
   std::vector<uint32_t> shown_;  // the picture as the window shows it
   uint32_t wakeEvent_ = 0, audioIdleEvent_ = 0;

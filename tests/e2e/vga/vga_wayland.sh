@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# The window on Wayland alone: weston (its X11 backend on a private Xvfb, which gives it a seat and
+# a picture to read back; its kiosk shell shows the window full screen) and only WAYLAND_DISPLAY
+# set. The picture comes in shared-memory buffers, without OpenGL (one thread while the program
+# waits), and shows the PC's screen exactly; keys typed reach the PC, and ESC ends the run with 0.
+set -u
+source "$(dirname "$0")/vga_lib.bash"
+# Under the sanitizer build: the system libraries' own leaks on Wayland are not ours (see the
+# file); whole stacks, so that a leak made inside them is seen to be theirs.
+export LSAN_OPTIONS="suppressions=$(readlink -f "$(dirname "$0")")/lsan_wayland.supp:print_suppressions=0"
+export ASAN_OPTIONS="fast_unwind_on_malloc=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+WESTON_PID=
+trap 'cleanup; [ -n "$WESTON_PID" ] && kill "$WESTON_PID" 2>/dev/null' EXIT
+command -v weston >/dev/null || fail "weston is not installed"
+
+start_xvfb 1600x1000
+export XDG_RUNTIME_DIR=$WORK/xdg
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+weston --backend=x11-backend.so --shell=kiosk-shell.so --socket=wayland-tivrolan --width=1500 \
+  --height=900 --use-pixman --no-config </dev/null >"$WORK/weston.log" 2>&1 &
+WESTON_PID=$!
+for _ in $(seq 100); do [ -S "$XDG_RUNTIME_DIR/wayland-tivrolan" ] && break; sleep 0.1; done
+[ -S "$XDG_RUNTIME_DIR/wayland-tivrolan" ] || fail "weston did not start: $(tail -5 "$WORK/weston.log")"
+OUTPUT=
+for _ in $(seq 100); do
+  OUTPUT=$(xwininfo -root -tree | awk '/"Weston Compositor/ { print $1; exit }')
+  [ -n "$OUTPUT" ] && break
+  sleep 0.1
+done
+[ -n "$OUTPUT" ] || fail "no window of weston's on the X server"
+
+"${TMUX_CMD[@]}" new-session -d -s main -x 100 -y 30 \
+  "cd '$WORK/run' && env -u DISPLAY WAYLAND_DISPLAY=wayland-tivrolan '$PROGRAM' 2>'$WORK/stderr'; echo \$? >'$WORK/rc'" ||
+  fail "tmux did not start"
+# Full screen on weston's 1500 x 900: the picture twice its size, in the middle.
+screen_at() {
+  xwd -id "$OUTPUT" -silent >"$WORK/out.xwd" &&
+    "$CHECK" cells "$WORK/out.xwd" 30 50 1440 800 >"$WORK/out.txt" 2>"$WORK/out.err"
+}
+wait_wayland() {
+  local end=$((SECONDS + $2))
+  while [ $SECONDS -le "$end" ]; do
+    screen_at && head -25 "$WORK/out.txt" | grep -qE "$1" && return 0
+    [ -s "$WORK/rc" ] && return 1
+    sleep 0.1
+  done
+  return 1
+}
+# The pointer, which weston draws into its picture, into the corner above the PC's picture.
+xdotool mousemove 2 2
+wait_wayland 'Enter a month number \? *║' 30 ||
+  fail "no month prompt on Wayland: $(cat "$WORK/out.err" "$WORK/stderr" 2>/dev/null | head -5); picture box: $("$CHECK" frame "$WORK/out.xwd" 2>&1)"
+PID=$(own_pids_under "$("${TMUX_CMD[@]}" display -p -t main '#{pane_pid}')" "$PROGRAM" | head -1)
+[ -n "$PID" ] || fail "the program's process is not found"
+sleep 1
+threads=$(ls "/proc/$PID/task" | wc -l)
+[ "$threads" = 1 ] || fail "$threads threads while the program waits, not 1 (OpenGL?)"
+
+xdotool windowfocus "$OUTPUT" 2>/dev/null || true
+for k in 1 Return 1 4 Return 1 9 9 0 Return; do xdotool key "$k"; sleep 0.06; done
+wait_wayland 'Press ENTER> to replay or ESC to exit' 30 || fail "keys typed did not reach the PC"
+head -25 "$WORK/out.txt" | grep -q '\[ January 1990 \]' || fail "not January 1990"
+key Escape
+wait_exit 20 || fail "ESC did not end the run"
+[ "$RC" = 0 ] || fail "exit code $RC"
+# libdecor says where it found no plugins (none are needed full screen); nothing else is said.
+if grep -v -e "^Couldn't open plugin directory" -e '^No plugins found' "$WORK/stderr" | grep -q .; then
+  fail "the program wrote to stderr: $(head -c 300 "$WORK/stderr")"
+fi
+echo PASS
