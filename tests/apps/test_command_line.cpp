@@ -235,7 +235,7 @@ cli::Program SmallProgram() {
   cli::Program p;
   p.name = "az";  // all in capitals in the manual
   p.version = "2.5";
-  p.summary = "a `small` test";
+  p.summary = "the `small` test";
   p.description = "First `para`.\n\nSecond ~one~.";
   auto take = [](std::string_view) { return std::string(); };
   p.options.push_back(
@@ -244,8 +244,13 @@ cli::Program SmallProgram() {
        "here.",
        take});
   p.options.push_back({"quiet", 0, "", "Say nothing.", take});
-  p.sections.push_back(
-      {"keys", "Keys are\nread here.", {{"A very long key name here", "Does it."}, {"B", "Other."}}, true});
+  p.sections.push_back({"keys",
+                        "Keys are\nread here.",
+                        {{"A very long key name here", "Does it."},
+                         {"B", "Other."},
+                         {"Ctrl+Alt+Shift+F1", "Just fits."},
+                         {"Ctrl+Alt+Shift+F12", "Does not."}},
+                        true});
   p.sections.push_back({"bugs", "None.", {}, false});
   p.seeAlso = {"x(1)", "y(5)"};
   p.credits = "Copyright 2026 Someone.\n\nMIT licence.";
@@ -258,7 +263,7 @@ cli::Program SmallProgram() {
 TEST(CommandLine, TheHelpIsLaidOutInColumns) {
   EXPECT_EQ(cli::HelpText(SmallProgram()),
             "usage: az [--width=N] [--quiet] [--help] [--version]\n"
-            "A small test.\n"
+            "The small test.\n"
             "\n"
             "Options:\n"
             "  -w, --width=N     The width of it, a number from 1 to 9, which goes on long\n"
@@ -272,6 +277,9 @@ TEST(CommandLine, TheHelpIsLaidOutInColumns) {
             "  A very long key name here\n"
             "                    Does it.\n"
             "  B                 Other.\n"
+            "  Ctrl+Alt+Shift+F1 Just fits.\n"
+            "  Ctrl+Alt+Shift+F12\n"
+            "                    Does not.\n"
             "\n"
             "The manual tells more: man az\n");
   EXPECT_EQ(cli::VersionText(SmallProgram()), "az 2.5\nCopyright 2026 Someone.\nMIT licence.\n");
@@ -335,7 +343,7 @@ TEST(ManPage, IsLaidOutForMan) {
       ".TH AZ 1 \"2026-01-02\" \"tivrolan 2.5\" \"User Commands\"\n"
       ".nh\n"
       ".SH NAME\n"
-      "az \\- a \\fBsmall\\fR test\n"
+      "az \\- the \\fBsmall\\fR test\n"
       ".SH SYNOPSIS\n"
       ".B az\n"
       "[\\fB\\-\\-width\\fR=\\fIN\\fR]\n"
@@ -367,6 +375,12 @@ TEST(ManPage, IsLaidOutForMan) {
       ".TP\n"
       "B\n"
       "Other.\n"
+      ".TP\n"
+      "Ctrl+Alt+Shift+F1\n"
+      "Just fits.\n"
+      ".TP\n"
+      "Ctrl+Alt+Shift+F12\n"
+      "Does not.\n"
       ".SH BUGS\n"
       "None.\n"
       ".SH COPYRIGHT\n"
