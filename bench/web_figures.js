@@ -2,8 +2,9 @@
 // gzip-compressed), the time from navigation to the first frame on the canvas, and what the page
 // costs while the program waits for a key: on its own main thread (Chromium's TaskDuration, the
 // page's timer and frame callbacks), and in the browser's processes as the system counts them
-// (CPU time and wake-ups of every thread of the renderer and GPU processes, from /proc), side by
-// side with a plain page that only blinks a cursor on a canvas at the VGA's rate.
+// (CPU time and context switches of every thread of the renderer and GPU processes, from /proc),
+// side by side with a plain page that only blinks a cursor on a canvas at the VGA's rate: each in
+// a browser of its own, by turns, PAIRS times, as medians with the spread.
 //   node bench/web_figures.js <build-web/web>   (bench/web_figures.sh runs it)
 'use strict';
 
@@ -13,6 +14,8 @@ const lib = require('../tests/web/lib');
 
 const webDir = process.argv[2];
 const LOADS = 15;
+const PAIRS = 5;
+const WATCH_MS = 8000;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 function row(what, value, goal) {
@@ -76,7 +79,8 @@ function processesOf(rootPid, type) {
   return found;
 }
 
-// CPU ticks and context switches (wake-ups) of every thread of `pids`, by thread.
+// CPU time (ns, the scheduler's own count) and context switches (wake-ups) of every thread of
+// `pids`, by thread.
 function threadTotals(pids) {
   const totals = new Map();
   for (const pid of pids) {
@@ -88,11 +92,10 @@ function threadTotals(pids) {
     }
     for (const t of threads) {
       try {
-        const stat = fs.readFileSync(`/proc/${pid}/task/${t}/stat`, 'utf8');
-        const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+        const schedstat = fs.readFileSync(`/proc/${pid}/task/${t}/schedstat`, 'utf8');
         const status = fs.readFileSync(`/proc/${pid}/task/${t}/status`, 'utf8');
         totals.set(`${pid}/${t}`, {
-          ticks: Number(fields[11]) + Number(fields[12]),
+          ns: Number(schedstat.split(' ')[0]),
           switches: Number(/\nvoluntary_ctxt_switches:\s+(\d+)/.exec(status)[1]) +
                     Number(/nonvoluntary_ctxt_switches:\s+(\d+)/.exec(status)[1]),
         });
@@ -111,18 +114,17 @@ async function processCost(browser, ms) {
   const kinds = { renderer: processesOf(root, 'renderer'), gpu: processesOf(root, 'gpu-process') };
   const before = { renderer: threadTotals(kinds.renderer), gpu: threadTotals(kinds.gpu) };
   await sleep(ms);
-  const hz = 100;  // USER_HZ: the ticks of /proc/<pid>/stat
   const out = {};
   for (const kind of Object.keys(kinds)) {
-    let ticks = 0;
+    let ns = 0;
     let switches = 0;
     for (const [thread, after] of threadTotals(kinds[kind])) {
       const then = before[kind].get(thread);
       if (!then) continue;
-      ticks += after.ticks - then.ticks;
+      ns += after.ns - then.ns;
       switches += after.switches - then.switches;
     }
-    out[kind] = { cpu: ticks / hz / (ms / 1000) * 100, wakes: switches / (ms / 1000) };
+    out[kind] = { cpu: ns / 1e6 / ms * 100, wakes: switches / (ms / 1000) };
   }
   return out;
 }
@@ -135,65 +137,100 @@ function countWakes() {
   window.requestAnimationFrame = (f) => raf((t) => { ++window.__wakes; f(t); });
 }
 
-(async () => {
-  const { server, served, url } = await lib.serve(webDir);
+// One whole session in a browser of its own: what it loaded, the page's own cost and the
+// processes' at the prompt and in the key loop.
+async function pageSession(url, served) {
   const { browser, close } = await lib.launch();
   try {
-    // Time to the first frame: first visits, nothing cached (the server says no-store) and no
-    // service worker yet (a browser context of its own for each).
-    const times = [];
-    for (let i = 0; i < LOADS; ++i) {
-      const context = await browser.createBrowserContext();
-      const page = await context.newPage();
-      await page.goto(url);
-      await waitFor(page, () => Module.stats.firstFrame > 0);
-      times.push(await page.evaluate(() => Module.stats.firstFrame));
-      await context.close();
-    }
-    times.sort((a, b) => a - b);
-    // Visits again, in one context: the service worker and the browser's caches at work.
-    const again = [];
-    const visits = await browser.createBrowserContext();
-    for (let i = 0; i <= LOADS; ++i) {
-      const page = await visits.newPage();
-      await page.goto(url);
-      await waitFor(page, () => Module.stats.firstFrame > 0 && Module.stats.offline);
-      if (i) again.push(await page.evaluate(() => Module.stats.firstFrame));
-      await page.close();
-    }
-    await visits.close();
-    again.sort((a, b) => a - b);
-
-    // One whole session for the bytes and the waiting figures.
-    served.length = 0;
-    const page = await browser.newPage();
+    const page = (await browser.pages())[0];
     await page.evaluateOnNewDocument(countWakes);
     const cdp = await page.target().createCDPSession();
     await cdp.send('Performance.enable');
+    served.length = 0;
     await page.goto(url);
     await waitFor(page, () => Module.stats.firstFrame > 0);
     await sleep(3000);  // the start-up pause and the cascade
-    const prompt = await idleCost(page, cdp, 10000);
-    const promptProcesses = await processCost(browser, 10000);
+    const prompt = await idleCost(page, cdp, WATCH_MS);
+    const promptProcesses = await processCost(browser, WATCH_MS);
     for (const line of ['1', '14', '1990']) {
       await page.keyboard.type(line);
       await page.keyboard.press('Enter');
     }
     await sleep(3000);  // the sweep and the month window
-    const loop = await idleCost(page, cdp, 10000);
-    const loopProcesses = await processCost(browser, 10000);
-    await page.close();
+    const loop = await idleCost(page, cdp, WATCH_MS);
+    const loopProcesses = await processCost(browser, WATCH_MS);
+    return { prompt, promptProcesses, loop, loopProcesses, served: served.slice() };
+  } finally {
+    await close();
+  }
+}
 
-    // The plain canvas blink, alone in the browser as the page was.
-    await sleep(1000);
-    const plainPage = await browser.newPage();
-    await plainPage.setContent(PLAIN_BLINK);
+// The plain canvas blink, alone in a browser of its own as the page was.
+async function plainSession() {
+  const { browser, close } = await lib.launch();
+  try {
+    const page = (await browser.pages())[0];
+    await page.setContent(PLAIN_BLINK);
     await sleep(2000);
-    const plainProcesses = await processCost(browser, 10000);
-    await plainPage.close();
+    return await processCost(browser, WATCH_MS);
+  } finally {
+    await close();
+  }
+}
+
+const median = (values) => values.slice().sort((a, b) => a - b)[values.length >> 1];
+// The median of `values` with the smallest and the largest, `digits` after the point.
+function spread(values, digits, unit = '') {
+  const sorted = values.slice().sort((a, b) => a - b);
+  const f = (v) => v.toFixed(digits) + unit;
+  return `${f(median(sorted))} (${f(sorted[0])} to ${f(sorted[sorted.length - 1])})`;
+}
+
+(async () => {
+  const { server, served, url } = await lib.serve(webDir);
+  try {
+    // Time to the first frame: first visits, nothing cached (the server says no-store) and no
+    // service worker yet (a browser context of its own for each).
+    const times = [];
+    const again = [];
+    {
+      const { browser, close } = await lib.launch();
+      try {
+        for (let i = 0; i < LOADS; ++i) {
+          const context = await browser.createBrowserContext();
+          const page = await context.newPage();
+          await page.goto(url);
+          await waitFor(page, () => Module.stats.firstFrame > 0);
+          times.push(await page.evaluate(() => Module.stats.firstFrame));
+          await context.close();
+        }
+        // Visits again, in one context: the service worker and the browser's caches at work.
+        const visits = await browser.createBrowserContext();
+        for (let i = 0; i <= LOADS; ++i) {
+          const page = await visits.newPage();
+          await page.goto(url);
+          await waitFor(page, () => Module.stats.firstFrame > 0 && Module.stats.offline);
+          if (i) again.push(await page.evaluate(() => Module.stats.firstFrame));
+          await page.close();
+        }
+        await visits.close();
+      } finally {
+        await close();
+      }
+    }
+    times.sort((a, b) => a - b);
+    again.sort((a, b) => a - b);
+
+    // The page and the plain blink by turns, each in a fresh browser.
+    const sessions = [];
+    const plains = [];
+    for (let i = 0; i < PAIRS; ++i) {
+      sessions.push(await pageSession(url, served));
+      plains.push(await plainSession());
+    }
 
     const files = new Map();
-    for (const s of served) if (s.status === 200) files.set(s.name, s.bytes);
+    for (const s of sessions[0].served) if (s.status === 200) files.set(s.name, s.bytes);
     let plain = 0;
     let gzip = 0;
     const path = require('path');
@@ -210,22 +247,26 @@ function countWakes() {
     row(`  fastest / slowest`, `${times[0].toFixed(1)} / ${times[LOADS - 1].toFixed(1)} ms`);
     row(`  visits again, median (fastest, slowest)`,
         `${again[LOADS >> 1].toFixed(1)} (${again[0].toFixed(1)}, ${again[LOADS - 1].toFixed(1)}) ms`, '<= 300 ms');
-    row('at the prompt: main thread busy', `${prompt.cpu.toFixed(3)} %`);
-    row('at the prompt: timer wake-ups per second', prompt.wakes.toFixed(1));
-    row('key loop, day blinking: main thread busy', `${loop.cpu.toFixed(3)} %`);
-    row('key loop: timer wake-ups per second', loop.wakes.toFixed(1));
-    const both = (p) => `${p.renderer.cpu.toFixed(1)} %, ${p.renderer.wakes.toFixed(0)}/s`;
-    const gpu = (p) => `${p.gpu.cpu.toFixed(1)} %, ${p.gpu.wakes.toFixed(0)}/s`;
-    console.log('renderer processes (CPU of a core, wake-ups), GPU process the same:');
-    row('  plain canvas blinking a cursor', both(plainProcesses));
-    row('  the page at the prompt (cursor blinking)', both(promptProcesses));
-    row('  the page in the key loop (day blinking)', both(loopProcesses));
-    row('  GPU process: plain / prompt / key loop',
-        `${gpu(plainProcesses)} / ${gpu(promptProcesses)} / ${gpu(loopProcesses)}`);
-    row('  the page at the prompt against the plain blink',
-        `${(promptProcesses.renderer.cpu / plainProcesses.renderer.cpu).toFixed(2)}x CPU`, '< 1');
+    console.log(`the page's own main thread and its timer and frame callbacks, median of ${PAIRS} (lowest to highest):`);
+    row('  at the prompt: main thread busy', spread(sessions.map((s) => s.prompt.cpu), 3, ' %'));
+    row('  at the prompt: page wake-ups per second', spread(sessions.map((s) => s.prompt.wakes), 1));
+    row('  key loop, day blinking: main thread busy', spread(sessions.map((s) => s.loop.cpu), 3, ' %'));
+    row('  key loop: page wake-ups per second', spread(sessions.map((s) => s.loop.wakes), 1));
+    console.log(`processes, CPU of a core and context switches a second, median of ${PAIRS} (lowest to highest):`);
+    const figures = [['plain canvas blinking a cursor', plains],
+                     ['the page at the prompt (cursor blinking)', sessions.map((s) => s.promptProcesses)],
+                     ['the page in the key loop (day blinking)', sessions.map((s) => s.loopProcesses)]];
+    for (const kind of ['renderer', 'gpu']) {
+      for (const [what, runs] of figures) {
+        row(`  ${kind}: ${what}`, `${spread(runs.map((r) => r[kind].cpu), 2, ' %')}, ` +
+                                  `${median(runs.map((r) => r[kind].wakes)).toFixed(0)}/s`);
+      }
+    }
+    const ratios = (kind, which) => sessions.map((s, i) => s[which][kind].cpu / plains[i][kind].cpu);
+    row('  renderer: prompt / plain blink, by turns', spread(ratios('renderer', 'promptProcesses'), 2, 'x'), '< 1');
+    row('  renderer: key loop / plain blink, by turns', spread(ratios('renderer', 'loopProcesses'), 2, 'x'));
+    row('  GPU process: prompt / plain blink, by turns', spread(ratios('gpu', 'promptProcesses'), 2, 'x'));
   } finally {
-    await close();
     server.close();
   }
 })().catch((e) => {

@@ -11,11 +11,10 @@ const [webDir, fontFile] = process.argv.slice(2);
 const font = lib.readFont(fontFile);
 
 // While the program waits for a key nothing wakes the page: the PC's timer ticks are delivered
-// when it next wakes, and the blink is the compositor's. Once in a while the page makes its
-// blinking images afresh (every 20 s: one wake-up to make them, one to show them at a turn of the
-// blink), which a watch of a few seconds may see.
+// when it next wakes, and the blink is the compositor's (its images keep in step for far longer
+// than a watch).
 function wokeNobody(wakes) {
-  return wakes.count <= 2;
+  return wakes.count === 0;
 }
 
 const failures = [];
@@ -69,6 +68,99 @@ const MONTH = [
 
 const MONTH_PROMPT = [[7, 50, ' Enter a month number ? ', 0x1E]];
 
+// Waits until what blinks is up above the canvas, for the layout the program last gave.
+async function waitForBlink(page) {
+  for (const until = Date.now() + 3000; Date.now() < until; await sleep(20)) {
+    if (await page.evaluate(() => Module.stats.blinkShown === Module.stats.blink)) return;
+  }
+}
+
+// The frames of an animated PNG: [{ ms, pixels }] with pixels as palette indices, and the palette.
+function apngFrames(png) {
+  const zlib = require('zlib');
+  const width = png.readUInt32BE(16);
+  const frames = [];
+  let palette = [];
+  for (let at = 8; at < png.length;) {
+    const length = png.readUInt32BE(at);
+    const type = png.toString('latin1', at + 4, at + 8);
+    const data = png.subarray(at + 8, at + 8 + length);
+    if (type === 'PLTE') palette = [...Array(length / 3).keys()].map((i) => data.readUIntBE(i * 3, 3));
+    if (type === 'fcTL') frames.push({ ms: data.readUInt16BE(20) * 1000 / data.readUInt16BE(22) });
+    if (type === 'IDAT' || type === 'fdAT') {
+      const raw = zlib.inflateSync(type === 'IDAT' ? data : data.subarray(4));
+      frames[frames.length - 1].pixels = [...raw.subarray(1, 1 + width)];
+    }
+    at += length + 12;
+  }
+  return { width, height: png.readUInt32BE(20), palette, frames };
+}
+
+// What blinks at the prompt: single pixels stretched exactly over the cursor's lines and the
+// blinking cells, one image for the cursor and one for each colour of blinking cells, their frames
+// turning by turns at the VGA's rates (a half of the cursor's blink is 8 frames, the text's 16) and
+// keeping to them within a millisecond over their whole loop.
+async function checkBlinkImages(page) {
+  const shown = await page.evaluate(async () => {
+    const frame = document.getElementById('screen').getBoundingClientRect();
+    const images = [...document.querySelectorAll('#blink img')].map((img) => {
+      const r = img.getBoundingClientRect();
+      const k = 720 / frame.width;
+      return { src: img.src, x: Math.round((r.left - frame.left) * k), y: Math.round((r.top - frame.top) * k),
+               w: Math.round(r.width * k), h: Math.round(r.height * k) };
+    });
+    const pngs = {};
+    for (const src of new Set(images.map((i) => i.src))) {
+      pngs[src] = btoa(String.fromCharCode(...new Uint8Array(await (await fetch(src)).arrayBuffer())));
+    }
+    return { images, pngs, blink: Module.stats.blink };
+  });
+  const { cursor, runs, frameMs } = shown.blink;
+  const cells = new Map();  // every pixel of what blinks, by the colour it blinks in
+  const want = new Map();
+  for (const r of runs) {
+    for (let y = r.row * 16; y < (r.row + 1) * 16; ++y) {
+      for (let x = r.col * 9; x < (r.col + r.length) * 9; ++x) want.set(y * 720 + x, `text ${r.color}`);
+    }
+  }
+  for (let y = cursor.row * 16 + cursor.first; y <= cursor.row * 16 + cursor.last; ++y) {
+    for (let x = cursor.col * 9; x < cursor.col * 9 + 9; ++x) want.set(y * 720 + x, `cursor ${cursor.color}`);
+  }
+  const problems = [];
+  const kinds = new Map();
+  for (const [src, b64] of Object.entries(shown.pngs)) {
+    const { width, height, palette, frames } = apngFrames(Buffer.from(b64, 'base64'));
+    const isCursor = shown.images.some((i) => i.src === src && i.y === cursor.row * 16 + cursor.first &&
+                                              i.x === cursor.col * 9);
+    const half = (isCursor ? 8 : 16) * frameMs;
+    let total = 0;
+    frames.forEach((f, i) => {
+      total += f.ms;
+      if (Math.abs(total - (i + 1) * half) > 1) problems.push(`frame ${i} of ${isCursor ? 'the cursor' : 'text'} ends at ${total} ms`);
+      if (i && f.pixels[0] === frames[i - 1].pixels[0]) problems.push(`frames ${i - 1} and ${i} alike`);
+    });
+    if (width !== 1 || height !== 1 || frames.length % 2 || frames.length < 4) {
+      problems.push(`image ${width}x${height} of ${frames.length} frames`);
+    }
+    kinds.set(src, `${isCursor ? 'cursor' : 'text'} ${palette[1]}`);
+  }
+  for (const i of shown.images) {
+    for (let y = i.y; y < i.y + i.h; ++y) {
+      for (let x = i.x; x < i.x + i.w; ++x) {
+        if (cells.has(y * 720 + x)) problems.push(`pixel ${x},${y} covered twice`);
+        cells.set(y * 720 + x, kinds.get(i.src));
+      }
+    }
+  }
+  const wrong = [...want].filter(([at, kind]) => cells.get(at) !== kind).length +
+                [...cells.keys()].filter((at) => !want.has(at)).length;
+  if (wrong) problems.push(`${wrong} pixels covered wrongly`);
+  const colours = new Set(runs.map((r) => r.color)).size + 1;
+  check(problems.length === 0 && Object.keys(shown.pngs).length === colours,
+        `the cursor and the blinking cells turn in ${Object.keys(shown.pngs).length} one-pixel images over ` +
+        `${shown.images.length} boxes, exactly over what blinks, in step with the VGA${problems.length ? ': ' + problems.slice(0, 3).join('; ') : ''}`);
+}
+
 // Records, in the page, every animation frame and every timer callback that runs.
 function instrument() {
   // Tasks of 50 ms or more: the page would not answer meanwhile.
@@ -115,6 +207,8 @@ async function queryRun(browser, url) {
   check((await page.evaluate(() => Module.stats.audioState)) === 'off', 'no sound is started before a key press');
   await page.evaluate(() => { window.__promptAt = performance.now(); });
   const before = await lib.grabCanvas(page);
+  await waitForBlink(page);
+  await checkBlinkImages(page);
 
   // At the prompt only the cursor blinks: nothing may wake the page more often than it turns.
   const atPrompt = await watchIdle(page, 3000);

@@ -49,7 +49,7 @@ var Module = (() => {
   // What the tests and the benchmark read.
   const stats = { frames: 0, firstFrame: 0, keys: 0, earlyKeys: 0, audioChunks: 0, audioPeak: 0, audioState: 'off',
                   audioOutput: null, audioContextMade: null, ended: null, failure: null, news: [], scale: 0,
-                  offline: false, blink: null };
+                  offline: false, blink: null, blinkShown: null };
 
   function fail(what, todo) {
     if (failed || ended) return;
@@ -87,7 +87,6 @@ var Module = (() => {
     const whole = Math.floor(fit);
     const scale = whole >= 1 && whole / fit >= 0.8 ? whole : fit;
     canvas.classList.toggle('whole', scale >= 1);
-    blinkLayer.classList.toggle('whole', scale >= 1);
     canvas.style.width = `${WIDTH * scale / dpr}px`;
     canvas.style.height = `${HEIGHT * scale / dpr}px`;
     stats.scale = scale;
@@ -315,11 +314,17 @@ var Module = (() => {
 
   // ---- what blinks: animated images above the canvas --------------------------------------------
   //
-  // The canvas holds the steady picture (blinking text shown, no cursor). The cursor and the
-  // blinking cells are two animated PNGs of two frames each, turned by the browser's compositor
-  // without waking the page: the cursor's lines in its colour, then nothing; nothing over blinking
-  // text, then its cells' background. They start on a turn of the VGA's blink and are made afresh now and
-  // then, as the browser counts their frames in whole milliseconds.
+  // The canvas holds the steady picture (blinking text shown, no cursor). What blinks is a single
+  // pixel: an animated PNG of one pixel, its colour then nothing, stretched over the cursor's lines
+  // and over each box of blinking cells (their background, over their text in its hidden half).
+  // The browser's compositor turns them without waking the page, and every element that shows
+  // one image turns with it, so that a turn costs one tiny image and the few pixels it covers. They
+  // start together on a turn of the VGA's blink. The browser counts their frames in whole
+  // milliseconds: an image holds a loop of many frames whose lengths, rounded in turn, keep to the
+  // VGA's times, and the images are made afresh only once the loop's remainder has added up to half
+  // a display frame.
+
+  const DRIFT_LIMIT_MS = 8;
 
   const crcTable = new Uint32Array(256).map((_, n) => {
     let c = n;
@@ -340,70 +345,89 @@ var Module = (() => {
     view.setUint32(8 + data.length, crc32(out.subarray(4, 8 + data.length)));
     return out;
   }
-  // Rows of palette indices (`indices`, width x height bytes) as the zlib stream a PNG holds,
-  // compressed by the browser (off this thread's hands: large runs of one index shrink to little,
-  // which keeps the checksums cheap).
-  async function pngPixels(width, height, indices) {
-    const stride = width + 1;
-    const raw = new Uint8Array(stride * height);
-    for (let y = 0; y < height; ++y) raw.set(indices.subarray(y * width, (y + 1) * width), y * stride + 1);
-    const stream = new Blob([raw]).stream().pipeThrough(new CompressionStream('deflate'));
-    return new Uint8Array(await new Response(stream).arrayBuffer());
+  // A PNG's pixel data of one pixel of palette index `index`: its one row (filter 0, the index) as
+  // a zlib stream of one stored block.
+  function pixelData(index) {
+    const a = 1 + index;  // Adler-32 of the row: 1 + its bytes, and the sum of that after each byte
+    const b = 1 + a;
+    return new Uint8Array([0x78, 0x01, 0x01, 0x02, 0x00, 0xFD, 0xFF, 0, index, b >> 8, b & 255, a >> 8, a & 255]);
   }
 
-  // An animated PNG of two frames of palette indices, each shown for `halfMs`, for ever: index 0
-  // is transparent, index i the colour palette[i - 1] (0xRRGGBB).
-  async function blinkImage(width, height, palette, first, second, halfMs) {
+  // One loop of the blink in whole milliseconds: a number of halves of the cursor's blink (8 VGA
+  // frames each; a multiple of 4, so that the text's, twice as slow, fits as well) whose length
+  // comes nearest to a whole number of milliseconds. `bounds[i]` is where half i begins, rounded;
+  // `lastsMs` how long the images keep in step within DRIFT_LIMIT_MS.
+  function blinkLoop(frameMs) {
+    const half = 8 * frameMs;
+    let best = 0;
+    let bestRate = Infinity;
+    for (let halves = 4; halves <= 64; halves += 4) {
+      const exact = halves * half;
+      const rate = Math.abs(Math.round(exact) - exact) / exact;
+      if (rate < bestRate) {
+        best = halves;
+        bestRate = rate;
+      }
+    }
+    const bounds = [];
+    for (let i = 0; i <= best; ++i) bounds.push(Math.round(i * half));
+    const drift = Math.abs(bounds[best] - best * half);
+    return { bounds, lastsMs: drift > 0 ? DRIFT_LIMIT_MS / drift * bounds[best] : Infinity };
+  }
+
+  // An animated PNG of one pixel, `colour` (0xRRGGBB) and transparent by turns (the colour first
+  // if `colourFirst`), the first for `delays[0]` milliseconds, the next for `delays[1]` and so on,
+  // for ever.
+  function pixelImage(colour, colourFirst, delays) {
     const u32 = (v) => [v >>> 24, v >>> 16 & 255, v >>> 8 & 255, v & 255];
     const u16 = (v) => [v >> 8, v & 255];
-    const colours = [0, ...palette];
-    const control = (seq) => pngChunk('fcTL', new Uint8Array([...u32(seq), ...u32(width), ...u32(height), ...u32(0),
-                                                              ...u32(0), ...u16(Math.round(halfMs)), ...u16(1000), 0, 0]));
-    const [earlier, compressed] = await Promise.all([pngPixels(width, height, first), pngPixels(width, height, second)]);
-    const later = new Uint8Array(4 + compressed.length);
-    later.set(u32(2), 0);
-    later.set(compressed, 4);
+    const shown = pixelData(1);
+    const hidden = pixelData(0);
     const parts = [new Uint8Array([137, 80, 78, 71, 13, 10, 26, 10]),
-                   pngChunk('IHDR', new Uint8Array([...u32(width), ...u32(height), 8, 3, 0, 0, 0])),
-                   pngChunk('PLTE', new Uint8Array(colours.flatMap((v) => [v >> 16 & 255, v >> 8 & 255, v & 255]))),
-                   pngChunk('tRNS', new Uint8Array(colours.map((_, i) => (i ? 255 : 0)))),
-                   pngChunk('acTL', new Uint8Array([...u32(2), ...u32(0)])),
-                   control(0), pngChunk('IDAT', earlier),
-                   control(1), pngChunk('fdAT', later),
-                   pngChunk('IEND', new Uint8Array(0))];
+                   pngChunk('IHDR', new Uint8Array([...u32(1), ...u32(1), 8, 3, 0, 0, 0])),
+                   pngChunk('PLTE', new Uint8Array([0, 0, 0, colour >> 16 & 255, colour >> 8 & 255, colour & 255])),
+                   pngChunk('tRNS', new Uint8Array([0, 255])),
+                   pngChunk('acTL', new Uint8Array([...u32(delays.length), ...u32(0)]))];
+    let sequence = 0;
+    delays.forEach((ms, i) => {
+      parts.push(pngChunk('fcTL', new Uint8Array([...u32(sequence++), ...u32(1), ...u32(1), ...u32(0), ...u32(0),
+                                                  ...u16(ms), ...u16(1000), 0, 0])));
+      const pixels = (i % 2 === 0) === colourFirst ? shown : hidden;
+      if (i === 0) {
+        parts.push(pngChunk('IDAT', pixels));
+      } else {
+        const frame = new Uint8Array(4 + pixels.length);
+        frame.set(u32(sequence++), 0);
+        frame.set(pixels, 4);
+        parts.push(pngChunk('fdAT', frame));
+      }
+    });
+    parts.push(pngChunk('IEND', new Uint8Array(0)));
     return URL.createObjectURL(new Blob(parts, { type: 'image/png' }));
   }
 
-  // The image of the blinking runs over the box that holds them all: nothing over their text in
-  // its shown half, their background in the hidden one.
-  async function runsImage(runs, textShown, halfMs) {
-    const left = Math.min(...runs.map((r) => r.col)) * 9;
-    const right = Math.max(...runs.map((r) => r.col + r.length)) * 9;
-    const top = Math.min(...runs.map((r) => r.row)) * 16;
-    const bottom = (Math.max(...runs.map((r) => r.row)) + 1) * 16;
-    const width = right - left;
-    const height = bottom - top;
-    const palette = [...new Set(runs.map((r) => r.color))];
-    const hidden = new Uint8Array(width * height);
-    for (const r of runs) {
-      const index = palette.indexOf(r.color) + 1;
-      for (let y = r.row * 16 - top; y < (r.row + 1) * 16 - top; ++y) {
-        hidden.fill(index, y * width + r.col * 9 - left, y * width + (r.col + r.length) * 9 - left);
+  // The boxes of blinking cells: runs of one colour over the same columns of rows one under the
+  // other make one box, { row, col, length, rows, color }.
+  function blinkBoxes(runs) {
+    const sorted = runs.slice().sort((a, b) => a.col - b.col || a.length - b.length || a.color - b.color ||
+                                               a.row - b.row);
+    const boxes = [];
+    for (const r of sorted) {
+      const box = boxes[boxes.length - 1];
+      if (box && box.col === r.col && box.length === r.length && box.color === r.color && box.row + box.rows === r.row) {
+        ++box.rows;
+      } else {
+        boxes.push({ row: r.row, col: r.col, length: r.length, rows: 1, color: r.color });
       }
     }
-    const clear = new Uint8Array(width * height);
-    const img = document.createElement('img');
-    img.src = await blinkImage(width, height, palette, textShown ? clear : hidden, textShown ? hidden : clear, halfMs);
-    place(img, left, top, width, height);
-    return img;
+    return boxes;
   }
 
   const blinkLayer = $('blink');
-  const RESYNC_MS = 20000;
   let blinkTimer = 0;
   let blinkPending = false;  // the images are to be made afresh at the next turn
   let blinkToken = 0;  // the images being made; a newer layout makes them stale
-  let blinkShown = [];  // the images above the canvas
+  let blinkShown = { elements: [], urls: [] };  // what is above the canvas
   let blinkWanted = null;  // { cursor, runs, origin, frameMs }
   let cursorImage = null;
   let cursorKey = '';
@@ -419,6 +443,11 @@ var Module = (() => {
     place(cursorImage, c.col * 9, c.row * 16 + c.first, 9, c.last - c.first + 1);
   }
 
+  function dropBlink(shown) {
+    for (const img of shown.elements) img.remove();
+    for (const url of shown.urls) URL.revokeObjectURL(url);
+  }
+
   // Makes the images afresh and shows them at a turn of the text's blink (16 frames, a turn of the
   // cursor's too): the first that comes a little after they are asked for, so that they are ready.
   async function buildBlink() {
@@ -429,45 +458,53 @@ var Module = (() => {
     const period = 16 * w.frameMs;
     const turn = Math.ceil((performance.now() + 60 - w.origin) / period);
     const textShown = turn % 2 === 0;
-    const made = [];
-    let cursor = null;
-    if (w.runs.length) made.push(await runsImage(w.runs, textShown, period));
-    if (w.cursor) {
-      const c = w.cursor;
-      const lines = (c.last - c.first + 1) * 9;
-      cursor = document.createElement('img');
-      cursor.src = await blinkImage(9, c.last - c.first + 1, [c.color], new Uint8Array(lines).fill(1),
-                                    new Uint8Array(lines), 8 * w.frameMs);
-      made.push(cursor);
+    const loop = blinkLoop(w.frameMs);
+    const halves = loop.bounds.slice(1).map((b, i) => b - loop.bounds[i]);
+    const turns = [];
+    for (let i = 2; i < loop.bounds.length; i += 2) turns.push(loop.bounds[i] - loop.bounds[i - 2]);
+    const made = { elements: [], urls: [] };
+    const image = (url, x, y, width, height) => {
+      const img = document.createElement('img');
+      img.alt = '';
+      img.src = url;
+      place(img, x, y, width, height);
+      made.elements.push(img);
+      return img;
+    };
+    // The background of blinking cells shows in the text's hidden half.
+    const byColour = new Map();
+    for (const box of blinkBoxes(w.runs)) {
+      if (!byColour.has(box.color)) {
+        byColour.set(box.color, pixelImage(box.color, !textShown, turns));
+        made.urls.push(byColour.get(box.color));
+      }
+      image(byColour.get(box.color), box.col * 9, box.row * 16, box.length * 9, box.rows * 16);
     }
-    // Images not wanted after all are let go once they have loaded.
-    const drop = () => made.forEach((img) => {
-      if (img.complete) URL.revokeObjectURL(img.src);
-      else img.onload = img.onerror = () => URL.revokeObjectURL(img.src);
-    });
-    if (token !== blinkToken || ended) return drop();
+    let cursor = null;
+    if (w.cursor) {
+      made.urls.push(pixelImage(w.cursor.color, true, halves));
+      cursor = image(made.urls[made.urls.length - 1], 0, 0, 9, 1);
+    }
+    // Decoded before they show, so that each starts on its turn.
+    await Promise.all(made.elements.map((img) => img.decode().catch(() => {})));
+    if (token !== blinkToken || ended) return dropBlink(made);
     const wait = turn * period - (performance.now() - w.origin);
     if (wait < 0) {  // made too slowly for that turn: again, for a later one
-      drop();
+      dropBlink(made);
       scheduleBlink(0, true);
       return undefined;
     }
     blinkTimer = setTimeout(() => {
       blinkTimer = 0;
-      if (token !== blinkToken || ended) return drop();
-      for (const img of blinkShown) {
-        URL.revokeObjectURL(img.src);
-        img.remove();
-      }
+      if (token !== blinkToken || ended) return dropBlink(made);
+      dropBlink(blinkShown);
       blinkPending = false;
       blinkShown = made;
       cursorImage = cursor;
       if (cursor) placeCursor(blinkWanted.cursor);
-      for (const img of made) {
-        img.alt = '';
-        blinkLayer.appendChild(img);
-      }
-      if (made.length) scheduleBlink(RESYNC_MS, false);
+      blinkLayer.append(...made.elements);
+      stats.blinkShown = w;
+      if (made.elements.length && loop.lastsMs < 2 ** 31) scheduleBlink(loop.lastsMs, false);
     }, wait);
     return undefined;
   }
@@ -537,25 +574,23 @@ var Module = (() => {
       }
     },
 
-    // What blinks changed. A cursor that only moved moves its image (it keeps blinking in step);
-    // anything else makes the images afresh at the next turn of the blink.
+    // What blinks changed. A cursor that only moved or changed its lines moves its image (it keeps
+    // blinking in step); anything else makes the images afresh at the next turn of the blink.
     blink(words, count, origin, frameMs) {
       const before = blinkWanted;
       blinkWanted = readBlink(words, count, origin, frameMs);
       stats.blink = blinkWanted;
       const c = blinkWanted.cursor;
-      const key = c ? `${c.first},${c.last},${c.color}` : '';
+      const key = c ? String(c.color) : '';
       const runsSame = before && JSON.stringify(before.runs) === JSON.stringify(blinkWanted.runs);
       if (runsSame && cursorImage && key === cursorKey && !blinkPending) {
         placeCursor(c);
+        stats.blinkShown = blinkWanted;
         return;
       }
       cursorKey = key;
-      for (const img of blinkShown) {
-        URL.revokeObjectURL(img.src);
-        img.remove();
-      }
-      blinkShown = [];
+      dropBlink(blinkShown);
+      blinkShown = { elements: [], urls: [] };
       cursorImage = null;
       clearTimeout(blinkTimer);
       blinkTimer = 0;
@@ -605,7 +640,7 @@ var Module = (() => {
       stats.ended = code;
       clearTimeout(blinkTimer);
       ++blinkToken;
-      for (const img of blinkShown) img.remove();
+      for (const img of blinkShown.elements) img.remove();
       if (audio) {
         audio.stop();
         audio.ac.close().catch(() => {});
