@@ -16,6 +16,7 @@ const webDir = process.argv[2];
 const LOADS = 15;
 const PAIRS = 5;
 const WATCH_MS = 8000;
+const SETTLE_MS = 6000;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 function row(what, value, goal) {
@@ -149,17 +150,21 @@ async function pageSession(url, served) {
     served.length = 0;
     await page.goto(url);
     await waitFor(page, () => Module.stats.firstFrame > 0);
-    await sleep(3000);  // the start-up pause and the cascade
-    const prompt = await idleCost(page, cdp, WATCH_MS);
+    // The start-up pause and the cascade, then the browser's compiling of the program's hot code
+    // on its worker threads (which goes on a few seconds after the start and after the keys).
+    await sleep(SETTLE_MS + 3000);
+    // The processes first: the DevTools calls of the page's own figures come after them.
     const promptProcesses = await processCost(browser, WATCH_MS);
+    const prompt = await idleCost(page, cdp, WATCH_MS);
     for (const line of ['1', '14', '1990']) {
       await page.keyboard.type(line);
       await page.keyboard.press('Enter');
     }
-    await sleep(3000);  // the sweep and the month window
-    const loop = await idleCost(page, cdp, WATCH_MS);
+    await sleep(SETTLE_MS);  // the sweep, the month window and the compiling
     const loopProcesses = await processCost(browser, WATCH_MS);
-    return { prompt, promptProcesses, loop, loopProcesses, served: served.slice() };
+    const loop = await idleCost(page, cdp, WATCH_MS);
+    const audio = await page.evaluate(() => Module.stats.audioState);
+    return { prompt, promptProcesses, loop, loopProcesses, audio, served: served.slice() };
   } finally {
     await close();
   }
@@ -252,6 +257,7 @@ function spread(values, digits, unit = '') {
     row('  at the prompt: page wake-ups per second', spread(sessions.map((s) => s.prompt.wakes), 1));
     row('  key loop, day blinking: main thread busy', spread(sessions.map((s) => s.loop.cpu), 3, ' %'));
     row('  key loop: page wake-ups per second', spread(sessions.map((s) => s.loop.wakes), 1));
+    row('  key loop: the sound output (suspended when silent)', sessions.map((s) => s.audio).join(' '));
     console.log(`processes, CPU of a core and context switches a second, median of ${PAIRS} (lowest to highest):`);
     const figures = [['plain canvas blinking a cursor', plains],
                      ['the page at the prompt (cursor blinking)', sessions.map((s) => s.promptProcesses)],
