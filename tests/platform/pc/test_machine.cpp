@@ -302,6 +302,16 @@ TEST(Machine, VideoMemoryOutsideThePageIsDiscarded) {
   EXPECT_EQ(m.PeekWord(platform::kMonoVideo + 0x3FFF), 0x0007);  // the last byte of the window, then nothing
 }
 
+// Switching the adapter changes bits 4-5 of the equipment word and nothing else of it.
+TEST(Machine, TheAdapterSwitchKeepsTheRestOfTheEquipmentWord) {
+  HeadlessMachine m;
+  m.PokeWord(0x410, 0x4263);  // a printer, a game port, two floppy drives, a maths chip
+  m.SetMonochrome(true);
+  EXPECT_EQ(m.PeekWord(0x410), 0x4273);
+  m.SetMonochrome(false);
+  EXPECT_EQ(m.PeekWord(0x410), 0x4263);
+}
+
 // The BIOS data area is 0400h-04FFh: the bytes on either side of it are not memory.
 TEST(Machine, TheBiosDataAreaEndsExactlyAtItsLastByte) {
   const int damaged = tests::DamagedHeapGuards();
