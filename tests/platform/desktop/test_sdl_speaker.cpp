@@ -39,7 +39,7 @@ struct SdlSpeakerProbe {
 // What the speaker asks SDL to open, seen on its way to SDL's own function, which opens it.
 namespace {
 struct Asked {
-  SDL_AudioSpec spec{};
+  SDL_AudioSpec desired{};
   int allowedChanges = -1;
 } gAsked;
 }  // namespace
@@ -108,9 +108,9 @@ TEST_F(SdlSpeakerTest, OpensAtTheFirstSoundPlaysItAndLetsGoAfterSilence) {
   ASSERT_TRUE(WaitFor([&] { return Played().size() > 48000 / 5; }));
   // The device plays what the speaker renders: 16-bit mono samples at its rate, SDL converting
   // them for the hardware where that wants something else.
-  EXPECT_EQ(gAsked.spec.freq, static_cast<int>(platform::SpeakerSynth::kSampleRate));
-  EXPECT_EQ(gAsked.spec.format, AUDIO_S16SYS);
-  EXPECT_EQ(gAsked.spec.channels, 1);
+  EXPECT_EQ(gAsked.desired.freq, static_cast<int>(platform::SpeakerSynth::kSampleRate));
+  EXPECT_EQ(gAsked.desired.format, AUDIO_S16SYS);
+  EXPECT_EQ(gAsked.desired.channels, 1);
   EXPECT_EQ(gAsked.allowedChanges, 0);
   const std::vector<int16_t> played = Played();
   int16_t low = 0, high = 0;
