@@ -44,6 +44,7 @@
 #include <ctime>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -179,16 +180,23 @@ void StartVideo() {
   }
 }
 
+// What the window system says of `window`, when it is one of the kind `type`.
+std::optional<SDL_SysWMinfo> WindowSystemInfo(SDL_Window* window, SDL_SYSWM_TYPE type) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != type) return std::nullopt;
+  return info;
+}
+
 // Where the program's other windows are on the X display of `window` (their drawable areas'
 // top-left corners), so that `window` does not open right over them. Nothing on other window
 // systems.
 std::vector<desktop::Point> OtherWindows(SDL_Window* window) {
   std::vector<desktop::Point> found;
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return found;
-  Display* display = info.info.x11.display;
-  const Window root = DefaultRootWindow(display), self = info.info.x11.window;
+  const std::optional<SDL_SysWMinfo> info = WindowSystemInfo(window, SDL_SYSWM_X11);
+  if (!info) return found;
+  Display* display = info->info.x11.display;
+  const Window root = DefaultRootWindow(display), self = info->info.x11.window;
   Window rootOut = 0, parent = 0, *children = nullptr;
   unsigned count = 0;
   // The window manager's list of clients where there is one, else the root's own children.
@@ -276,18 +284,17 @@ class X11Output : public WindowOutput {
   // Nothing (and SDL's surface is used) where the window is not an X11 one with a 24-bit RGB visual
   // in the host's byte order.
   static std::unique_ptr<X11Output> For(SDL_Window* window) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
-    Display* display = info.info.x11.display;
+    const std::optional<SDL_SysWMinfo> info = WindowSystemInfo(window, SDL_SYSWM_X11);
+    if (!info) return nullptr;
+    Display* display = info->info.x11.display;
     XWindowAttributes attributes{};
-    if (!XGetWindowAttributes(display, info.info.x11.window, &attributes)) return nullptr;
+    if (!XGetWindowAttributes(display, info->info.x11.window, &attributes)) return nullptr;
     const Visual* v = attributes.visual;
     const bool rgb = v && v->red_mask == 0xFF0000 && v->green_mask == 0x00FF00 && v->blue_mask == 0x0000FF &&
                      (attributes.depth == 24 || attributes.depth == 32);
     const int hostOrder = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
     if (!rgb || ImageByteOrder(display) != hostOrder) return nullptr;
-    return std::unique_ptr<X11Output>(new X11Output(display, info.info.x11.window, attributes));
+    return std::unique_ptr<X11Output>(new X11Output(display, info->info.x11.window, attributes));
   }
   ~X11Output() override {
     Forget();
@@ -337,10 +344,10 @@ class X11Output : public WindowOutput {
 class WaylandOutput : public WindowOutput {
  public:
   static std::unique_ptr<WaylandOutput> For(SDL_Window* window) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_WAYLAND) return nullptr;
-    auto out = std::unique_ptr<WaylandOutput>(new WaylandOutput(info.info.wl.display, info.info.wl.surface));
+    const std::optional<SDL_SysWMinfo> info = WindowSystemInfo(window, SDL_SYSWM_WAYLAND);
+    if (!info) return nullptr;
+    auto out =
+        std::unique_ptr<WaylandOutput>(new WaylandOutput(info->info.wl.display, info->info.wl.surface));
     return out->shm_ ? std::move(out) : nullptr;
   }
   ~WaylandOutput() override {
@@ -591,11 +598,9 @@ class DesktopMachine : public Machine {
   // desktop plays as its bell sound), and the window's flash where the window system has one.
   void RingBell() override {
     if (!window_) return;
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11) {
-      XBell(info.info.x11.display, 0);
-      XFlush(info.info.x11.display);
+    if (const std::optional<SDL_SysWMinfo> info = WindowSystemInfo(window_, SDL_SYSWM_X11)) {
+      XBell(info->info.x11.display, 0);
+      XFlush(info->info.x11.display);
     }
     SDL_FlashWindow(window_, SDL_FLASH_BRIEFLY);
   }
