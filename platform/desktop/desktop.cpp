@@ -637,9 +637,11 @@ class DesktopMachine : public Machine {
     }
     if (window_) output_ = X11Output::For(window_);
     if (window_ && !output_) output_ = WaylandOutput::For(window_);
-    // Anywhere else SDL's window surface, which some drivers keep in a texture their renderer
-    // draws: the hint at the start ruled that out.
-    if (window_ && !output_) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "1");
+    // Anywhere else SDL's window surface. On X11 (a display of a depth or order our output does
+    // not take) that is SDL's own shared-memory image; other drivers keep it in a texture their
+    // renderer draws, which the hint at the start ruled out.
+    if (window_ && !output_ && !WindowSystemInfo(window_, SDL_SYSWM_X11))
+      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "1");
     if (!window_ || (!output_ && !SDL_GetWindowSurface(window_))) {
       const std::string why = SDL_GetError();
       Shutdown();

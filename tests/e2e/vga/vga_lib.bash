@@ -39,10 +39,12 @@ fail() {
 }
 
 # A fresh X server of 1024 x 768 (too small for 2x: the window opens at 720 x 400), or of the size
-# given ("1920x1080").
+# given ("1920x1080"), 24 bits deep unless a depth is given too ("1024x768x16").
 start_xvfb() {
+  local screen=${1:-1024x768}
+  [[ $screen == *x*x* ]] || screen=${screen}x24
   : >"$WORK/display"
-  Xvfb -displayfd 3 -screen 0 "${1:-1024x768}x24" -nolisten tcp -noreset 3>"$WORK/display" </dev/null >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$WORK/display" </dev/null >/dev/null 2>&1 &
   XVFB_PID=$!
   local i
   for i in $(seq 100); do
