@@ -33,6 +33,16 @@ uint64_t SteadyClock(uint64_t clock) {
   return vga::ClockOfFrame(frame / period * period + from + (inPeriod >= from ? period : 0));
 }
 
+namespace {
+
+bool IsBlankGlyph(uint8_t code) {
+  for (int line = 0; line < vga::kCellHeight; ++line)
+    if (vga::GlyphRow(code, line)) return false;
+  return true;
+}
+
+}  // namespace
+
 BlinkLayout BlinkLayoutOf(const Snapshot& screen) {
   BlinkLayout layout;
   const Cursor& cursor = screen.cursor;
@@ -51,6 +61,9 @@ BlinkLayout BlinkLayoutOf(const Snapshot& screen) {
       const uint16_t cell = screen.cells[static_cast<size_t>(row * kColumns + col)];
       if (!(cell & 0x8000)) continue;
       const uint32_t color = vga::PaletteColor(cell >> 12 & 0x07);
+      // A cell whose text does not show (a blank, or text in its background's colour) looks the
+      // same in both halves: nothing of it blinks.
+      if (vga::PaletteColor(cell >> 8 & 0x0F) == color || IsBlankGlyph(static_cast<uint8_t>(cell))) continue;
       BlinkRun* last = layout.runs.empty() ? nullptr : &layout.runs.back();
       if (last && last->row == row && last->col + last->length == col && last->color == color)
         ++last->length;

@@ -23,8 +23,8 @@ uint64_t SteadyClock(uint64_t clock);
 
 // What blinks on the screen, for the page to blink above the canvas (which shows the steady
 // picture): the cursor's scan lines in its cell's foreground colour, shown in the first half of the
-// cursor's period, and the runs of blinking cells, covered by their background colour in the second
-// half of the text's.
+// cursor's period, and the runs of blinking cells whose text shows, covered by their background
+// colour in the second half of the text's.
 struct BlinkRun {
   int row = 0, col = 0, length = 0;
   uint32_t color = 0;  // 0x00RRGGBB

@@ -378,18 +378,25 @@ TEST(PageClock, TheDateTheTimerAndTheSteadyPicture) {
 }
 
 // What the page blinks above the canvas: the cursor's lines in its cell's foreground colour, and
-// the runs of blinking cells with their background colours.
+// the runs of blinking cells whose text shows, with their background colours.
 TEST(PageClock, WhatBlinksAboveTheCanvas) {
   using namespace platform::web;
   platform::Snapshot screen;
   screen.cells.fill(0x1E20);           // yellow on blue
   screen.cells[3 * 80 + 10] = 0x9E31;  // blinking, on blue
   screen.cells[3 * 80 + 11] = 0x9E32;  // the same run
-  screen.cells[3 * 80 + 12] = 0xC432;  // blinking on red: a run of its own
+  screen.cells[3 * 80 + 12] = 0xCE32;  // blinking on red: a run of its own
   screen.cells[3 * 80 + 14] = 0x9E33;  // after a gap: another
   screen.cells[3 * 80 + 79] = 0x9E34;  // the row's last cell
   screen.cells[4 * 80 + 0] = 0x9E35;   // the next row's first: not the same run
   screen.cells[7 * 80 + 40] = 0x2F41;  // white on green, where the cursor stands
+  screen.cells[5 * 80 + 3] = 0x9E20;   // blinking blanks and text in its background's colour show
+  screen.cells[5 * 80 + 4] = 0x9E00;   // the same in both halves: none of them is a run
+  screen.cells[5 * 80 + 5] = 0x9EFF;
+  screen.cells[5 * 80 + 6] = 0x9141;
+  screen.cells[5 * 80 + 7] = 0xF7DB;   // light grey on light grey
+  screen.cells[5 * 80 + 9] = 0x9E5F;   // an underline: its one line shows
+  screen.cells[5 * 80 + 10] = 0x9E2E;  // a full stop: low in its cell
   screen.cursor = platform::Cursor{true, 7, 40, 14, 15, false};
   const BlinkLayout layout = BlinkLayoutOf(screen);
   EXPECT_TRUE(layout.cursor);
@@ -398,15 +405,12 @@ TEST(PageClock, WhatBlinksAboveTheCanvas) {
   EXPECT_EQ(layout.first, 14);
   EXPECT_EQ(layout.last, 15);
   EXPECT_EQ(layout.cursorColor, 0xFFFFFFu);
-  const std::vector<BlinkRun> runs{{3, 10, 2, 0x0000AA},
-                                   {3, 12, 1, 0xAA0000},
-                                   {3, 14, 1, 0x0000AA},
-                                   {3, 79, 1, 0x0000AA},
-                                   {4, 0, 1, 0x0000AA}};
+  const std::vector<BlinkRun> runs{{3, 10, 2, 0x0000AA}, {3, 12, 1, 0xAA0000}, {3, 14, 1, 0x0000AA},
+                                   {3, 79, 1, 0x0000AA}, {4, 0, 1, 0x0000AA},  {5, 9, 2, 0x0000AA}};
   EXPECT_EQ(layout.runs, runs);
   EXPECT_EQ(BlinkWords(layout),
-            (std::vector<int32_t>{1,        7, 40, 14, 15,   0xFFFFFF, 3,  10, 2,    0xAA, 3, 12, 1,
-                                  0xAA0000, 3, 14, 1,  0xAA, 3,        79, 1,  0xAA, 4,    0, 1,  0xAA}));
+            (std::vector<int32_t>{1, 7,    40, 14, 15, 0xFFFFFF, 3, 10, 2, 0xAA, 3, 12, 1, 0xAA0000, 3, 14,
+                                  1, 0xAA, 3,  79, 1,  0xAA,     4, 0,  1, 0xAA, 5, 9,  2, 0xAA}));
 
   // Bright backgrounds instead of blinking, and no cursor: nothing blinks.
   screen.blink = false;
