@@ -5,8 +5,8 @@
 // at the next key press, whichever comes first. There is no frame loop: the canvas is drawn when the
 // screen changed, and a timer is set only for the next moment that matters (a due interrupt or a
 // deadline). The canvas holds the steady picture (blinking text shown, no cursor); the cursor and
-// the blinking cells blink in animated images above it, which the browser's compositor turns
-// without waking the page.
+// the blinking cells blink on a canvas above it, drawn by a worker of the page's on a thread of its
+// own, so that a turn of the blink wakes neither the program nor the page.
 #include "platform/web/web_machine.h"
 
 #include <emscripten.h>

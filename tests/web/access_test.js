@@ -365,7 +365,11 @@ async function offlineRun(browser) {
   await page.evaluate(() => navigator.serviceWorker.ready);
   server.closeAllConnections();
   await new Promise((r) => server.close(r));
-  await page.setOfflineMode(true);
+  // The network off for the page's own target (puppeteer's setOfflineMode would also ask it of the
+  // page's worker, which cannot take it).
+  const cdp = await page.createCDPSession();
+  await cdp.send('Network.enable');
+  await cdp.send('Network.emulateNetworkConditions', { offline: true, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
   const before = served.length;
   await page.reload();
   check(await showing(page, MONTH_PROMPT, 10000) && served.length === before,

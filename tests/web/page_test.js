@@ -11,8 +11,7 @@ const [webDir, fontFile] = process.argv.slice(2);
 const font = lib.readFont(fontFile);
 
 // While the program waits for a key nothing wakes the page: the PC's timer ticks are delivered
-// when it next wakes, and the blink is the compositor's (its images keep in step for far longer
-// than a watch).
+// when it next wakes, and the blink turns on a thread of its own.
 function wokeNobody(wakes) {
   return wakes.count === 0;
 }
@@ -68,97 +67,81 @@ const MONTH = [
 
 const MONTH_PROMPT = [[7, 50, ' Enter a month number ? ', 0x1E]];
 
-// Waits until what blinks is up above the canvas, for the layout the program last gave.
-async function waitForBlink(page) {
-  for (const until = Date.now() + 3000; Date.now() < until; await sleep(20)) {
-    if (await page.evaluate(() => Module.stats.blinkShown === Module.stats.blink)) return;
-  }
+// The VGA's blink at `t` on the page's clock, as a name: whether the cursor shows (the first 8
+// frames of 16) and whether blinking text is hidden (the second 16 frames of 32).
+function phaseAt(blink, t) {
+  const frame = Math.floor((t - blink.origin) / blink.frameMs);
+  const cursor = blink.cursor && Math.floor(frame / 8) % 2 === 0 ? 'cursor' : 'no cursor';
+  return `${cursor}, text ${Math.floor(frame / 16) % 2 ? 'hidden' : 'shown'}`;
 }
 
-// The frames of an animated PNG: [{ ms, pixels }] with pixels as palette indices, and the palette.
-function apngFrames(png) {
-  const zlib = require('zlib');
-  const width = png.readUInt32BE(16);
-  const frames = [];
-  let palette = [];
-  for (let at = 8; at < png.length;) {
-    const length = png.readUInt32BE(at);
-    const type = png.toString('latin1', at + 4, at + 8);
-    const data = png.subarray(at + 8, at + 8 + length);
-    if (type === 'PLTE') palette = [...Array(length / 3).keys()].map((i) => data.readUIntBE(i * 3, 3));
-    if (type === 'fcTL') frames.push({ ms: data.readUInt16BE(20) * 1000 / data.readUInt16BE(22) });
-    if (type === 'IDAT' || type === 'fdAT') {
-      const raw = zlib.inflateSync(type === 'IDAT' ? data : data.subarray(4));
-      frames[frames.length - 1].pixels = [...raw.subarray(1, 1 + width)];
-    }
-    at += length + 12;
-  }
-  return { width, height: png.readUInt32BE(20), palette, frames };
+// The screen as the VGA shows it in a phase: the steady picture, the blinking cells' background
+// over their text when it is hidden, the cursor's lines in its colour when it shows.
+function screenInPhase(steady, blink, phase) {
+  const out = steady.slice();
+  const fill = (x, y, w, h, colour) => {
+    for (let j = y; j < y + h; ++j) out.fill(colour, j * lib.WIDTH + x, j * lib.WIDTH + x + w);
+  };
+  if (phase.endsWith('hidden')) for (const r of blink.runs) fill(r.col * 9, r.row * 16, r.length * 9, 16, r.color);
+  const c = blink.cursor;
+  if (c && phase.startsWith('cursor')) fill(c.col * 9, c.row * 16 + c.first, 9, c.last - c.first + 1, c.color);
+  return out;
 }
 
-// What blinks at the prompt: single pixels stretched exactly over the cursor's lines and the
-// blinking cells, one image for the cursor and one for each colour of blinking cells, their frames
-// turning by turns at the VGA's rates (a half of the cursor's blink is 8 frames, the text's 16) and
-// keeping to them within a millisecond over their whole loop.
-async function checkBlinkImages(page) {
-  const shown = await page.evaluate(async () => {
-    const frame = document.getElementById('screen').getBoundingClientRect();
-    const images = [...document.querySelectorAll('#blink img')].map((img) => {
-      const r = img.getBoundingClientRect();
-      const k = 720 / frame.width;
-      return { src: img.src, x: Math.round((r.left - frame.left) * k), y: Math.round((r.top - frame.top) * k),
-               w: Math.round(r.width * k), h: Math.round(r.height * k) };
-    });
-    const pngs = {};
-    for (const src of new Set(images.map((i) => i.src))) {
-      pngs[src] = btoa(String.fromCharCode(...new Uint8Array(await (await fetch(src)).arrayBuffer())));
-    }
-    return { images, pngs, blink: Module.stats.blink };
-  });
-  const { cursor, runs, frameMs } = shown.blink;
-  const cells = new Map();  // every pixel of what blinks, by the colour it blinks in
-  const want = new Map();
-  for (const r of runs) {
-    for (let y = r.row * 16; y < (r.row + 1) * 16; ++y) {
-      for (let x = r.col * 9; x < (r.col + r.length) * 9; ++x) want.set(y * 720 + x, `text ${r.color}`);
-    }
-  }
-  for (let y = cursor.row * 16 + cursor.first; y <= cursor.row * 16 + cursor.last; ++y) {
-    for (let x = cursor.col * 9; x < cursor.col * 9 + 9; ++x) want.set(y * 720 + x, `cursor ${cursor.color}`);
-  }
+// Looks at the screen for `ms` while the program waits. Every look must be the steady picture
+// with what blinks in one phase of the VGA's blink, and that phase the VGA's own whenever the look
+// lies wholly inside one (a display frame of slack either side). Returns the phases seen, how many
+// different pictures the phases make, how many looks could be timed, and what was wrong.
+async function watchBlink(page, ms) {
+  const blink = await page.evaluate(() => Module.stats.blink);
+  const steady = await lib.grabCanvas(page);
+  const rect = await page.$eval('#screen', (c) => c.getBoundingClientRect().toJSON());
+  const phases = ['cursor, text shown', 'no cursor, text shown', 'cursor, text hidden', 'no cursor, text hidden'];
+  const pictures = phases.map((p) => screenInPhase(steady, blink, p));
+  const same = (a, b) => a.every((v, i) => v === b[i]);
+  const distinct = pictures.filter((p, i) => pictures.findIndex((q) => same(p, q)) === i).length;
+  const seen = new Set();
   const problems = [];
-  const kinds = new Map();
-  for (const [src, b64] of Object.entries(shown.pngs)) {
-    const { width, height, palette, frames } = apngFrames(Buffer.from(b64, 'base64'));
-    const isCursor = shown.images.some((i) => i.src === src && i.y === cursor.row * 16 + cursor.first &&
-                                              i.x === cursor.col * 9);
-    const half = (isCursor ? 8 : 16) * frameMs;
-    let total = 0;
-    frames.forEach((f, i) => {
-      total += f.ms;
-      if (Math.abs(total - (i + 1) * half) > 1) problems.push(`frame ${i} of ${isCursor ? 'the cursor' : 'text'} ends at ${total} ms`);
-      if (i && f.pixels[0] === frames[i - 1].pixels[0]) problems.push(`frames ${i - 1} and ${i} alike`);
-    });
-    if (width !== 1 || height !== 1 || frames.length % 2 || frames.length < 4) {
-      problems.push(`image ${width}x${height} of ${frames.length} frames`);
+  let timed = 0;
+  // A look takes a while: the watch goes on (up to twice as long) until four were timed.
+  const from0 = Date.now();
+  for (; (Date.now() - from0 < ms || timed < 4 && Date.now() - from0 < 2 * ms) && problems.length < 3;) {
+    const from = await page.evaluate(() => performance.now());
+    const png = await page.screenshot({ clip: rect });
+    const to = await page.evaluate(() => performance.now());
+    const shown = lib.decodePng(Buffer.from(png)).pixels;
+    const matching = phases.filter((p, i) => same(shown, pictures[i]));
+    if (!matching.length) {
+      const at = shown.findIndex((v, i) => v !== pictures[1][i]);
+      problems.push(`a look that is no phase of the blink (pixel ${at % lib.WIDTH},${Math.floor(at / lib.WIDTH)})`);
+      continue;
     }
-    kinds.set(src, `${isCursor ? 'cursor' : 'text'} ${palette[1]}`);
-  }
-  for (const i of shown.images) {
-    for (let y = i.y; y < i.y + i.h; ++y) {
-      for (let x = i.x; x < i.x + i.w; ++x) {
-        if (cells.has(y * 720 + x)) problems.push(`pixel ${x},${y} covered twice`);
-        cells.set(y * 720 + x, kinds.get(i.src));
-      }
+    seen.add(matching.join(' or '));
+    const phase = phaseAt(blink, from - 17);
+    if (phase !== phaseAt(blink, to + 17)) continue;
+    ++timed;
+    if (!matching.includes(phase)) {
+      problems.push(`at ${from.toFixed(0)} to ${to.toFixed(0)} ms the screen showed ${matching[0]}, the VGA ${phase}`);
     }
   }
-  const wrong = [...want].filter(([at, kind]) => cells.get(at) !== kind).length +
-                [...cells.keys()].filter((at) => !want.has(at)).length;
-  if (wrong) problems.push(`${wrong} pixels covered wrongly`);
-  const colours = new Set(runs.map((r) => r.color)).size + 1;
-  check(problems.length === 0 && Object.keys(shown.pngs).length === colours,
-        `the cursor and the blinking cells turn in ${Object.keys(shown.pngs).length} one-pixel images over ` +
-        `${shown.images.length} boxes, exactly over what blinks, in step with the VGA${problems.length ? ': ' + problems.slice(0, 3).join('; ') : ''}`);
+  return { seen, distinct, timed, problems };
+}
+
+function checkBlink(watched, what) {
+  check(watched.problems.length === 0 && watched.seen.size === watched.distinct && watched.timed >= 3,
+        `${what} as each of the ${watched.distinct} pictures of the blink's phases, at the VGA's times (${[...watched.seen].join('; ')}; ` +
+        `${watched.timed} looks timed${watched.problems.length ? '; ' + watched.problems.join('; ') : ''})`);
+}
+
+// How often the blink's timer woke it in `ms` of waiting, and how often the VGA's cursor turns
+// meanwhile.
+async function blinkWakesIn(page, ms) {
+  const { frameMs } = await page.evaluate(() => Module.stats.blink);
+  const before = (await page.evaluate(() => Module.blinkWakes())).wakes;
+  const from = Date.now();
+  await sleep(ms);
+  const after = (await page.evaluate(() => Module.blinkWakes())).wakes;
+  return { wakes: after - before, vga: (Date.now() - from) / (8 * frameMs) };
 }
 
 // Records, in the page, every animation frame and every timer callback that runs.
@@ -207,14 +190,29 @@ async function queryRun(browser, url) {
   check((await page.evaluate(() => Module.stats.audioState)) === 'off', 'no sound is started before a key press');
   await page.evaluate(() => { window.__promptAt = performance.now(); });
   const before = await lib.grabCanvas(page);
-  await waitForBlink(page);
-  await checkBlinkImages(page);
+  checkBlink(await watchBlink(page, 2500), 'at the prompt the cursor (nothing else there blinks visibly) shows');
 
   // At the prompt only the cursor blinks: nothing may wake the page more often than it turns.
   const atPrompt = await watchIdle(page, 3000);
   console.log(`  at the prompt: ${atPrompt.count} wake-ups in 3 s, shortest gap ${atPrompt.gap.toFixed(1)} ms`);
   check(atPrompt.frames === 0, 'no animation frames while the prompt waits');
   check(wokeNobody(atPrompt), 'no timer wakes the page while the prompt waits');
+  // The blink's own thread wakes as often as the cursor turns, no more; hidden, it waits.
+  const turning = await blinkWakesIn(page, 2000);
+  check(Math.abs(turning.wakes - turning.vga) <= 2 && (await page.evaluate(() => Module.stats.blinkOn)) === 'worker',
+        `the blink's worker wakes once for each of the cursor's turns (${turning.wakes} in 2 s, the VGA ${turning.vga.toFixed(1)})`);
+  await page.evaluate(() => {
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => true });
+    document.dispatchEvent(new Event('visibilitychange'));
+  });
+  const hidden = await blinkWakesIn(page, 1000);
+  await page.evaluate(() => {
+    delete document.hidden;
+    document.dispatchEvent(new Event('visibilitychange'));
+  });
+  const shownAgain = await blinkWakesIn(page, 1000);
+  check(hidden.wakes === 0 && shownAgain.wakes >= 7, `a hidden page's blink waits (${hidden.wakes} wakes in 1 s hidden, ` +
+        `${shownAgain.wakes} seen again)`);
 
   // The cursor blinks above the canvas, on its scan lines in its cell's foreground colour, as a
   // VGA draws it; nothing else of the screen changes meanwhile.
@@ -261,6 +259,7 @@ async function queryRun(browser, url) {
     await sleep(40);
   }
   check(seen.size === 2 && steady, 'the 14th blinks and the rest of the window stays');
+  checkBlink(await watchBlink(page, 2000), 'in the key loop the 14th blinks');
 
   const inLoop = await watchIdle(page, 3000);
   console.log(`  in the key loop: ${inLoop.count} wake-ups in 3 s, shortest gap ${inLoop.gap.toFixed(1)} ms`);
@@ -417,6 +416,20 @@ async function fallbackAudioRun(browser, url) {
   await page.close();
 }
 
+// A browser that cannot hand a canvas to a worker: the page blinks on its own thread, as exactly,
+// waking as often as the cursor turns.
+async function fallbackBlinkRun(browser, url) {
+  const page = await browser.newPage();
+  await page.evaluateOnNewDocument(() => { delete HTMLCanvasElement.prototype.transferControlToOffscreen; });
+  await page.goto(url);
+  await waitForScreen(page, MONTH_PROMPT, 'month prompt');
+  checkBlink(await watchBlink(page, 2500), 'blinking on the page\'s thread, the cursor shows');
+  const turning = await blinkWakesIn(page, 2000);
+  check(Math.abs(turning.wakes - turning.vga) <= 2 && (await page.evaluate(() => Module.stats.blinkOn)) === 'page',
+        `and it wakes once for each of the cursor's turns (${turning.wakes} in 2 s, the VGA ${turning.vga.toFixed(1)})`);
+  await page.close();
+}
+
 (async () => {
   const { server, url } = await lib.serve(webDir);
   const { browser, close } = await lib.launch();
@@ -425,6 +438,7 @@ async function fallbackAudioRun(browser, url) {
     await breakRun(browser, url);
     await pageRun(browser, url);
     await fallbackAudioRun(browser, url);
+    await fallbackBlinkRun(browser, url);
   } finally {
     await close();
     server.close();

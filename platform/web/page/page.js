@@ -49,7 +49,7 @@ var Module = (() => {
   // What the tests and the benchmark read.
   const stats = { frames: 0, firstFrame: 0, keys: 0, earlyKeys: 0, audioChunks: 0, audioPeak: 0, audioState: 'off',
                   audioOutput: null, audioContextMade: null, ended: null, failure: null, news: [], scale: 0,
-                  offline: false, blink: null, blinkShown: null };
+                  offline: false, blink: null, blinkOn: null };
 
   function fail(what, todo) {
     if (failed || ended) return;
@@ -87,6 +87,7 @@ var Module = (() => {
     const whole = Math.floor(fit);
     const scale = whole >= 1 && whole / fit >= 0.8 ? whole : fit;
     canvas.classList.toggle('whole', scale >= 1);
+    if (blinkBand) blinkBand.canvas.classList.toggle('whole', scale >= 1);
     canvas.style.width = `${WIDTH * scale / dpr}px`;
     canvas.style.height = `${HEIGHT * scale / dpr}px`;
     stats.scale = scale;
@@ -312,208 +313,108 @@ var Module = (() => {
     if (audio) audio.volume.gain.value = on ? 0 : 1;
   }
 
-  // ---- what blinks: animated images above the canvas --------------------------------------------
+  // ---- what blinks: a canvas above the screen's, drawn by a worker ------------------------------
   //
-  // The canvas holds the steady picture (blinking text shown, no cursor). What blinks is a single
-  // pixel: an animated PNG of one pixel, its colour then nothing, stretched over the cursor's lines
-  // and over each box of blinking cells (their background, over their text in its hidden half).
-  // The browser's compositor turns them without waking the page, and every element that shows
-  // one image turns with it, so that a turn costs one tiny image and the few pixels it covers. They
-  // start together on a turn of the VGA's blink. The browser counts their frames in whole
-  // milliseconds: an image holds a loop of many frames whose lengths, rounded in turn, keep to the
-  // VGA's times, and the images are made afresh only once the loop's remainder has added up to half
-  // a display frame.
+  // The screen's canvas holds the steady picture (blinking text shown, no cursor). What blinks is
+  // drawn on a transparent canvas above it by blink_worker.js, on a thread of its own: a turn of the
+  // blink wakes that thread alone, and its frame goes to the display without this thread or the
+  // page's compositor doing anything. The canvas spans only the rows that hold something that
+  // blinks, so that the display takes no more than those rows again at a turn; a new band of rows
+  // gets a canvas of its own. A browser that cannot hand a canvas to a worker runs the same drawing
+  // here. Hidden, the page's blink waits.
 
-  const DRIFT_LIMIT_MS = 8;
+  let blinkWorker = null;  // the worker, or null when the blink runs here
+  let blinkHereDraw = null;  // the blink when it runs here, once its script is loaded
+  let blinkReport = null;  // settles a wait for the blink's report
+  const blinkQueue = [];  // messages from before the blink here was loaded
+  let blinkBand = null;  // { first, rows, canvas }: the rows above which the blink's canvas lies
 
-  const crcTable = new Uint32Array(256).map((_, n) => {
-    let c = n;
-    for (let k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320 ^ (c >>> 1) : c >>> 1;
-    return c >>> 0;
-  });
-  function crc32(bytes) {
-    let c = 0xFFFFFFFF;
-    for (let i = 0; i < bytes.length; ++i) c = crcTable[(c ^ bytes[i]) & 0xFF] ^ (c >>> 8);
-    return (c ^ 0xFFFFFFFF) >>> 0;
-  }
-  function pngChunk(type, data) {
-    const out = new Uint8Array(12 + data.length);
-    const view = new DataView(out.buffer);
-    view.setUint32(0, data.length);
-    for (let i = 0; i < 4; ++i) out[4 + i] = type.charCodeAt(i);
-    out.set(data, 8);
-    view.setUint32(8 + data.length, crc32(out.subarray(4, 8 + data.length)));
-    return out;
-  }
-  // A PNG's pixel data of one pixel of palette index `index`: its one row (filter 0, the index) as
-  // a zlib stream of one stored block.
-  function pixelData(index) {
-    const a = 1 + index;  // Adler-32 of the row: 1 + its bytes, and the sum of that after each byte
-    const b = 1 + a;
-    return new Uint8Array([0x78, 0x01, 0x01, 0x02, 0x00, 0xFD, 0xFF, 0, index, b >> 8, b & 255, a >> 8, a & 255]);
-  }
-
-  // One loop of the blink in whole milliseconds: a number of halves of the cursor's blink (8 VGA
-  // frames each; a multiple of 4, so that the text's, twice as slow, fits as well) whose length
-  // comes nearest to a whole number of milliseconds. `bounds[i]` is where half i begins, rounded;
-  // `lastsMs` how long the images keep in step within DRIFT_LIMIT_MS.
-  function blinkLoop(frameMs) {
-    const half = 8 * frameMs;
-    let best = 0;
-    let bestRate = Infinity;
-    for (let halves = 4; halves <= 64; halves += 4) {
-      const exact = halves * half;
-      const rate = Math.abs(Math.round(exact) - exact) / exact;
-      if (rate < bestRate) {
-        best = halves;
-        bestRate = rate;
-      }
+  function blinkFailed() {
+    if (!failed && !ended) {
+      status.textContent = 'The page\'s blink_worker.js could not be loaded: the cursor and blinking text stand ' +
+                           'still. Reload the page; if this stays, the page\'s files on the server are incomplete.';
     }
-    const bounds = [];
-    for (let i = 0; i <= best; ++i) bounds.push(Math.round(i * half));
-    const drift = Math.abs(bounds[best] - best * half);
-    return { bounds, lastsMs: drift > 0 ? DRIFT_LIMIT_MS / drift * bounds[best] : Infinity };
   }
 
-  // An animated PNG of one pixel, `colour` (0xRRGGBB) and transparent by turns (the colour first
-  // if `colourFirst`), the first for `delays[0]` milliseconds, the next for `delays[1]` and so on,
-  // for ever.
-  function pixelImage(colour, colourFirst, delays) {
-    const u32 = (v) => [v >>> 24, v >>> 16 & 255, v >>> 8 & 255, v & 255];
-    const u16 = (v) => [v >> 8, v & 255];
-    const shown = pixelData(1);
-    const hidden = pixelData(0);
-    const parts = [new Uint8Array([137, 80, 78, 71, 13, 10, 26, 10]),
-                   pngChunk('IHDR', new Uint8Array([...u32(1), ...u32(1), 8, 3, 0, 0, 0])),
-                   pngChunk('PLTE', new Uint8Array([0, 0, 0, colour >> 16 & 255, colour >> 8 & 255, colour & 255])),
-                   pngChunk('tRNS', new Uint8Array([0, 255])),
-                   pngChunk('acTL', new Uint8Array([...u32(delays.length), ...u32(0)]))];
-    let sequence = 0;
-    delays.forEach((ms, i) => {
-      parts.push(pngChunk('fcTL', new Uint8Array([...u32(sequence++), ...u32(1), ...u32(1), ...u32(0), ...u32(0),
-                                                  ...u16(ms), ...u16(1000), 0, 0])));
-      const pixels = (i % 2 === 0) === colourFirst ? shown : hidden;
-      if (i === 0) {
-        parts.push(pngChunk('IDAT', pixels));
-      } else {
-        const frame = new Uint8Array(4 + pixels.length);
-        frame.set(u32(sequence++), 0);
-        frame.set(pixels, 4);
-        parts.push(pngChunk('fdAT', frame));
-      }
-    });
-    parts.push(pngChunk('IEND', new Uint8Array(0)));
-    return URL.createObjectURL(new Blob(parts, { type: 'image/png' }));
+  function blinkAnswer(answer) {
+    const r = blinkReport;
+    blinkReport = null;
+    if (r) r(answer);
   }
 
-  // The boxes of blinking cells: runs of one colour over the same columns of rows one under the
-  // other make one box, { row, col, length, rows, color }.
-  function blinkBoxes(runs) {
-    const sorted = runs.slice().sort((a, b) => a.col - b.col || a.length - b.length || a.color - b.color ||
-                                               a.row - b.row);
-    const boxes = [];
-    for (const r of sorted) {
-      const box = boxes[boxes.length - 1];
-      if (box && box.col === r.col && box.length === r.length && box.color === r.color && box.row + box.rows === r.row) {
-        ++box.rows;
-      } else {
-        boxes.push({ row: r.row, col: r.col, length: r.length, rows: 1, color: r.color });
+  // Sends the blink a message, with the canvas it is to draw on from now on, if any.
+  function sendBlink(message, canvas) {
+    if (blinkWorker) {
+      if (!canvas) {
+        blinkWorker.postMessage(message);
+        return;
       }
+      const surface = canvas.transferControlToOffscreen();
+      blinkWorker.postMessage({ ...message, surface }, [surface]);
+    } else {
+      const m = canvas ? { ...message, surface: canvas } : message;
+      if (blinkHereDraw) blinkHereDraw.update(m);
+      else blinkQueue.push(m);
     }
-    return boxes;
   }
 
-  const blinkLayer = $('blink');
-  let blinkTimer = 0;
-  let blinkPending = false;  // the images are to be made afresh at the next turn
-  let blinkToken = 0;  // the images being made; a newer layout makes them stale
-  let blinkShown = { elements: [], urls: [] };  // what is above the canvas
-  let blinkWanted = null;  // { cursor, runs, origin, frameMs }
-  let cursorImage = null;
-  let cursorKey = '';
-
-  function place(img, x, y, w, h) {
-    img.style.left = `${x / WIDTH * 100}%`;
-    img.style.top = `${y / HEIGHT * 100}%`;
-    img.style.width = `${w / WIDTH * 100}%`;
-    img.style.height = `${h / HEIGHT * 100}%`;
-  }
-
-  function placeCursor(c) {
-    place(cursorImage, c.col * 9, c.row * 16 + c.first, 9, c.last - c.first + 1);
-  }
-
-  function dropBlink(shown) {
-    for (const img of shown.elements) img.remove();
-    for (const url of shown.urls) URL.revokeObjectURL(url);
-  }
-
-  // Makes the images afresh and shows them at a turn of the text's blink (16 frames, a turn of the
-  // cursor's too): the first that comes a little after they are asked for, so that they are ready.
-  async function buildBlink() {
-    blinkTimer = 0;
-    const w = blinkWanted;
-    const token = ++blinkToken;
-    if (!w || ended) return;
-    const period = 16 * w.frameMs;
-    const turn = Math.ceil((performance.now() + 60 - w.origin) / period);
-    const textShown = turn % 2 === 0;
-    const loop = blinkLoop(w.frameMs);
-    const halves = loop.bounds.slice(1).map((b, i) => b - loop.bounds[i]);
-    const turns = [];
-    for (let i = 2; i < loop.bounds.length; i += 2) turns.push(loop.bounds[i] - loop.bounds[i - 2]);
-    const made = { elements: [], urls: [] };
-    const image = (url, x, y, width, height) => {
-      const img = document.createElement('img');
-      img.alt = '';
-      img.src = url;
-      place(img, x, y, width, height);
-      made.elements.push(img);
-      return img;
+  // The same drawing on this thread, from the same file loaded as a script.
+  function blinkHere() {
+    stats.blinkOn = 'page';
+    const script = document.createElement('script');
+    script.src = 'blink_worker.js';
+    script.onload = () => {
+      blinkHereDraw = self.makeBlink(blinkAnswer);
+      for (const m of blinkQueue.splice(0)) blinkHereDraw.update(m);
     };
-    // The background of blinking cells shows in the text's hidden half.
-    const byColour = new Map();
-    for (const box of blinkBoxes(w.runs)) {
-      if (!byColour.has(box.color)) {
-        byColour.set(box.color, pixelImage(box.color, !textShown, turns));
-        made.urls.push(byColour.get(box.color));
-      }
-      image(byColour.get(box.color), box.col * 9, box.row * 16, box.length * 9, box.rows * 16);
-    }
-    let cursor = null;
-    if (w.cursor) {
-      made.urls.push(pixelImage(w.cursor.color, true, halves));
-      cursor = image(made.urls[made.urls.length - 1], 0, 0, 9, 1);
-    }
-    // Decoded before they show, so that each starts on its turn.
-    await Promise.all(made.elements.map((img) => img.decode().catch(() => {})));
-    if (token !== blinkToken || ended) return dropBlink(made);
-    const wait = turn * period - (performance.now() - w.origin);
-    if (wait < 0) {  // made too slowly for that turn: again, for a later one
-      dropBlink(made);
-      scheduleBlink(0, true);
-      return undefined;
-    }
-    blinkTimer = setTimeout(() => {
-      blinkTimer = 0;
-      if (token !== blinkToken || ended) return dropBlink(made);
-      dropBlink(blinkShown);
-      blinkPending = false;
-      blinkShown = made;
-      cursorImage = cursor;
-      if (cursor) placeCursor(blinkWanted.cursor);
-      blinkLayer.append(...made.elements);
-      stats.blinkShown = w;
-      if (made.elements.length && loop.lastsMs < 2 ** 31) scheduleBlink(loop.lastsMs, false);
-    }, wait);
-    return undefined;
+    script.onerror = blinkFailed;
+    document.head.appendChild(script);
   }
 
-  // The images made afresh in `afterMs` (0: now; they show at the next turn of the blink).
-  function scheduleBlink(afterMs, pending) {
-    clearTimeout(blinkTimer);
-    blinkPending = pending;
-    blinkTimer = setTimeout(buildBlink, afterMs);
+  function startBlink() {
+    try {
+      // A page from file:// may not start a worker (it says so, and the program cannot run there).
+      if (typeof Worker === 'function' && HTMLCanvasElement.prototype.transferControlToOffscreen) {
+        blinkWorker = new Worker('blink_worker.js');
+      }
+    } catch (e) {
+      blinkWorker = null;
+    }
+    if (!blinkWorker) {
+      blinkHere();
+      return;
+    }
+    stats.blinkOn = 'worker';
+    blinkWorker.addEventListener('error', (e) => {
+      e.preventDefault();
+      blinkFailed();
+    });
+    blinkWorker.addEventListener('message', (e) => blinkAnswer(e.data));
+    blinkWorker.postMessage({ visible: !document.hidden });
+  }
+
+  // The rows from the first to the last that hold something that blinks, or null.
+  function bandOf(layout) {
+    const rowsOf = layout.runs.map((r) => r.row);
+    if (layout.cursor) rowsOf.push(layout.cursor.row);
+    if (!rowsOf.length) return null;
+    const first = Math.min(...rowsOf);
+    return { first, rows: Math.max(...rowsOf) - first + 1 };
+  }
+
+  // A canvas for the blink over `band`, scaled as the screen is, in place of the one before.
+  function bandCanvas(band) {
+    const c = document.createElement('canvas');
+    c.className = 'blink';
+    c.setAttribute('aria-hidden', 'true');
+    c.width = WIDTH;
+    c.height = band.rows * 16;
+    c.style.top = `${band.first * 16 / HEIGHT * 100}%`;
+    c.style.height = `${band.rows * 16 / HEIGHT * 100}%`;
+    c.classList.toggle('whole', stats.scale >= 1);
+    if (blinkBand) blinkBand.canvas.replaceWith(c);
+    else canvas.after(c);
+    return c;
   }
 
   function readBlink(words, count, origin, frameMs) {
@@ -574,28 +475,20 @@ var Module = (() => {
       }
     },
 
-    // What blinks changed. A cursor that only moved or changed its lines moves its image (it keeps
-    // blinking in step); anything else makes the images afresh at the next turn of the blink.
+    // What blinks changed: the blink draws it from the next frame on, in step with the VGA.
     blink(words, count, origin, frameMs) {
-      const before = blinkWanted;
-      blinkWanted = readBlink(words, count, origin, frameMs);
-      stats.blink = blinkWanted;
-      const c = blinkWanted.cursor;
-      const key = c ? String(c.color) : '';
-      const runsSame = before && JSON.stringify(before.runs) === JSON.stringify(blinkWanted.runs);
-      if (runsSame && cursorImage && key === cursorKey && !blinkPending) {
-        placeCursor(c);
-        stats.blinkShown = blinkWanted;
-        return;
+      const layout = readBlink(words, count, origin, frameMs);
+      stats.blink = layout;
+      const band = bandOf(layout);
+      let fresh = null;
+      if (!band) {
+        if (blinkBand) blinkBand.canvas.remove();
+        blinkBand = null;
+      } else if (!blinkBand || band.first !== blinkBand.first || band.rows !== blinkBand.rows) {
+        fresh = bandCanvas(band);
+        blinkBand = { ...band, canvas: fresh };
       }
-      cursorKey = key;
-      dropBlink(blinkShown);
-      blinkShown = { elements: [], urls: [] };
-      cursorImage = null;
-      clearTimeout(blinkTimer);
-      blinkTimer = 0;
-      ++blinkToken;
-      if (c || blinkWanted.runs.length) scheduleBlink(0, true);
+      sendBlink({ layout: band ? { ...layout, origin: performance.timeOrigin + origin, first: band.first } : null }, fresh);
     },
 
     // The rows as text, and what is news on them (a line for each piece), for screen readers.
@@ -638,9 +531,7 @@ var Module = (() => {
     ended(code) {
       ended = true;
       stats.ended = code;
-      clearTimeout(blinkTimer);
-      ++blinkToken;
-      for (const img of blinkShown.elements) img.remove();
+      sendBlink({ layout: null });
       if (audio) {
         audio.stop();
         audio.ac.close().catch(() => {});
@@ -687,6 +578,8 @@ var Module = (() => {
 
   // ---- start --------------------------------------------------------------------------------------
 
+  startBlink();
+  document.addEventListener('visibilitychange', () => sendBlink({ visible: !document.hidden }));
   fitCanvas();
   window.addEventListener('resize', fitCanvas);
   if (window.visualViewport) window.visualViewport.addEventListener('resize', fitCanvas);
@@ -727,6 +620,11 @@ var Module = (() => {
     stats,
     instantiateWasm,
     scriptFailed,
+    // How often the blink's timer has woken it so far (for the tests).
+    blinkWakes: () => new Promise((r) => {
+      blinkReport = r;
+      sendBlink({ report: true });
+    }),
     onAbort: (what) => fail(`The program stopped: ${what}.`, 'Reload the page to start it again.'),
     print: (text) => console.log(text),
     printErr: (text) => console.error(text),

@@ -4,7 +4,7 @@
 'use strict';
 
 const CACHE = 'tivrolan-v1';
-const FILES = ['./', 'index.html', 'page.js', 'page.css', 'speaker_worklet.js', 'tivrolan.js', 'tivrolan.wasm',
+const FILES = ['./', 'index.html', 'page.js', 'page.css', 'speaker_worklet.js', 'blink_worker.js', 'tivrolan.js', 'tivrolan.wasm',
                'icon.svg', 'manifest.webmanifest'];
 
 self.addEventListener('install', (event) => {
