@@ -1,7 +1,7 @@
 // Figures of the web page in headless Chromium, beside their goals: what the page loads (plain and
 // gzip-compressed), the time from navigation to the first frame on the canvas, and what the page
 // costs while the program waits for a key: on its own main thread (Chromium's TaskDuration, the
-// page's timer and frame callbacks), and in the browser's processes as the system counts them
+// page's timer and frame callbacks, the blink worker's timer), and in the browser's processes as the system counts them
 // (CPU time and context switches of every thread of the renderer and GPU processes, from /proc),
 // side by side with a plain page that only blinks a cursor on a canvas at the VGA's rate: each in
 // a browser of its own, by turns, PAIRS times, as medians with the spread.
@@ -28,14 +28,19 @@ async function waitFor(page, test, ms = 10000) {
   throw new Error(`timed out: ${test}`);
 }
 
-// Main-thread busy time (Chromium's TaskDuration) and wake-ups over `ms` of waiting.
+// Main-thread busy time (Chromium's TaskDuration) and wake-ups over `ms` of waiting (the page's
+// own timer and frame callbacks).
+// The blink's own wake-ups (its worker's timer) over the same time.
 async function idleCost(page, cdp, ms) {
   await page.evaluate(() => { window.__wakes = 0; });
+  const blinkBefore = (await page.evaluate(() => Module.blinkWakes())).wakes;
   const before = (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
   await sleep(ms);
   const after = (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
   const wakes = await page.evaluate(() => window.__wakes);
-  return { cpu: (after - before) / (ms / 1000) * 100, wakes: wakes / (ms / 1000) };
+  const blinkAfter = (await page.evaluate(() => Module.blinkWakes())).wakes;
+  return { cpu: (after - before) / (ms / 1000) * 100, wakes: wakes / (ms / 1000),
+           blinkWakes: (blinkAfter - blinkBefore) / (ms / 1000) };
 }
 
 // A page that blinks a cursor on a 720 x 400 canvas at the VGA's rate with a timer, as a canvas
@@ -183,6 +188,22 @@ async function plainSession() {
   }
 }
 
+// Puppeteer attaches to the page's worker as it starts; a context closed meanwhile now and then
+// has the answer to a command of the worker's gone session come back to the next command of the
+// browser's ("Session with given id not found"). Nothing of the page is amiss: that command is
+// given again, or the closing taken as done.
+function quietRace(e) {
+  if (!/Session with given id not found/.test(e.message)) throw e;
+}
+async function newContext(browser) {
+  try {
+    return await browser.createBrowserContext();
+  } catch (e) {
+    quietRace(e);
+    return browser.createBrowserContext();
+  }
+}
+
 const median = (values) => values.slice().sort((a, b) => a - b)[values.length >> 1];
 // The median of `values` with the smallest and the largest, `digits` after the point.
 function spread(values, digits, unit = '') {
@@ -202,15 +223,15 @@ function spread(values, digits, unit = '') {
       const { browser, close } = await lib.launch();
       try {
         for (let i = 0; i < LOADS; ++i) {
-          const context = await browser.createBrowserContext();
+          const context = await newContext(browser);
           const page = await context.newPage();
           await page.goto(url);
           await waitFor(page, () => Module.stats.firstFrame > 0);
           times.push(await page.evaluate(() => Module.stats.firstFrame));
-          await context.close();
+          await context.close().catch(quietRace);
         }
         // Visits again, in one context: the service worker and the browser's caches at work.
-        const visits = await browser.createBrowserContext();
+        const visits = await newContext(browser);
         for (let i = 0; i <= LOADS; ++i) {
           const page = await visits.newPage();
           await page.goto(url);
@@ -218,7 +239,7 @@ function spread(values, digits, unit = '') {
           if (i) again.push(await page.evaluate(() => Module.stats.firstFrame));
           await page.close();
         }
-        await visits.close();
+        await visits.close().catch(quietRace);
       } finally {
         await close();
       }
@@ -252,11 +273,13 @@ function spread(values, digits, unit = '') {
     row(`  fastest / slowest`, `${times[0].toFixed(1)} / ${times[LOADS - 1].toFixed(1)} ms`);
     row(`  visits again, median (fastest, slowest)`,
         `${again[LOADS >> 1].toFixed(1)} (${again[0].toFixed(1)}, ${again[LOADS - 1].toFixed(1)}) ms`, '<= 300 ms');
-    console.log(`the page's own main thread and its timer and frame callbacks, median of ${PAIRS} (lowest to highest):`);
+    console.log(`the page's own main thread, its timer and frame callbacks and its blink worker's timer, median of ${PAIRS} (lowest to highest):`);
     row('  at the prompt: main thread busy', spread(sessions.map((s) => s.prompt.cpu), 3, ' %'));
     row('  at the prompt: page wake-ups per second', spread(sessions.map((s) => s.prompt.wakes), 1));
+    row('  at the prompt: blink worker wake-ups/s', spread(sessions.map((s) => s.prompt.blinkWakes), 1));
     row('  key loop, day blinking: main thread busy', spread(sessions.map((s) => s.loop.cpu), 3, ' %'));
     row('  key loop: page wake-ups per second', spread(sessions.map((s) => s.loop.wakes), 1));
+    row('  key loop: blink worker wake-ups/s', spread(sessions.map((s) => s.loop.blinkWakes), 1));
     row('  key loop: the sound output (suspended when silent)', sessions.map((s) => s.audio).join(' '));
     console.log(`processes, CPU of a core and context switches a second, median of ${PAIRS} (lowest to highest):`);
     const figures = [['plain canvas blinking a cursor', plains],
