@@ -103,9 +103,9 @@ async function watchBlink(page, ms) {
   const seen = new Set();
   const problems = [];
   let timed = 0;
-  // A look takes a while: the watch goes on (up to twice as long) until four were timed.
+  // A look takes a while: the watch goes on (up to four times as long) until four were timed.
   const from0 = Date.now();
-  for (; (Date.now() - from0 < ms || timed < 4 && Date.now() - from0 < 2 * ms) && problems.length < 3;) {
+  for (; (Date.now() - from0 < ms || timed < 4 && Date.now() - from0 < 4 * ms) && problems.length < 3;) {
     const from = await page.evaluate(() => performance.now());
     const png = await page.screenshot({ clip: rect });
     const to = await page.evaluate(() => performance.now());
