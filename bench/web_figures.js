@@ -188,22 +188,6 @@ async function plainSession() {
   }
 }
 
-// Puppeteer attaches to the page's worker as it starts; a context closed meanwhile now and then
-// has the answer to a command of the worker's gone session come back to the next command of the
-// browser's ("Session with given id not found"). Nothing of the page is amiss: that command is
-// given again, or the closing taken as done.
-function quietRace(e) {
-  if (!/Session with given id not found/.test(e.message)) throw e;
-}
-async function newContext(browser) {
-  try {
-    return await browser.createBrowserContext();
-  } catch (e) {
-    quietRace(e);
-    return browser.createBrowserContext();
-  }
-}
-
 const median = (values) => values.slice().sort((a, b) => a - b)[values.length >> 1];
 // The median of `values` with the smallest and the largest, `digits` after the point.
 function spread(values, digits, unit = '') {
@@ -223,15 +207,15 @@ function spread(values, digits, unit = '') {
       const { browser, close } = await lib.launch();
       try {
         for (let i = 0; i < LOADS; ++i) {
-          const context = await newContext(browser);
+          const context = await lib.newContext(browser);
           const page = await context.newPage();
           await page.goto(url);
           await waitFor(page, () => Module.stats.firstFrame > 0);
           times.push(await page.evaluate(() => Module.stats.firstFrame));
-          await context.close().catch(quietRace);
+          await context.close().catch(lib.quietRace);
         }
         // Visits again, in one context: the service worker and the browser's caches at work.
-        const visits = await newContext(browser);
+        const visits = await lib.newContext(browser);
         for (let i = 0; i <= LOADS; ++i) {
           const page = await visits.newPage();
           await page.goto(url);
@@ -239,7 +223,7 @@ function spread(values, digits, unit = '') {
           if (i) again.push(await page.evaluate(() => Module.stats.firstFrame));
           await page.close();
         }
-        await visits.close().catch(quietRace);
+        await visits.close().catch(lib.quietRace);
       } finally {
         await close();
       }

@@ -31,7 +31,7 @@ const showing = (page, text, ms) => until(async () => (await rowsText(page)).rep
 
 // Each page in a browser context of its own: no service worker, storage or cache of another.
 async function open(browser, url, setup) {
-  const context = await browser.createBrowserContext();
+  const context = await lib.newContext(browser);
   const page = await context.newPage();
   page.once('close', () => context.close().catch(() => {}));
   if (setup) await setup(page);

@@ -73,6 +73,22 @@ async function launch() {
   return { browser, close };
 }
 
+// Puppeteer attaches to a page's worker as it starts; a context closed meanwhile now and then has
+// the answer to a command of the worker's gone session come back to the next command of the
+// browser's ("Session with given id not found"). Nothing of the page is amiss: `newContext` gives
+// that command again, and `quietRace` takes such a closing as done.
+function quietRace(e) {
+  if (!/Session with given id not found/.test(e.message)) throw e;
+}
+async function newContext(browser) {
+  try {
+    return await browser.createBrowserContext();
+  } catch (e) {
+    quietRace(e);
+    return browser.createBrowserContext();
+  }
+}
+
 // The generated font of the build: 256 glyphs of 16 rows, bit 8 the leftmost of 9 columns.
 function readFont(file) {
   const glyphs = [];
@@ -179,4 +195,5 @@ function cp437(text) {
   return [...text].map((ch) => (ch in frame ? frame[ch] : ch.charCodeAt(0)));
 }
 
-module.exports = { WIDTH, HEIGHT, PALETTE, serve, launch, readFont, grabCanvas, grabScreen, cellDiffers, cp437, decodePng };
+module.exports = { WIDTH, HEIGHT, PALETTE, serve, launch, newContext, quietRace, readFont, grabCanvas, grabScreen,
+                   cellDiffers, cp437, decodePng };
