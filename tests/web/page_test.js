@@ -144,6 +144,14 @@ async function blinkWakesIn(page, ms) {
   return { wakes: after - before, vga: (Date.now() - from) / (8 * frameMs) };
 }
 
+// The blink, drawing where `on` says ('worker' or 'page'), wakes once for each of the cursor's
+// turns over 2 s, within two.
+async function checkBlinkWakes(page, on, what) {
+  const turning = await blinkWakesIn(page, 2000);
+  check(Math.abs(turning.wakes - turning.vga) <= 2 && (await page.evaluate(() => Module.stats.blinkOn)) === on,
+        `${what} once for each of the cursor's turns (${turning.wakes} in 2 s, the VGA ${turning.vga.toFixed(1)})`);
+}
+
 // Records, in the page, every animation frame and every timer callback that runs.
 function instrument() {
   // Tasks of 50 ms or more: the page would not answer meanwhile.
@@ -198,9 +206,7 @@ async function queryRun(browser, url) {
   check(atPrompt.frames === 0, 'no animation frames while the prompt waits');
   check(wokeNobody(atPrompt), 'no timer wakes the page while the prompt waits');
   // The blink's own thread wakes as often as the cursor turns, no more; hidden, it waits.
-  const turning = await blinkWakesIn(page, 2000);
-  check(Math.abs(turning.wakes - turning.vga) <= 2 && (await page.evaluate(() => Module.stats.blinkOn)) === 'worker',
-        `the blink's worker wakes once for each of the cursor's turns (${turning.wakes} in 2 s, the VGA ${turning.vga.toFixed(1)})`);
+  await checkBlinkWakes(page, 'worker', 'the blink\'s worker wakes');
   await page.evaluate(() => {
     Object.defineProperty(document, 'hidden', { configurable: true, get: () => true });
     document.dispatchEvent(new Event('visibilitychange'));
@@ -424,9 +430,7 @@ async function fallbackBlinkRun(browser, url) {
   await page.goto(url);
   await waitForScreen(page, MONTH_PROMPT, 'month prompt');
   checkBlink(await watchBlink(page, 2500), 'blinking on the page\'s thread, the cursor shows');
-  const turning = await blinkWakesIn(page, 2000);
-  check(Math.abs(turning.wakes - turning.vga) <= 2 && (await page.evaluate(() => Module.stats.blinkOn)) === 'page',
-        `and it wakes once for each of the cursor's turns (${turning.wakes} in 2 s, the VGA ${turning.vga.toFixed(1)})`);
+  await checkBlinkWakes(page, 'page', 'and it wakes');
   await page.close();
 }
 

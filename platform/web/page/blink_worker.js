@@ -36,6 +36,14 @@ function makeBlink(reply) {
     drawn = null;
   }
 
+  // A box of the screen's pixels in `rgb` (0xRRGGBB), or clear where `rgb` is null.
+  function paint(x, y, width, height, rgb) {
+    context.clearRect(x, y, width, height);
+    if (rgb === null) return;
+    context.fillStyle = `#${rgb.toString(16).padStart(6, '0')}`;
+    context.fillRect(x, y, width, height);
+  }
+
   // The frame of the VGA at `at`, with a little slack for a timer that fires early by its rounding.
   const frameAt = (at) => Math.floor((at - layout.origin) / layout.frameMs + 1e-6);
 
@@ -47,26 +55,15 @@ function makeBlink(reply) {
     const cursorTurned = !drawn || drawn.cursorOn !== cursorOn;
     if (!textTurned && !cursorTurned) return;
     for (const r of textTurned ? layout.runs : []) {
-      if (textHidden) {
-        context.fillStyle = colour(r.color);
-        context.fillRect(r.col * 9, r.row * 16, r.length * 9, 16);
-      } else {
-        context.clearRect(r.col * 9, r.row * 16, r.length * 9, 16);
-      }
+      paint(r.col * 9, r.row * 16, r.length * 9, 16, textHidden ? r.color : null);
     }
     const c = layout.cursor;
     if (c) {
-      // The cell under the cursor as it stands without it: a blinking cell's background or nothing.
-      context.clearRect(c.col * 9, c.row * 16 + c.first, 9, c.last - c.first + 1);
+      // The cursor's lines: its colour while it shows, else what the cell shows there without it
+      // (a blinking cell's background, or nothing).
       const under = textHidden && layout.runs.find((r) => r.row === c.row && c.col >= r.col && c.col < r.col + r.length);
-      if (under) {
-        context.fillStyle = colour(under.color);
-        context.fillRect(c.col * 9, c.row * 16 + c.first, 9, c.last - c.first + 1);
-      }
-      if (cursorOn) {
-        context.fillStyle = colour(c.color);
-        context.fillRect(c.col * 9, c.row * 16 + c.first, 9, c.last - c.first + 1);
-      }
+      const shows = cursorOn ? c.color : under ? under.color : null;
+      paint(c.col * 9, c.row * 16 + c.first, 9, c.last - c.first + 1, shows);
     }
     drawn = { cursorOn, textHidden };
   }
@@ -100,10 +97,6 @@ function makeBlink(reply) {
       turn(0);
     },
   };
-}
-
-function colour(rgb) {
-  return `#${rgb.toString(16).padStart(6, '0')}`;
 }
 
 if (typeof WorkerGlobalScope !== 'undefined' && self instanceof WorkerGlobalScope) {

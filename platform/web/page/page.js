@@ -86,8 +86,7 @@ var Module = (() => {
     const fit = Math.min(roomWidth * dpr / WIDTH, roomHeight * dpr / HEIGHT);
     const whole = Math.floor(fit);
     const scale = whole >= 1 && whole / fit >= 0.8 ? whole : fit;
-    canvas.classList.toggle('whole', scale >= 1);
-    if (blinkBand) blinkBand.canvas.classList.toggle('whole', scale >= 1);
+    canvas.parentNode.classList.toggle('whole', scale >= 1);
     canvas.style.width = `${WIDTH * scale / dpr}px`;
     canvas.style.height = `${HEIGHT * scale / dpr}px`;
     stats.scale = scale;
@@ -411,7 +410,6 @@ var Module = (() => {
     c.height = band.rows * 16;
     c.style.top = `${band.first * 16 / HEIGHT * 100}%`;
     c.style.height = `${band.rows * 16 / HEIGHT * 100}%`;
-    c.classList.toggle('whole', stats.scale >= 1);
     if (blinkBand) blinkBand.canvas.replaceWith(c);
     else canvas.after(c);
     return c;
