@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
-ensure_packages "${BUILD_PACKAGES[@]}" libbenchmark-dev libncurses-dev tmux dialog time procps xvfb xdotool x11-apps
+ensure_packages "${BUILD_PACKAGES[@]}" "${BENCH_PACKAGES[@]}" "${WEB_PACKAGES[@]}" "${BROWSER_PACKAGES[@]}" "${NODE_PACKAGES[@]}"
 cmake --preset bench -DTIVROLAN_TESTS=OFF >/dev/null
 cmake --build --preset bench --target tivrolan tivrolan_bench first_frame tivrolan-vga vga_shot_check
 echo "== $(nproc) CPUs"

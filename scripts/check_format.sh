@@ -3,6 +3,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
-ensure_packages clang-format
+ensure_packages "${FORMAT_PACKAGES[@]}"
 git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 echo "format: all files formatted"

@@ -1,53 +1,107 @@
-# Shared by the run and test scripts: makes sure the Debian packages named in $@ are installed.
-# As root they are installed with apt-get; otherwise the one apt-get line to run is printed.
-ensure_packages() {
-  local missing=()
-  local pkg
-  for pkg in "$@"; do
-    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
-      missing+=("$pkg")
-    fi
-  done
-  [ ${#missing[@]} -eq 0 ] && return 0
-  if [ "$(id -u)" -eq 0 ]; then
-    echo "Installing ${missing[*]} ..." >&2
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq >&2 && apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
-  else
-    echo "Missing packages. Install them with:" >&2
-    echo "  sudo apt-get install -y ${missing[*]}" >&2
-    exit 1
-  fi
-}
+# Shared by the scripts: the Debian packages each needs, and making sure they are there.
+#
+#   ensure_packages PKG...   every package the calling command will need, named at once. As root the
+#                            missing ones are installed with apt-get; otherwise one line says what to
+#                            run as root, and the script stops.
+#   quietly CMD...           runs a build step with its output kept aside, shown only if it fails
+#   use_emscripten_cache     points emscripten at a cache this user can use
+#
+# Every external command that a script, test or benchmark calls is listed with its package in
+# scripts/command_packages.tsv; tests/scripts/commands_test.py keeps that list and the ones below in
+# step with the code.
 
+# Building the programs: the terminal's libtinfo (ncurses), the speaker's ALSA, the window's SDL2 with
+# X11 and Wayland, the VGA font (fonts-pc, read with FreeType at build time) and the icon's PNG.
 BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libasound2-dev libncurses-dev libfreetype-dev fonts-pc libsdl2-dev libpng-dev libx11-dev libwayland-dev)
-# The end-to-end runs drive the program in tmux and look at it with ps and pgrep (procps), script
-# (bsdutils), setsid (util-linux) and perl; the window's run under Xvfb, typed into with xdotool;
-# xterm runs the program there too, and python3 plays a terminal with kitty's keyboard protocol.
-# The desktop entry, the AppStream metadata and the manual pages are checked by their own tools
-# (desktop-file-utils, appstream, man-db).
-TEST_PACKAGES=(libgtest-dev tmux procps bsdutils util-linux perl xvfb xdotool x11-apps python3 xterm weston desktop-file-utils appstream man-db)
-# The web page: emscripten builds it, Debian's Chromium runs its tests.
-WEB_PACKAGES=(emscripten chromium python3)
+# The tests: GoogleTest; the end-to-end runs drive the program in tmux and look at it with ps and pgrep
+# (procps), script (bsdutils), setsid (util-linux) and perl; the window's runs under Xvfb, typed into with
+# xdotool and looked at with xwd (x11-apps), xprop and xwininfo (x11-utils), under openbox (moved with
+# wmctrl) and under weston; xterm runs the program there too, and python3 plays a terminal with kitty's
+# keyboard protocol. The desktop entry, the AppStream metadata and the manual pages are checked by their
+# own tools (desktop-file-utils, appstream, man-db); shfmt reads the scripts for the commands they call.
+TEST_PACKAGES=(libgtest-dev tmux procps bsdutils util-linux perl xvfb xdotool x11-apps x11-utils openbox wmctrl python3 xterm weston desktop-file-utils appstream man-db shfmt)
+# The web page: emscripten builds it, python3 serves it; Debian's Chromium runs its tests.
+WEB_PACKAGES=(emscripten python3)
+BROWSER_PACKAGES=(chromium)
+# Node.js and npm run the page's tests. Debian's nodejs conflicts with a Node.js installed another
+# way, so these two count as there whenever `node` and `npm` are on PATH.
+NODE_PACKAGES=(nodejs npm)
 
 # The Debian package: built by CPack (dpkg-shlibdeps finds its dependencies; CPack looks at each
 # file with `file`), checked by lintian, desktop-file-validate and appstreamcli, its manual read by man.
 PACKAGE_PACKAGES=(dpkg-dev file lintian desktop-file-utils appstream man-db)
+# The fuzzers: clang with its libFuzzer and sanitizer runtimes.
+FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+# The benchmarks, beside the build: Google Benchmark, and the peers and tools of the whole-process
+# figures (dialog and dosbox as peers, GNU time for memory, Xvfb and xdotool for the window).
+BENCH_PACKAGES=(libbenchmark-dev libncurses-dev tmux dialog dosbox time procps xvfb xdotool x11-apps)
+# The format check.
+FORMAT_PACKAGES=(clang-format)
+# The fresh-machine check: a minimal Debian root made with debootstrap, the repository cloned into it.
+FRESH_PACKAGES=(debootstrap git)
 
-# Node.js and npm for the web tests. Debian's nodejs conflicts with a Node.js installed another
-# way, so it is installed only when there is no `node` or `npm` at all.
-ensure_node() {
-  if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
-    ensure_packages nodejs npm
+# Whether package $1 counts as installed.
+package_present() {
+  case "$1" in
+    nodejs) command -v node >/dev/null && return 0 ;;
+    npm) command -v npm >/dev/null && return 0 ;;
+  esac
+  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'
+}
+
+ensure_packages() {
+  local missing=() pkg seen=" "
+  for pkg in "$@"; do
+    case "$seen" in *" $pkg "*) continue ;; esac
+    seen+="$pkg "
+    package_present "$pkg" || missing+=("$pkg")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local install="apt-get install -y --no-install-recommends ${missing[*]}"
+  if [ "$(id -u)" -eq 0 ]; then
+    echo "Installing ${missing[*]} ..." >&2
+    export DEBIAN_FRONTEND=noninteractive
+    # Another apt (an unattended upgrade, a second script) may hold the lock for a while: wait for it.
+    if ! apt-get -o DPkg::Lock::Timeout=600 update -qq >&2 ||
+      ! apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}" >&2; then
+      echo "${0##*/}: could not install ${missing[*]}" >&2
+      exit 1
+    fi
+  else
+    echo "${0##*/} needs Debian packages that are not installed. As root, run:" >&2
+    echo "  apt-get update && $install" >&2
+    exit 1
   fi
 }
 
-# emscripten keeps the libraries it builds in its cache, by default beside the toolchain; a user
-# who cannot write there gets a cache of their own (filled on the first build, which is slower).
+# Runs "$@" with its output in a file; prints that file and fails if the command fails. For build steps
+# of scripts whose own output is what the user wants to see (the program, the server's address).
+quietly() {
+  local log status=0
+  log=$(mktemp)
+  "$@" >"$log" 2>&1 || status=$?
+  if [ "$status" -ne 0 ]; then
+    cat "$log" >&2
+    rm -f "$log"
+    echo "${0##*/}: failed (exit $status): $*" >&2
+    exit "$status"
+  fi
+  rm -f "$log"
+}
+
+# emscripten keeps the libraries it builds in a cache. Debian's is complete and frozen (FROZEN_CACHE in
+# its configuration): every user builds with it as it is, and a cache of one's own would be refused.
+# A toolchain whose cache is not frozen and that this user cannot write gets a cache of the user's own
+# (filled on the first build, which is slower).
 use_emscripten_cache() {
+  [ -n "${EM_CACHE:-}" ] && return 0
+  local config=${EM_CONFIG:-/usr/share/emscripten/.emscripten}
+  [ -f "$config" ] || config=/etc/emscripten.conf
+  if [ -f "$config" ] && grep -Eq '^[[:space:]]*FROZEN_CACHE[[:space:]]*=[[:space:]]*(True|1)' "$config"; then
+    return 0
+  fi
   local system=/usr/share/emscripten/cache
-  if [ -z "${EM_CACHE:-}" ] && [ -d "$system" ] && [ ! -w "$system" ]; then
+  if [ -d "$system" ] && [ ! -w "$system" ]; then
     export EM_CACHE="${XDG_CACHE_HOME:-$HOME/.cache}/emscripten"
   fi
 }
-

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds tivrolan (release) and runs it in this terminal; `scripts/run.sh vga [options]` builds and
-# runs the window version, tivrolan-vga, instead.
+# runs the window version, tivrolan-vga, instead. The build's output is shown only if it fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
@@ -10,6 +10,6 @@ if [ "${1:-}" = vga ]; then
   target=tivrolan-vga
   shift
 fi
-cmake --preset release -DTIVROLAN_TESTS=OFF >/dev/null
-cmake --build --preset release --target "$target" >/dev/null
+quietly cmake --preset release -DTIVROLAN_TESTS=OFF
+quietly cmake --build --preset release --target "$target"
 exec "./build/$target" "$@"

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the web page and serves it on this machine only: open the address it prints.
+# Builds the web page and serves it on this machine only: open the address it prints. The build's
+# output is shown only if it fails.
 #   scripts/serve.sh [port]      (default 8080)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -7,8 +8,8 @@ cd "$(dirname "$0")/.."
 ensure_packages "${BUILD_PACKAGES[@]}" "${WEB_PACKAGES[@]}"
 port=${1:-8080}
 use_emscripten_cache
-cmake --preset web >/dev/null
-cmake --build --preset web >/dev/null
+quietly cmake --preset web
+quietly cmake --build --preset web
 echo "Tivrolan in the browser: http://127.0.0.1:$port/  (Ctrl+C stops the server)"
 cd build-web/web
 exec python3 -m http.server "$port" --bind 127.0.0.1
