@@ -6,6 +6,7 @@
 #include <getopt.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace cli {
@@ -313,25 +314,38 @@ std::string ManPage(const Program& program, std::string_view date) {
   return out;
 }
 
+int WriteOut(std::string_view text, std::FILE* out) {
+  errno = 0;
+  const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+  // The text may sit in the stream's buffer still: only the flush says whether it reached its file.
+  if (written && std::fflush(out) == 0 && !std::ferror(out)) return 0;
+  return errno != 0 ? errno : EIO;
+}
+
 std::optional<int> Handle(const Program& program, int argc, char* const* argv, std::FILE* out,
                           std::FILE* err) {
   const Parsed parsed = Parse(program, argc, argv);
+  std::string text;
   switch (parsed.action) {
     case Action::Run:
       return std::nullopt;
     case Action::Help:
-      std::fputs(HelpText(program).c_str(), out);
+      text = HelpText(program);
       break;
     case Action::Version:
-      std::fputs(VersionText(program).c_str(), out);
+      text = VersionText(program);
       break;
     case Action::Error:
       std::fprintf(err, "%s: %s\n%sTry '%s --help' for more.\n", program.name.c_str(), parsed.error.c_str(),
                    Usage(program).c_str(), program.name.c_str());
       return kUsageExitCode;
   }
-  // A full disk or a closed pipe must not pass for a shown help.
-  return std::fflush(out) == 0 && !std::ferror(out) ? 0 : 1;
+  // A full disk or a closed output must not pass for a shown help: say so, as GNU programs do.
+  if (const int error = WriteOut(text, out); error != 0) {
+    std::fprintf(err, "%s: write error: %s\n", program.name.c_str(), std::strerror(error));
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace cli

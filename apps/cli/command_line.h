@@ -68,9 +68,14 @@ std::string ManPage(const Program& program, std::string_view date);
 // The exit code a command-line error ends with.
 inline constexpr int kUsageExitCode = 2;
 
+// Writes `text` to `out` and flushes it. Returns 0 once all of it is written, else the errno of the
+// failure (ENOSPC on a full disk).
+int WriteOut(std::string_view text, std::FILE* out);
+
 // Parses, and answers --help, --version and errors itself (the help and version on `out`, an error
 // with the usage on `err`). Returns the exit code when the program is not to run; nothing else has
-// been started then.
+// been started then. Help or version that cannot be written is reported on `err` ("write error:
+// No space left on device") and ends with 1.
 std::optional<int> Handle(const Program& program, int argc, char* const* argv, std::FILE* out = stdout,
                           std::FILE* err = stderr);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <ostream>
 #include <string>
@@ -200,13 +201,39 @@ TEST(CommandLine, ARunIsLeftToTheProgram) {
   EXPECT_EQ(Streams::Read(s.out) + Streams::Read(s.err), "");
 }
 
-TEST(CommandLine, AHelpThatCannotBeWrittenIsAFailure) {
+// Help and version that cannot be written are a failure, said on standard error as GNU programs say
+// it: a full disk, or an output that cannot be written at all.
+TEST(CommandLine, AHelpThatCannotBeWrittenIsAFailureNamedOnStandardError) {
+  struct Case {
+    const char* arg;
+    const char* file;
+    const char* mode;
+    const char* said;
+  };
+  for (const Case& c : {Case{"--help", "/dev/full", "w", "No space left on device"},
+                        Case{"--version", "/dev/full", "w", "No space left on device"},
+                        Case{"--help", "/dev/null", "r", "Bad file descriptor"}}) {
+    std::FILE* broken = std::fopen(c.file, c.mode);
+    ASSERT_NE(broken, nullptr) << c.file;
+    Streams s;
+    Argv a({c.arg});
+    EXPECT_EQ(cli::Handle(apps::TerminalProgram(), a.argc(), a.argv(), broken, s.err), 1) << c.arg << c.file;
+    EXPECT_EQ(Streams::Read(s.err), std::string("tivrolan: write error: ") + c.said + "\n")
+        << c.arg << c.file;
+    std::fclose(broken);
+  }
+}
+
+// The writer: a text short enough to wait in the stream's buffer must still be found unwritten.
+TEST(CommandLine, WriteOutFlushesAndGivesTheErrorNumber) {
   std::FILE* full = std::fopen("/dev/full", "w");
   ASSERT_NE(full, nullptr);
-  Streams s;
-  Argv a({"--help"});
-  EXPECT_EQ(cli::Handle(apps::TerminalProgram(), a.argc(), a.argv(), full, s.err), 1);
+  EXPECT_EQ(cli::WriteOut("x\n", full), ENOSPC);
   std::fclose(full);
+  Streams s;
+  const std::string text(100000, 'y');  // past any buffer
+  EXPECT_EQ(cli::WriteOut(text, s.out), 0);
+  EXPECT_EQ(Streams::Read(s.out), text);
 }
 
 // The terminal program takes no option of its own: everything but --help and --version is wrong.
