@@ -175,6 +175,28 @@ std::string Upper(std::string_view s) {
 
 }  // namespace
 
+// What the parser takes beyond the options' own forms, with this program's options as examples.
+std::string CommandLineNote(const Program& program) {
+  const std::vector<const Option*> all = AllOptions(program);
+  const Option& first = *all.front();
+  // The shortest beginning of its name that no other option's shares.
+  size_t length = 1;
+  while (length < first.name.size() && std::any_of(all.begin(), all.end(), [&](const Option* o) {
+           return o != &first && o->name.compare(0, length, first.name, 0, length) == 0;
+         }))
+    ++length;
+  std::string note = "Long options may be shortened to any unique beginning (`--" +
+                     first.name.substr(0, length) + "` for `--" + first.name + "`)";
+  const auto valued =
+      std::find_if(all.begin(), all.end(), [](const Option* o) { return !o->valueName.empty(); });
+  if (valued != all.end()) {
+    const Option& o = **valued;
+    note += "; a value follows `=` or comes as the next argument (`--" + o.name + "=`~" + o.valueName +
+            "~ or `--" + o.name + "` ~" + o.valueName + "~)";
+  }
+  return note + ".";
+}
+
 Parsed Parse(const Program& program, int argc, char* const* argv) {
   const std::vector<const Option*> all = AllOptions(program);
   std::vector<option> longs;
@@ -251,6 +273,7 @@ std::string HelpText(const Program& program) {
   out += Wrapped(summary, 0);
   out += "\nOptions:\n";
   for (const Option* o : AllOptions(program)) out += Wrapped(Plain(o->help), 20, "  " + HelpTerm(*o));
+  out += "\n" + Wrapped(Plain(CommandLineNote(program)), 0);
   for (const Section& s : program.sections) {
     if (!s.inHelp) continue;
     const std::string title = Upper(s.title.substr(0, 1)) + s.title.substr(1);  // "keys" -> "Keys"
@@ -290,7 +313,7 @@ std::string ManPage(const Program& program, std::string_view date) {
   };
   out += ".SH DESCRIPTION\n";
   paragraphs(program.description);
-  out += ".SH OPTIONS\n";
+  out += ".SH OPTIONS\n" + Roff(CommandLineNote(program)) + "\n";
   for (const Option* o : AllOptions(program))
     out += ".TP\n" + RoffOptionTerm(*o) + "\n" + Roff(o->help) + "\n";
   for (const Section& s : program.sections) {

@@ -61,6 +61,8 @@ Parsed Parse(const Program& program, int argc, char* const* argv);
 // "usage: tivrolan-vga [--scale=N] [--aspect=4:3] [--fill] [--help] [--version]"
 std::string Usage(const Program& program);
 std::string HelpText(const Program& program);
+// The parser's own rules (abbreviations, the two ways to give a value), for --help and the manual.
+std::string CommandLineNote(const Program& program);
 std::string VersionText(const Program& program);
 // The manual page in man(7) form.
 std::string ManPage(const Program& program, std::string_view date);

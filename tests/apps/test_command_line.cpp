@@ -299,6 +299,9 @@ TEST(CommandLine, TheHelpIsLaidOutInColumns) {
             "  -h, --help        Show this help and exit.\n"
             "  -V, --version     Show the version and the licences and exit.\n"
             "\n"
+            "Long options may be shortened to any unique beginning (--w for --width); a\n"
+            "value follows = or comes as the next argument (--width=N or --width N).\n"
+            "\n"
             "Keys:\n"
             "  Keys are read here.\n"
             "  A very long key name here\n"
@@ -326,6 +329,34 @@ TEST(CommandLine, TheHelpIsLaidOutInColumns) {
   EXPECT_EQ(cli::Usage(wide),
             "usage: prog [--alpha-option=VALUE] [--beta-option=VALUE] [--gamma-option]\n"
             "            [--help] [--version]\n");
+}
+
+// What help and manual say of the parser holds for each program: the abbreviation they name is
+// taken, and so is a value in either form; the abbreviation is the shortest that no other shares.
+TEST(CommandLine, TheNoteOnAbbreviationsIsWhatTheParserTakes) {
+  EXPECT_EQ(cli::CommandLineNote(apps::TerminalProgram()),
+            "Long options may be shortened to any unique beginning (`--h` for `--help`).");
+  Argv help({"--h"});
+  EXPECT_EQ(cli::Parse(apps::TerminalProgram(), help.argc(), help.argv()).action, Action::Help);
+
+  platform::DesktopOptions options;
+  EXPECT_EQ(
+      cli::CommandLineNote(apps::VgaProgram(options)),
+      "Long options may be shortened to any unique beginning (`--s` for `--scale`); a value follows `=` "
+      "or comes as the next argument (`--scale=`~N~ or `--scale` ~N~).");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--s", "3"}, {"--s=3"}, {"--scale", "3"}}) {
+    platform::DesktopOptions read;
+    Argv a(args);
+    EXPECT_EQ(cli::Parse(apps::VgaProgram(read), a.argc(), a.argv()).action, Action::Run) << args[0];
+    EXPECT_EQ(read.scale, 3) << args[0];
+  }
+
+  cli::Program near = SmallProgram();
+  near.options = {
+      {"scale", 0, "", "", nullptr}, {"screen", 0, "", "", nullptr}, {"scroll", 0, "", "", nullptr}};
+  EXPECT_EQ(cli::CommandLineNote(near),
+            "Long options may be shortened to any unique beginning (`--sca` for `--scale`).");
 }
 
 // Short options: a value attached or as the next argument, a missing one named by the long name;
@@ -382,6 +413,10 @@ TEST(ManPage, IsLaidOutForMan) {
       ".PP\n"
       "Second \\fIone\\fR.\n"
       ".SH OPTIONS\n"
+      "Long options may be shortened to any unique beginning (\\fB\\-\\-w\\fR for \\fB\\-\\-width\\fR); a "
+      "value "
+      "follows \\fB=\\fR or comes as the next argument (\\fB\\-\\-width=\\fR\\fIN\\fR or \\fB\\-\\-width\\fR "
+      "\\fIN\\fR).\n"
       ".TP\n"
       "\\fB\\-w\\fR, \\fB\\-\\-width\\fR=\\fIN\\fR\n"
       "The \\fIwidth\\fR of it, a number from 1 to 9, which goes on long enough to need a second line here.\n"
