@@ -30,8 +30,9 @@ cli::Section ExitStatus(const std::string& ends) {
                    ends + "--help and --version."},
               {"1",
                "A run-time error report (\"Input past end of file\", \"Illegal function call\", "
-               "...), a fatal message of the window manager (\"Too many windows.\"), or no screen "
-               "to show the program on."},
+               "...), a fatal message of the window manager (\"Too many windows.\"), no screen "
+               "to show the program on, or a --help or --version that cannot be written (\"write "
+               "error: No space left on device\")."},
               {"2",
                "A command line this program does not take: an unknown option, a bad value, an "
                "argument. Nothing is started."},
