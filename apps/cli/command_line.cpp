@@ -6,6 +6,7 @@
 #include <getopt.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace cli {
@@ -174,6 +175,28 @@ std::string Upper(std::string_view s) {
 
 }  // namespace
 
+// What the parser takes beyond the options' own forms, with this program's options as examples.
+std::string CommandLineNote(const Program& program) {
+  const std::vector<const Option*> all = AllOptions(program);
+  const Option& first = *all.front();
+  // The shortest beginning of its name that no other option's shares.
+  size_t length = 1;
+  while (length < first.name.size() && std::any_of(all.begin(), all.end(), [&](const Option* o) {
+           return o != &first && o->name.compare(0, length, first.name, 0, length) == 0;
+         }))
+    ++length;
+  std::string note = "Long options may be shortened to any unique beginning (`--" +
+                     first.name.substr(0, length) + "` for `--" + first.name + "`)";
+  const auto valued =
+      std::find_if(all.begin(), all.end(), [](const Option* o) { return !o->valueName.empty(); });
+  if (valued != all.end()) {
+    const Option& o = **valued;
+    note += "; a value follows `=` or comes as the next argument (`--" + o.name + "=`~" + o.valueName +
+            "~ or `--" + o.name + "` ~" + o.valueName + "~)";
+  }
+  return note + ".";
+}
+
 Parsed Parse(const Program& program, int argc, char* const* argv) {
   const std::vector<const Option*> all = AllOptions(program);
   std::vector<option> longs;
@@ -250,6 +273,7 @@ std::string HelpText(const Program& program) {
   out += Wrapped(summary, 0);
   out += "\nOptions:\n";
   for (const Option* o : AllOptions(program)) out += Wrapped(Plain(o->help), 20, "  " + HelpTerm(*o));
+  out += "\n" + Wrapped(Plain(CommandLineNote(program)), 0);
   for (const Section& s : program.sections) {
     if (!s.inHelp) continue;
     const std::string title = Upper(s.title.substr(0, 1)) + s.title.substr(1);  // "keys" -> "Keys"
@@ -289,7 +313,7 @@ std::string ManPage(const Program& program, std::string_view date) {
   };
   out += ".SH DESCRIPTION\n";
   paragraphs(program.description);
-  out += ".SH OPTIONS\n";
+  out += ".SH OPTIONS\n" + Roff(CommandLineNote(program)) + "\n";
   for (const Option* o : AllOptions(program))
     out += ".TP\n" + RoffOptionTerm(*o) + "\n" + Roff(o->help) + "\n";
   for (const Section& s : program.sections) {
@@ -313,25 +337,38 @@ std::string ManPage(const Program& program, std::string_view date) {
   return out;
 }
 
+int WriteOut(std::string_view text, std::FILE* out) {
+  errno = 0;
+  const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+  // The text may sit in the stream's buffer still: only the flush says whether it reached its file.
+  if (written && std::fflush(out) == 0 && !std::ferror(out)) return 0;
+  return errno != 0 ? errno : EIO;
+}
+
 std::optional<int> Handle(const Program& program, int argc, char* const* argv, std::FILE* out,
                           std::FILE* err) {
   const Parsed parsed = Parse(program, argc, argv);
+  std::string text;
   switch (parsed.action) {
     case Action::Run:
       return std::nullopt;
     case Action::Help:
-      std::fputs(HelpText(program).c_str(), out);
+      text = HelpText(program);
       break;
     case Action::Version:
-      std::fputs(VersionText(program).c_str(), out);
+      text = VersionText(program);
       break;
     case Action::Error:
       std::fprintf(err, "%s: %s\n%sTry '%s --help' for more.\n", program.name.c_str(), parsed.error.c_str(),
                    Usage(program).c_str(), program.name.c_str());
       return kUsageExitCode;
   }
-  // A full disk or a closed pipe must not pass for a shown help.
-  return std::fflush(out) == 0 && !std::ferror(out) ? 0 : 1;
+  // A full disk or a closed output must not pass for a shown help: say so, as GNU programs do.
+  if (const int error = WriteOut(text, out); error != 0) {
+    std::fprintf(err, "%s: write error: %s\n", program.name.c_str(), std::strerror(error));
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace cli

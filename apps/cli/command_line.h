@@ -61,6 +61,8 @@ Parsed Parse(const Program& program, int argc, char* const* argv);
 // "usage: tivrolan-vga [--scale=N] [--aspect=4:3] [--fill] [--help] [--version]"
 std::string Usage(const Program& program);
 std::string HelpText(const Program& program);
+// The parser's own rules (abbreviations, the two ways to give a value), for --help and the manual.
+std::string CommandLineNote(const Program& program);
 std::string VersionText(const Program& program);
 // The manual page in man(7) form.
 std::string ManPage(const Program& program, std::string_view date);
@@ -68,9 +70,14 @@ std::string ManPage(const Program& program, std::string_view date);
 // The exit code a command-line error ends with.
 inline constexpr int kUsageExitCode = 2;
 
+// Writes `text` to `out` and flushes it. Returns 0 once all of it is written, else the errno of the
+// failure (ENOSPC on a full disk).
+int WriteOut(std::string_view text, std::FILE* out);
+
 // Parses, and answers --help, --version and errors itself (the help and version on `out`, an error
 // with the usage on `err`). Returns the exit code when the program is not to run; nothing else has
-// been started then.
+// been started then. Help or version that cannot be written is reported on `err` ("write error:
+// No space left on device") and ends with 1.
 std::optional<int> Handle(const Program& program, int argc, char* const* argv, std::FILE* out = stdout,
                           std::FILE* err = stderr);
 

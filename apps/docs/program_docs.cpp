@@ -30,8 +30,9 @@ cli::Section ExitStatus(const std::string& ends) {
                    ends + "--help and --version."},
               {"1",
                "A run-time error report (\"Input past end of file\", \"Illegal function call\", "
-               "...), a fatal message of the window manager (\"Too many windows.\"), or no screen "
-               "to show the program on."},
+               "...), a fatal message of the window manager (\"Too many windows.\"), no screen "
+               "to show the program on, or a --help or --version that cannot be written (\"write "
+               "error: No space left on device\")."},
               {"2",
                "A command line this program does not take: an unknown option, a bad value, an "
                "argument. Nothing is started."},
@@ -39,6 +40,17 @@ cli::Section ExitStatus(const std::string& ends) {
               {"255", "The lowest start-up layer's report (\"run-time error R6002\")."},
           },
           false};
+}
+
+cli::Entry TimeZone() {
+  return {"`TZ`", "The time zone of the host's local date, the date the calendar starts from."};
+}
+
+cli::Entry WebPageFiles() {
+  return {"`/usr/share/tivrolan/web/`",
+          "The same program as a web page, from the `tivrolan-web` package: a folder any static web "
+          "server can serve, for example `python3 -m http.server -d /usr/share/tivrolan/web 8080 --bind "
+          "127.0.0.1` and then http://127.0.0.1:8080/ in a browser. Opened as a file it cannot run."};
 }
 
 const char* const kCopyright = "Copyright (c) 2026 The Tivrolan developers. MIT licence.";
@@ -90,23 +102,42 @@ cli::Program TerminalProgram() {
             "and cursor moves, and a line on standard error at the end says so. A terminal that "
             "cannot move the cursor (unset, `dumb`) is refused with one line on standard error "
             "and exit status 1."},
+           {"`TERMINFO`, `TERMINFO_DIRS`",
+            "Where terminfo entries are looked for first, as in every ncurses program."},
            {"`COLORTERM`", "`truecolor` or `24bit`: the exact VGA colours instead of the 16 ANSI ones."},
+           {"`TMUX`",
+            "Set by tmux: under `TERM=screen` the terminal is taken to be tmux, which erases in the "
+            "background colour."},
            {"`ESCDELAY`",
             "How long, in milliseconds, a lone ESC from the terminal waits for the rest of a "
             "key's sequence before it counts as the ESC key, as in ncurses: 100 unless set, "
-            "at most 10000. A terminal that tells ESC apart itself (the kitty keyboard "
-            "protocol) needs no wait."},
+            "0 to 10000 (anything else is the default). A terminal that tells ESC apart itself "
+            "(the kitty keyboard protocol) needs no wait."},
            {"`LC_ALL`, `LC_CTYPE`, `LANG`",
             "The character set of the terminal, from the first of them "
             "that is set: in UTF-8 the PC's characters are shown as "
             "their Unicode glyphs. Otherwise the terminal is asked whether it "
             "decodes UTF-8 all the same, and one that does not gets line "
             "drawing and the nearest ASCII."},
+           TimeZone(),
+       },
+       false});
+  p.sections.push_back(
+      {"files",
+       "The program writes no files.",
+       {
+           {"`/dev/tty`", "The terminal the screen is shown on and the keys are read from."},
+           {"`/usr/share/terminfo/`, `/etc/terminfo/`, `$HOME/.terminfo/`",
+            "The terminfo database, read through ncurses' libtinfo."},
+           {"`/usr/share/alsa/alsa.conf`, `$HOME/.asoundrc`",
+            "ALSA's configuration: the speaker plays on its `default` device, opened at the first "
+            "sound."},
+           WebPageFiles(),
        },
        false});
   p.sections.push_back({"bugs",
-                        "The date is the host's local date, read once at the start, as DOS did. The "
-                        "program writes no files. Report bugs to the project's issue tracker.",
+                        "The date is the host's local date, read once at the start, as DOS did. "
+                        "Report bugs to the project's issue tracker.",
                         {},
                         false});
   p.seeAlso = {"tivrolan-vga(1)", "terminfo(5)"};

@@ -16,6 +16,9 @@ cli::Program TerminalProgram();
 std::vector<cli::Entry> CalendarKeys();
 // `ends` adds to the normal ends under 0 ("closing the window").
 cli::Section ExitStatus(const std::string& ends = "");
+// The environment's time zone, and the web page's installed folder, for both manuals.
+cli::Entry TimeZone();
+cli::Entry WebPageFiles();
 extern const char* const kCommonDescription;
 extern const char* const kCopyright;  // the program's copyright and licence
 

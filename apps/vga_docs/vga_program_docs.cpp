@@ -32,39 +32,48 @@ void AddVgaSections(cli::Program& p) {
                           "program's pauses, as on the PC."});
   keys.entries.push_back({"Alt+Enter", "Full screen, or back to the window."});
   keys.entries.push_back({"Print Screen, Ctrl+Alt+S",
-                          "Save the picture at 720 x 400 as a PNG file (see FILES); the full "
-                          "path shows over the picture's foot for a few seconds and in the "
+                          "Save the picture at 720 x 400 as a PNG file in the pictures folder "
+                          "(FILES in the manual says where); the full path shows over the picture's foot for "
+                          "a few seconds and in the "
                           "title bar. Ctrl+Alt+S is for desktops that keep Print Screen for "
                           "their own screenshot tool."});
   p.sections.push_back(keys);
   p.sections.push_back(ExitStatus("closing the window; "));
-  p.sections.push_back({"environment",
-                        "",
-                        {
-                            {"`DISPLAY`, `WAYLAND_DISPLAY`",
-                             "The desktop to open the window on. With neither set, or where no "
-                             "window system answers, the program says so in one line and ends "
-                             "with exit status 1."},
-                            {"`SDL_VIDEODRIVER`",
-                             "The window system SDL uses (`x11` or `wayland`); by default those "
-                             "that DISPLAY and WAYLAND_DISPLAY name. A driver that shows no "
-                             "window is refused with exit status 1."},
-                            {"`SDL_AUDIODRIVER`",
-                             "The sound system SDL plays the speaker through (`pulseaudio`, "
-                             "`pipewire`, `alsa`, or `dummy` for silence)."},
-                        },
-                        false});
+  p.sections.push_back(
+      {"environment",
+       "",
+       {
+           {"`DISPLAY`, `WAYLAND_DISPLAY`",
+            "The desktop to open the window on (a `WAYLAND_DISPLAY` that is not a path names a socket in "
+            "`XDG_RUNTIME_DIR`, and counts only where that is set). Where both are set the window uses X11. "
+            "With neither set, or where no "
+            "window system answers, the program says so in one line and ends with exit status 1."},
+           {"`SDL_VIDEODRIVER`",
+            "The window system SDL uses (`x11` or `wayland`); by default those "
+            "that DISPLAY and WAYLAND_DISPLAY name. A driver that shows no "
+            "window is refused with exit status 1."},
+           {"`SDL_AUDIODRIVER`",
+            "The sound system SDL plays the speaker through (`pulseaudio`, "
+            "`pipewire`, `alsa`, or `dummy` for silence)."},
+           {"`XCOMPOSECACHE`, `XDG_CACHE_HOME`, `HOME`", "Where the compose cache is kept (see FILES)."},
+           {"`DBUS_SESSION_BUS_ADDRESS`",
+            "The session bus SDL talks to; where it is not set none is started for the window."},
+           TimeZone(),
+       },
+       false});
   p.sections.push_back({"files",
                         "",
                         {{"tivrolan-~YYYY~-~MM~-~DD~-~HHMMSS~.png",
                           "A picture saved with Print Screen or Ctrl+Alt+S, 720 x 400 pixels, in "
                           "the user's pictures folder (`xdg-user-dir PICTURES`), or in the current "
-                          "folder where there is none."},
+                          "folder where there is none; `-2`, `-3`, ... is added rather than replace "
+                          "a file."},
                          {"~$XDG_CACHE_HOME~/tivrolan/compose/",
                           "Where Xlib keeps the compose table it parsed (default "
                           "`$HOME/.cache/tivrolan/compose/`; not for root), so that the window opens "
                           "sooner the next time. A folder named in `XCOMPOSECACHE` is used "
-                          "instead. It may be deleted at any time."}},
+                          "instead. It may be deleted at any time."},
+                         WebPageFiles()},
                         false});
   p.sections.push_back(
       {"bugs",

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <ostream>
 #include <string>
@@ -200,13 +201,39 @@ TEST(CommandLine, ARunIsLeftToTheProgram) {
   EXPECT_EQ(Streams::Read(s.out) + Streams::Read(s.err), "");
 }
 
-TEST(CommandLine, AHelpThatCannotBeWrittenIsAFailure) {
+// Help and version that cannot be written are a failure, said on standard error as GNU programs say
+// it: a full disk, or an output that cannot be written at all.
+TEST(CommandLine, AHelpThatCannotBeWrittenIsAFailureNamedOnStandardError) {
+  struct Case {
+    const char* arg;
+    const char* file;
+    const char* mode;
+    const char* said;
+  };
+  for (const Case& c : {Case{"--help", "/dev/full", "w", "No space left on device"},
+                        Case{"--version", "/dev/full", "w", "No space left on device"},
+                        Case{"--help", "/dev/null", "r", "Bad file descriptor"}}) {
+    std::FILE* broken = std::fopen(c.file, c.mode);
+    ASSERT_NE(broken, nullptr) << c.file;
+    Streams s;
+    Argv a({c.arg});
+    EXPECT_EQ(cli::Handle(apps::TerminalProgram(), a.argc(), a.argv(), broken, s.err), 1) << c.arg << c.file;
+    EXPECT_EQ(Streams::Read(s.err), std::string("tivrolan: write error: ") + c.said + "\n")
+        << c.arg << c.file;
+    std::fclose(broken);
+  }
+}
+
+// The writer: a text short enough to wait in the stream's buffer must still be found unwritten.
+TEST(CommandLine, WriteOutFlushesAndGivesTheErrorNumber) {
   std::FILE* full = std::fopen("/dev/full", "w");
   ASSERT_NE(full, nullptr);
-  Streams s;
-  Argv a({"--help"});
-  EXPECT_EQ(cli::Handle(apps::TerminalProgram(), a.argc(), a.argv(), full, s.err), 1);
+  EXPECT_EQ(cli::WriteOut("x\n", full), ENOSPC);
   std::fclose(full);
+  Streams s;
+  const std::string text(100000, 'y');  // past any buffer
+  EXPECT_EQ(cli::WriteOut(text, s.out), 0);
+  EXPECT_EQ(Streams::Read(s.out), text);
 }
 
 // The terminal program takes no option of its own: everything but --help and --version is wrong.
@@ -272,6 +299,9 @@ TEST(CommandLine, TheHelpIsLaidOutInColumns) {
             "  -h, --help        Show this help and exit.\n"
             "  -V, --version     Show the version and the licences and exit.\n"
             "\n"
+            "Long options may be shortened to any unique beginning (--w for --width); a\n"
+            "value follows = or comes as the next argument (--width=N or --width N).\n"
+            "\n"
             "Keys:\n"
             "  Keys are read here.\n"
             "  A very long key name here\n"
@@ -299,6 +329,34 @@ TEST(CommandLine, TheHelpIsLaidOutInColumns) {
   EXPECT_EQ(cli::Usage(wide),
             "usage: prog [--alpha-option=VALUE] [--beta-option=VALUE] [--gamma-option]\n"
             "            [--help] [--version]\n");
+}
+
+// What help and manual say of the parser holds for each program: the abbreviation they name is
+// taken, and so is a value in either form; the abbreviation is the shortest that no other shares.
+TEST(CommandLine, TheNoteOnAbbreviationsIsWhatTheParserTakes) {
+  EXPECT_EQ(cli::CommandLineNote(apps::TerminalProgram()),
+            "Long options may be shortened to any unique beginning (`--h` for `--help`).");
+  Argv help({"--h"});
+  EXPECT_EQ(cli::Parse(apps::TerminalProgram(), help.argc(), help.argv()).action, Action::Help);
+
+  platform::DesktopOptions options;
+  EXPECT_EQ(
+      cli::CommandLineNote(apps::VgaProgram(options)),
+      "Long options may be shortened to any unique beginning (`--s` for `--scale`); a value follows `=` "
+      "or comes as the next argument (`--scale=`~N~ or `--scale` ~N~).");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--s", "3"}, {"--s=3"}, {"--scale", "3"}}) {
+    platform::DesktopOptions read;
+    Argv a(args);
+    EXPECT_EQ(cli::Parse(apps::VgaProgram(read), a.argc(), a.argv()).action, Action::Run) << args[0];
+    EXPECT_EQ(read.scale, 3) << args[0];
+  }
+
+  cli::Program near = SmallProgram();
+  near.options = {
+      {"scale", 0, "", "", nullptr}, {"screen", 0, "", "", nullptr}, {"scroll", 0, "", "", nullptr}};
+  EXPECT_EQ(cli::CommandLineNote(near),
+            "Long options may be shortened to any unique beginning (`--sca` for `--scale`).");
 }
 
 // Short options: a value attached or as the next argument, a missing one named by the long name;
@@ -355,6 +413,10 @@ TEST(ManPage, IsLaidOutForMan) {
       ".PP\n"
       "Second \\fIone\\fR.\n"
       ".SH OPTIONS\n"
+      "Long options may be shortened to any unique beginning (\\fB\\-\\-w\\fR for \\fB\\-\\-width\\fR); a "
+      "value "
+      "follows \\fB=\\fR or comes as the next argument (\\fB\\-\\-width=\\fR\\fIN\\fR or \\fB\\-\\-width\\fR "
+      "\\fIN\\fR).\n"
       ".TP\n"
       "\\fB\\-w\\fR, \\fB\\-\\-width\\fR=\\fIN\\fR\n"
       "The \\fIwidth\\fR of it, a number from 1 to 9, which goes on long enough to need a second line here.\n"

@@ -42,6 +42,16 @@ for p in "$PROGRAM" "$VGA"; do
   check "$p" "x" 2 "$name: unexpected argument 'x'" err
   check "$p" "--help=1" 2 "option --help takes no value" err
 done
+# Help and version that cannot be written (a full disk) are a failure, named on standard error.
+for p in "$PROGRAM" "$VGA"; do
+  name=$(basename "$p")
+  for arg in --help --version; do
+    said=$("$p" $arg 2>&1 >/dev/full)
+    rc=$?
+    [ "$rc" = 1 ] || fail "$name $arg >/dev/full: exit code $rc instead of 1"
+    [ "$said" = "$name: write error: No space left on device" ] || fail "$name $arg >/dev/full said '$said'"
+  done
+done
 check "$PROGRAM" "--scale=2" 2 "unknown option '--scale=2'" err
 check "$VGA" "--scale=abc" 2 "tivrolan-vga: bad value 'abc' for --scale: not a whole number" err
 check "$VGA" "--scale=0" 2 "out of range (1 to 99)" err

@@ -5,6 +5,8 @@
 //   node access_test.js <build-web/web> <generated font .inc>   (tests/web/run.sh runs it)
 'use strict';
 
+const fs = require('fs');
+const os = require('os');
 const path = require('path');
 const { KnownDevices } = require('puppeteer-core');
 const lib = require('./lib');
@@ -327,11 +329,20 @@ async function failureRun(browser, url) {
     const r = await broken(what, respond);
     check(r.said && message.test(r.text) && /[Rr]eload/.test(r.text), `${what} is said within seconds, with what to do ("${r.text}", ${r.ms} ms)`);
   }
-  const local = await open(browser, 'about:blank');
-  await local.goto(`file://${path.resolve(webDir)}/index.html`);
-  const text = await statusOf(local);
-  check(/cannot run from a file/.test(text) && /127\.0\.0\.1/.test(text), `opened from file:// it says how to serve it ("${text}")`);
-  await local.close();
+  // Opened from a file it says how to serve the folder it is in: a source tree's build also names
+  // the script there, an installed page (a copy under the package's path) only what works anywhere.
+  const installed = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'tivrolan-')), 'usr/share/tivrolan/web');
+  fs.cpSync(path.resolve(webDir), installed, { recursive: true });
+  for (const [where, folder, script] of [['a build', path.resolve(webDir), true], ['an installed page', installed, false]]) {
+    const local = await open(browser, 'about:blank');
+    await local.goto(`file://${folder}/index.html`);
+    const text = await statusOf(local);
+    check(/cannot run from a file/.test(text) && text.includes(`python3 -m http.server -d ${folder} 8080`) &&
+          /127\.0\.0\.1:8080/.test(text) && /scripts\/serve\.sh/.test(text) === script,
+          `${where} opened from file:// says how to serve it ("${text}")`);
+    await local.close();
+  }
+  fs.rmSync(path.dirname(path.dirname(path.dirname(path.dirname(installed)))), { recursive: true, force: true });
 
   const noScript = await open(browser, 'about:blank');
   await noScript.setJavaScriptEnabled(false);

@@ -601,9 +601,14 @@ var Module = (() => {
   if (!matchMedia('(pointer: coarse)').matches) keyboard.focus({ preventScroll: true });
 
   if (location.protocol === 'file:') {
+    // Where the page lies says how to serve it: the installed folder, or a build in a source tree.
+    const folder = decodeURIComponent(location.pathname).replace(/\/[^/]*$/, '') || '/';
+    const checkout = /\/build-web\/web$/.test(folder);
     fail('This page cannot run from a file: browsers do not let a page opened with file:// load its WebAssembly.',
-         'Serve its folder over HTTP instead (scripts/serve.sh, or python3 -m http.server in build-web/web) ' +
-         'and open http://127.0.0.1:8080/.');
+         'Serve its folder over HTTP instead, with any static web server, for example ' +
+         `python3 -m http.server -d ${folder} 8080 --bind 127.0.0.1` +
+         (checkout ? ' (or scripts/serve.sh in the source tree, which builds the page too)' : '') +
+         ', and open http://127.0.0.1:8080/.');
   } else {
     startTimer = setTimeout(() => {
       if (!stats.firstFrame) {
