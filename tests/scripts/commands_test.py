@@ -5,7 +5,8 @@ that the scripts install, so a new machine has it.
 The shell files are read with shfmt's parser (its syntax tree as JSON): the commands are the first
 words of simple commands, the commands that wrappers such as timeout, setsid and env start, and the
 commands in literal strings given to bash -c, sh -c, script -c and tmux. The JavaScript and Python
-tests are read for the programs they start (spawn, execFile, execSync, subprocess). Each command must
+tests are read for the programs they start (spawn, execFile, execSync, subprocess), and the C++ code
+for the programs it starts by name (posix_spawnp, execvp). Each command must
 be a shell builtin, a function or program of the project's own, or listed in
 scripts/command_packages.tsv with its package; that package must be in one of the lists in
 scripts/deps.sh, or be one that every Debian system has (Priority: required). Where a listed command is
@@ -223,6 +224,34 @@ def started_commands():
     return found, per_file
 
 
+def program_commands():
+    """The programs that the project's C++ code starts by name (posix_spawnp, execlp, execvp): a
+    literal name, or the name of a character array or pointer set to one in the same file."""
+    found, per_file = set(), {}
+    for path in git_files("*.cpp", "*.h"):
+        if "/fuzz/" in path:
+            continue
+        with open(path, encoding="utf-8", errors="replace") as f:
+            text = f.read()
+        mine = set()
+        for call in re.finditer(r"\b(?:posix_spawnp|execlp|execvp|execvpe)\s*\(([^;]*)", text):
+            arguments = call.group(1)
+            if call.group(0).startswith(("execlp", "execvp")):
+                first = re.match(r"\s*\"([^\"]+)\"|\s*(\w+)", arguments)
+            else:  # posix_spawnp(&pid, file, ...)
+                first = re.match(r"\s*[^,]+,\s*(?:\"([^\"]+)\"|(\w+))", arguments)
+            if not first:
+                continue
+            if first.group(1):
+                mine.add(first.group(1))
+            else:
+                name = re.escape(first.group(2))
+                mine.update(re.findall(r"\b" + name + r"(?:\[\])?\s*=\s*\"([^\"]+)\"", text))
+        per_file[path] = mine
+        found |= mine
+    return found, per_file
+
+
 def deps_lists():
     script = f'. "{ROOT}/scripts/deps.sh"; for v in $(compgen -A variable | grep "_PACKAGES$"); do ' \
              'eval "printf \'%s\\n\' \\"$v\\" \\"\\${$v[@]}\\""; echo; done'
@@ -299,6 +328,9 @@ def main():
     problems = []
     shell, functions, shell_per_file = shell_commands()
     started, started_per_file = started_commands()
+    programs, programs_per_file = program_commands()
+    started |= programs
+    started_per_file.update(programs_per_file)
     table = command_table()
     lists = deps_lists()
     listed = {p for packages in lists.values() for p in packages}
