@@ -241,7 +241,7 @@ TEST(TextJoin, OverwriteTextInPlace) {
 }
 
 TEST(TextErrors, NameTheCallersCallSite) {
-  const auto line = std::source_location::current().line() + 2;
+  const auto line = platform::SourceLocation::current().line() + 2;
   try {
     Substring("ABC", 0, 1);
     FAIL() << "no error";
