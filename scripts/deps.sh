@@ -34,6 +34,9 @@ WEB_PACKAGES=(emscripten chromium python3)
 # file with `file`), checked by lintian, desktop-file-validate and appstreamcli, its manual read by man.
 PACKAGE_PACKAGES=(dpkg-dev file lintian desktop-file-utils appstream man-db)
 
+# The clang builds (scripts/compilers.sh): clang++, libc++, GoogleTest's sources for libc++, Google Benchmark.
+CLANG_PACKAGES=(clang libc++-dev libc++abi-dev googletest libbenchmark-dev)
+
 # Node.js and npm for the web tests. Debian's nodejs conflicts with a Node.js installed another
 # way, so it is installed only when there is no `node` or `npm` at all.
 ensure_node() {
