@@ -118,5 +118,6 @@ function(tivrolan_include_wall_tests)
                      "-DINCLUDES=$<JOIN:$<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>,|>" "-DALLOWED=${allowed}"
                      "-DFORBIDDEN=${forbidden}" -DWORK=${CMAKE_CURRENT_BINARY_DIR}/wall_probe/${target}
                      -P ${PROJECT_SOURCE_DIR}/cmake/include_wall_probe.cmake)
+    set_tests_properties(wall.${target} PROPERTIES LABELS unit)
   endforeach()
 endfunction()

@@ -4,10 +4,10 @@
 
 #include <cstdint>
 #include <new>
-#include <source_location>
 #include <vector>
 
 #include "platform/pc/run_error.h"
+#include "platform/pc/source_location.h"
 
 namespace console {
 
@@ -15,13 +15,13 @@ template <typename T>
 class BoundedArray {
  public:
   BoundedArray() = default;  // does not exist until `Create`
-  BoundedArray(int lower, int upper, std::source_location where = std::source_location::current()) {
+  BoundedArray(int lower, int upper, platform::SourceLocation where = platform::SourceLocation::current()) {
     Create(lower, upper, where);
   }
 
   // Creates the array with every element T{}; an upper bound below the lower one is an error, and
   // so is a size the memory cannot hold ("Out of memory").
-  void Create(int lower, int upper, std::source_location where = std::source_location::current()) {
+  void Create(int lower, int upper, platform::SourceLocation where = platform::SourceLocation::current()) {
     if (upper < lower) platform::RaiseError(platform::error::kSubscriptOutOfRange, where);
     try {
       data_.assign(static_cast<size_t>(int64_t{upper} - lower + 1), T{});
@@ -37,15 +37,15 @@ class BoundedArray {
   }
   bool Exists() const { return exists_; }
   int Lower() const { return lower_; }
-  int Upper(std::source_location where = std::source_location::current()) const {
+  int Upper(platform::SourceLocation where = platform::SourceLocation::current()) const {
     if (!exists_) platform::RaiseError(platform::error::kSubscriptOutOfRange, where);
     return lower_ + static_cast<int>(data_.size()) - 1;
   }
 
-  T& At(int index, std::source_location where = std::source_location::current()) {
+  T& At(int index, platform::SourceLocation where = platform::SourceLocation::current()) {
     return data_[Offset(index, where)];
   }
-  const T& At(int index, std::source_location where = std::source_location::current()) const {
+  const T& At(int index, platform::SourceLocation where = platform::SourceLocation::current()) const {
     return data_[Offset(index, where)];
   }
 
@@ -55,7 +55,7 @@ class BoundedArray {
   size_t Size() const { return data_.size(); }
 
  private:
-  size_t Offset(int index, std::source_location where) const {
+  size_t Offset(int index, platform::SourceLocation where) const {
     if (!exists_ || index < lower_ || int64_t{index} - lower_ >= static_cast<int64_t>(data_.size())) {
       platform::RaiseError(platform::error::kSubscriptOutOfRange, where);
     }

@@ -263,7 +263,7 @@ void DrawKeyLine() {
   }
 }
 
-void Locate(std::optional<int16_t> row, std::optional<int16_t> col, std::source_location where) {
+void Locate(std::optional<int16_t> row, std::optional<int16_t> col, platform::SourceLocation where) {
   Begin();
   ConsoleState& s = State();
   const int maxRow = s.KeyLineOn ? kScrollRows : kKeyLineRow;
@@ -275,7 +275,7 @@ void Locate(std::optional<int16_t> row, std::optional<int16_t> col, std::source_
   SyncCursor();
 }
 
-void SetColor(std::optional<int16_t> fore, std::optional<int16_t> back, std::source_location where) {
+void SetColor(std::optional<int16_t> fore, std::optional<int16_t> back, platform::SourceLocation where) {
   Begin();
   ConsoleState& s = State();
   if ((!fore && !back) || (fore && !InRange(*fore, 0, 31)) || (back && !InRange(*back, 0, 15))) {

@@ -14,9 +14,10 @@
 
 #include <cstdint>
 #include <optional>
-#include <source_location>
 #include <string>
 #include <string_view>
+
+#include "platform/pc/source_location.h"
 
 namespace console {
 
@@ -42,9 +43,9 @@ void ResetConsole();
 void ClearScreen();
 // Omitted arguments keep the current value. Bad values raise "Illegal function call" at `where`.
 void Locate(std::optional<int16_t> row, std::optional<int16_t> col,
-            std::source_location where = std::source_location::current());
+            platform::SourceLocation where = platform::SourceLocation::current());
 void SetColor(std::optional<int16_t> fore, std::optional<int16_t> back,
-              std::source_location where = std::source_location::current());
+              platform::SourceLocation where = platform::SourceLocation::current());
 void PrintLine(std::string_view text);
 // Prints without the final new line (the character writer over a whole text).
 void PrintText(std::string_view text);

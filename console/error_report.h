@@ -4,11 +4,11 @@
 
 #include <cstdint>
 #include <functional>
-#include <source_location>
 #include <string>
 #include <string_view>
 
 #include "platform/pc/run_error.h"
+#include "platform/pc/source_location.h"
 
 namespace console {
 
@@ -31,7 +31,7 @@ std::string_view ModuleName(std::string_view fileName);
 // The code address of a call site, "SSSS:OOOO": the module's segment and an offset that stays
 // the same from run to run and from build to build.
 std::string CodeAddress(std::string_view fileName, uint32_t line, uint32_t column);
-inline std::string CodeAddress(const std::source_location& where) {
+inline std::string CodeAddress(const platform::SourceLocation& where) {
   return CodeAddress(where.file_name(), where.line(), where.column());
 }
 // The end of the run after a report or a break: tones stopped, the key wait when the console is

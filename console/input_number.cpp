@@ -35,7 +35,7 @@ NumberAnswer Convert(const Text& line) {
 }
 
 // The prompt, one line (ending at `lastColumn` of its row, when given), the new line, its number.
-NumberAnswer Ask(std::string_view prompt, std::optional<int16_t> lastColumn, std::source_location where) {
+NumberAnswer Ask(std::string_view prompt, std::optional<int16_t> lastColumn, platform::SourceLocation where) {
   PrintText(prompt);
   PrintText("? ");
   size_t length = kMaxLineLength;
@@ -50,7 +50,7 @@ NumberAnswer Ask(std::string_view prompt, std::optional<int16_t> lastColumn, std
 
 }  // namespace
 
-void InputNumber(std::string_view prompt, int16_t& value, std::source_location where) {
+void InputNumber(std::string_view prompt, int16_t& value, platform::SourceLocation where) {
   for (;;) {
     const NumberAnswer answer = Ask(prompt, std::nullopt, where);
     if (answer.refusal == 0) {
@@ -68,7 +68,7 @@ void InputNumber(std::string_view prompt, int16_t& value, std::source_location w
   }
 }
 
-NumberAnswer InputNumberInField(std::string_view prompt, int16_t lastColumn, std::source_location where) {
+NumberAnswer InputNumberInField(std::string_view prompt, int16_t lastColumn, platform::SourceLocation where) {
   return Ask(prompt, lastColumn, where);
 }
 

@@ -382,7 +382,7 @@ Text ReadKeyboardLine(size_t maxLength) {
   return editor.text();
 }
 
-Text ReadStdinLine(size_t maxLength, std::source_location where) {
+Text ReadStdinLine(size_t maxLength, platform::SourceLocation where) {
   platform::Machine& m = platform::Current();
   StdinState& in = Stdin();
   Editor editor(maxLength);
@@ -409,7 +409,7 @@ Text ReadStdinLine(size_t maxLength, std::source_location where) {
 
 }  // namespace
 
-Text LineEditor(size_t maxLength, std::source_location where) {
+Text LineEditor(size_t maxLength, platform::SourceLocation where) {
   if (platform::Current().StdinRedirected()) return ReadStdinLine(maxLength, where);
   return ReadKeyboardLine(maxLength);
 }

@@ -4,9 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <source_location>
 
 #include "console/console.h"
+#include "platform/pc/source_location.h"
 
 namespace console {
 
@@ -23,7 +23,7 @@ inline constexpr size_t kMaxLineLength = 255;
 // group of keys typed together, that would make it longer is refused with the bell, and so is a
 // character of standard input past it. A field on the screen is a line of its width.
 Text LineEditor(size_t maxLength = kMaxLineLength,
-                std::source_location where = std::source_location::current());
+                platform::SourceLocation where = platform::SourceLocation::current());
 
 // PollKey for the key loop that follows the line input: with standard input redirected, a line end
 // there (CR, a lone LF, or CR LF counted once, also right after a line the editor read) is ENTER,

@@ -140,7 +140,7 @@ uint32_t FloatBits(float f) {
 
 }  // namespace
 
-void PlayTone(int16_t frequency, float duration, std::source_location where) {
+void PlayTone(int16_t frequency, float duration, platform::SourceLocation where) {
   const uint32_t bits = FloatBits(duration);
   if (bits & 0x80000000u) platform::RaiseError(platform::error::kIllegalFunctionCall, where);
   if ((bits & 0x7FFF0000u) == 0) {

@@ -2,13 +2,14 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
+
+#include "platform/pc/source_location.h"
 
 namespace console {
 
 // Queues a tone of `frequency` Hz for `duration` clock ticks (18.2 per second).
 void PlayTone(int16_t frequency, float duration,
-              std::source_location where = std::source_location::current());
+              platform::SourceLocation where = platform::SourceLocation::current());
 // Waits until every queued tone has played, then rings the console bell.
 void Beep();
 // Stops the player at once: queue emptied, speaker off, standard timer rate back.

@@ -178,7 +178,7 @@ bool UnpackStream(const uint8_t* area, size_t& at, size_t length, size_t availab
 // buffer cannot hold is refused before any cell moves.
 template <typename Visit>
 void ForEachCell(int16_t row, int16_t column, int16_t height, int16_t width, size_t bufferCells,
-                 std::source_location where, Visit&& visit) {
+                 platform::SourceLocation where, Visit&& visit) {
   // Sizes below 1 would turn into huge counts here; such a rectangle has no cells at all.
   if (height < 1 || width < 1) return;
   if (static_cast<size_t>(height) * static_cast<size_t>(width) > bufferCells) {
@@ -192,14 +192,14 @@ void ForEachCell(int16_t row, int16_t column, int16_t height, int16_t width, siz
 }  // namespace
 
 void SaveRegion(int16_t row, int16_t column, int16_t height, int16_t width, int16_t* buffer,
-                size_t bufferCells, int16_t retrace, std::source_location where) {
+                size_t bufferCells, int16_t retrace, platform::SourceLocation where) {
   ForEachCell(row, column, height, width, bufferCells, where, [&](uint32_t base, uint16_t offset, size_t i) {
     buffer[i] = static_cast<int16_t>(video::ReadCell(base, offset, retrace));
   });
 }
 
 void RestoreRegion(int16_t row, int16_t column, int16_t height, int16_t width, const int16_t* buffer,
-                   size_t bufferCells, int16_t retrace, std::source_location where) {
+                   size_t bufferCells, int16_t retrace, platform::SourceLocation where) {
   ForEachCell(row, column, height, width, bufferCells, where, [&](uint32_t base, uint16_t offset, size_t i) {
     video::WriteCell(base, offset, static_cast<uint16_t>(buffer[i]), retrace);
   });
@@ -207,7 +207,7 @@ void RestoreRegion(int16_t row, int16_t column, int16_t height, int16_t width, c
 
 void PackCells(const int16_t* source, size_t sourceCells, int16_t byteCount, int16_t* destination,
                size_t destinationCells, int16_t& totalBytes, int16_t& attrBytes, int16_t& charBytes,
-               std::source_location where) {
+               platform::SourceLocation where) {
   const size_t cells = static_cast<uint16_t>(byteCount) / 2u;
   if (cells > sourceCells) platform::RaiseError(platform::error::kSubscriptOutOfRange, where);
   const auto* from = reinterpret_cast<const uint16_t*>(source);
@@ -256,7 +256,7 @@ void PackCells(const int16_t* source, size_t sourceCells, int16_t byteCount, int
 }
 
 void UnpackCells(const int16_t* source, size_t sourceCells, int16_t* destination, size_t destinationCells,
-                 int16_t attrBytes, int16_t charBytes, std::source_location where) {
+                 int16_t attrBytes, int16_t charBytes, platform::SourceLocation where) {
   const auto* area = reinterpret_cast<const uint8_t*>(source);
   const size_t available = sourceCells * 2;
 

@@ -17,8 +17,9 @@ BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libasound2-dev libncurses-dev l
 # (procps), script (bsdutils), setsid (util-linux) and perl; the window's runs under Xvfb, typed into with
 # xdotool and looked at with xwd (x11-apps), xprop and xwininfo (x11-utils), under openbox (moved with
 # wmctrl) and under weston, its pictures put where xdg-user-dir says (xdg-user-dirs); xterm runs the
-# program there too, and python3 plays a terminal with kitty's keyboard protocol. The desktop entry, the AppStream metadata and the manual pages are checked by their
-# own tools (desktop-file-utils, appstream, man-db); shfmt reads the scripts for the commands they call.
+# program there too, and python3 plays a terminal with kitty's keyboard protocol. The desktop entry,
+# the AppStream metadata and the manual pages are checked by their own tools (desktop-file-utils,
+# appstream, man-db); shfmt reads the scripts for the commands they call.
 TEST_PACKAGES=(libgtest-dev tmux procps bsdutils util-linux perl xvfb xdotool x11-apps x11-utils openbox wmctrl xdg-user-dirs python3 xterm weston desktop-file-utils appstream man-db shfmt)
 # The web page: emscripten builds it, python3 serves it; Debian's Chromium runs its tests.
 WEB_PACKAGES=(emscripten python3)
@@ -32,6 +33,9 @@ NODE_PACKAGES=(nodejs npm)
 PACKAGE_PACKAGES=(dpkg-dev file lintian desktop-file-utils appstream man-db)
 # The fuzzers: clang with its libFuzzer and sanitizer runtimes.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+# The clang builds: clang with GNU's libstdc++, and with LLVM's libc++, against which GoogleTest is built
+# from its sources (Debian's libgtest is built against libstdc++); the clang preset builds the benchmarks.
+CLANG_PACKAGES=(clang libc++-dev libc++abi-dev googletest libbenchmark-dev)
 # The benchmarks, beside the build: Google Benchmark, and the peers and tools of the whole-process
 # figures (dialog and dosbox as peers, GNU time for memory, Xvfb and xdotool for the window).
 BENCH_PACKAGES=(libbenchmark-dev libncurses-dev tmux dialog dosbox time procps xvfb xdotool x11-apps)

@@ -21,7 +21,7 @@ void CreateWindowArrays() {
   Shared().SaveBuffer.Create(0, kLastSaveCell);
 }
 
-std::span<int16_t> SaveAreaFrom(int16_t start, std::source_location where) {
+std::span<int16_t> SaveAreaFrom(int16_t start, platform::SourceLocation where) {
   int16_t& first = Shared().SaveBuffer.At(start, where);
   return {&first, Shared().SaveBuffer.Size() - static_cast<size_t>(start)};
 }

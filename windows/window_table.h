@@ -9,10 +9,10 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 #include <span>
 
 #include "console/bounded_array.h"
+#include "platform/pc/source_location.h"
 
 namespace windows {
 
@@ -58,7 +58,8 @@ void CreateWindowArrays();
 
 // The save buffer from cell `start` to its end: where a window's save area begins and how far it may
 // run. A start outside the buffer raises "Subscript out of range" for the code at `where`.
-std::span<int16_t> SaveAreaFrom(int16_t start, std::source_location where = std::source_location::current());
+std::span<int16_t> SaveAreaFrom(int16_t start,
+                                platform::SourceLocation where = platform::SourceLocation::current());
 
 // The scratch array a save or a restore works in, all zero: cells 0..2048.
 console::BoundedArray<int16_t> ObtainWorkBuffer();

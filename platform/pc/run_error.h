@@ -10,15 +10,16 @@
 
 #include <cstdint>
 #include <exception>
-#include <source_location>
+
+#include "platform/pc/source_location.h"
 
 namespace platform {
 
 struct RunError : std::exception {
-  RunError(uint16_t number, std::source_location where) : Number(number), Where(where) {}
+  RunError(uint16_t number, SourceLocation where) : Number(number), Where(where) {}
   const char* what() const noexcept override { return "run-time error"; }
   uint16_t Number;
-  std::source_location Where;
+  SourceLocation Where;
 };
 
 struct ProgramEnd : std::exception {
@@ -28,8 +29,7 @@ struct ProgramEnd : std::exception {
 };
 
 // Raises run-time error `number` for a failing call made at `where`.
-[[noreturn]] inline void RaiseError(uint16_t number,
-                                    std::source_location where = std::source_location::current()) {
+[[noreturn]] inline void RaiseError(uint16_t number, SourceLocation where = SourceLocation::current()) {
   throw RunError(number, where);
 }
 

@@ -134,7 +134,10 @@ TEST(ParseNumber, Errors) {
       {"0.5&", kMismatch},
       {"&H10000%", kMismatch},
   };
-  for (auto [text, number] : cases) EXPECT_EQ(Raised([&] { ParseNumber(text); }), number) << text;
+  for (const auto& [text, number] : cases) {
+    const char* const parsed = text;  // clang 14 cannot capture a structured binding
+    EXPECT_EQ(Raised([&] { ParseNumber(parsed); }), number) << text;
+  }
 }
 
 TEST(RealToInt, NearestWithTiesToEven) {
@@ -241,7 +244,7 @@ TEST(TextJoin, OverwriteTextInPlace) {
 }
 
 TEST(TextErrors, NameTheCallersCallSite) {
-  const auto line = std::source_location::current().line() + 2;
+  const auto line = platform::SourceLocation::current().line() + 2;
   try {
     Substring("ABC", 0, 1);
     FAIL() << "no error";

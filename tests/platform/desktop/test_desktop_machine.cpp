@@ -939,7 +939,7 @@ TEST_F(DesktopMachineTest, DosOutputIsCopiedToStandardOutputThatIsNoTerminal) {
 // the X server has it (no window manager), or as the window manager's list of its clients has it,
 // whose windows sit in frames of the manager's own.
 TEST_F(DesktopMachineTest, AWindowOpensClearOfTheProgramsOtherWindow) {
-  auto placeOfNew = [this] {
+  auto placeOfNew = [] {
     auto m = MakeDesktopMachine();
     platform::MachineScope scope(*m);
     std::pair<int, int> at{-1, -1};
