@@ -128,17 +128,15 @@ std::string_view ModuleName(std::string_view fileName) {
   return ModuleOf(fileName).name;
 }
 
-std::string CodeAddress(std::string_view fileName, uint32_t line, uint32_t column) {
-  // FNV-1a over the file, line and column of the call, folded to 16 bits.
+std::string CodeAddress(std::string_view fileName, uint32_t line) {
+  // FNV-1a over the file and line of the call, folded to 16 bits.
   uint32_t hash = 2166136261u;
   auto mix = [&hash](uint8_t byte) {
     hash ^= byte;
     hash *= 16777619u;
   };
   for (char c : StablePath(fileName)) mix(static_cast<uint8_t>(c));
-  for (uint32_t value : {line, column}) {
-    for (int shift = 0; shift < 32; shift += 8) mix(static_cast<uint8_t>(value >> shift));
-  }
+  for (int shift = 0; shift < 32; shift += 8) mix(static_cast<uint8_t>(line >> shift));
   const uint16_t offset = static_cast<uint16_t>((hash >> 16) ^ (hash & 0xFFFF));
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string address;

@@ -29,10 +29,12 @@ std::string_view ErrorText(uint16_t number);
 // The 8-character name of the module whose source file is `fileName`.
 std::string_view ModuleName(std::string_view fileName);
 // The code address of a call site, "SSSS:OOOO": the module's segment and an offset that stays
-// the same from run to run and from build to build.
-std::string CodeAddress(std::string_view fileName, uint32_t line, uint32_t column);
+// the same from run to run and from build to build, whichever compiler made it. The offset comes
+// from the file and the line alone: compilers count a call's column differently (gcc from its
+// parenthesis, clang from the start of the expression).
+std::string CodeAddress(std::string_view fileName, uint32_t line);
 inline std::string CodeAddress(const platform::SourceLocation& where) {
-  return CodeAddress(where.file_name(), where.line(), where.column());
+  return CodeAddress(where.file_name(), where.line());
 }
 // The end of the run after a report or a break: tones stopped, the key wait when the console is
 // interactive, the console restored. Start-up failures (9800h on) skip the last two. The exit code
