@@ -19,8 +19,8 @@ int main(int argc, char** argv) {
   }
   int exitCode = 0;
   try {
-    auto machine = platform::MakeTerminalMachine();
-    platform::MachineScope scope(*machine);
+    auto face = platform::MakeTerminalFace();
+    platform::MachineScope scope(face->Pc());
     exitCode = console::RunProgram(calendar::MainProgram);
   } catch (const platform::DisplayError& e) {
     std::fprintf(stderr, "tivrolan: %s\n", e.what());

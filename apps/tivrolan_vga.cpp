@@ -13,8 +13,8 @@ int main(int argc, char** argv) {
   if (const auto exit = cli::Handle(apps::VgaProgram(options), argc, argv)) return *exit;
   int exitCode = 0;
   try {
-    auto machine = platform::MakeDesktopMachine(options);
-    platform::MachineScope scope(*machine);
+    auto face = platform::MakeDesktopFace(options);
+    platform::MachineScope scope(face->Pc());
     exitCode = console::RunProgram(calendar::MainProgram);
   } catch (const platform::NoDisplay& e) {
     std::fprintf(stderr, "tivrolan-vga: %s\n", e.what());

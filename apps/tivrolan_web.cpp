@@ -9,8 +9,8 @@
 int main() {
   int exitCode = 0;
   try {
-    auto machine = platform::web::MakeWebMachine();
-    platform::MachineScope scope(*machine);
+    auto face = platform::web::MakeWebFace();
+    platform::MachineScope scope(face->Pc());
     exitCode = console::RunProgram(calendar::MainProgram);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "tivrolan: internal error: %s\n", e.what());

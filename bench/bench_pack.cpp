@@ -23,15 +23,15 @@ using Screen = std::array<int16_t, 2000>;
 Screen ProgramScreen() {
   static const Screen screen = [] {
     platform::HeadlessMachine m;
-    platform::MachineScope scope(m);
-    m.KeepLog(false);
+    platform::MachineScope scope(m.Pc());
+    m.Pc().KeepLog(false);
     Screen s{};
     bench::KeyFeeder feeder(m, 1, false, platform::kPitHz);
     m.OnPresent([&] {
       feeder.OnFrame();
       // The last frame with the month window up is the one kept.
       if (m.ScreenText().find("Press ENTER") == std::string::npos) return;
-      for (int i = 0; i < 2000; ++i) s[static_cast<size_t>(i)] = static_cast<int16_t>(m.Cell(i));
+      for (int i = 0; i < 2000; ++i) s[static_cast<size_t>(i)] = static_cast<int16_t>(m.Pc().Cell(i));
     });
     console::RunProgram(calendar::MainProgram);
     return s;

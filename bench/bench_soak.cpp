@@ -22,8 +22,8 @@ void BM_HeadlessSoak(benchmark::State& state) {
   for (auto _ : state) {
     rssStart = 0;
     platform::HeadlessMachine m;
-    platform::MachineScope scope(m);
-    m.KeepLog(false);
+    platform::MachineScope scope(m.Pc());
+    m.Pc().KeepLog(false);
     bench::KeyFeeder feeder(m, cycles, true);
     m.OnPresent([&] {
       feeder.OnFrame();
@@ -37,7 +37,7 @@ void BM_HeadlessSoak(benchmark::State& state) {
       slowest = std::max(slowest, seconds);
     }
     rssEnd = bench::StatusKiB("VmRSS");
-    virtualSeconds = static_cast<double>(m.Clock()) / platform::kPitHz;
+    virtualSeconds = static_cast<double>(m.Pc().Clock()) / platform::kPitHz;
     frames = static_cast<double>(m.Frames());
     peak = bench::StatusKiB("VmHWM");
     if (feeder.CyclesTyped() != cycles) state.SkipWithError("not every cycle ran");

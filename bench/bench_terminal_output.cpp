@@ -35,8 +35,8 @@ struct Totals {
 // Three query cycles, one key at a time, so each typed digit has frames of its own.
 Totals Run(platform::ColorMode mode, const platform::TerminalFeatures& features, uint64_t spacing) {
   platform::HeadlessMachine m;
-  platform::MachineScope scope(m);
-  m.KeepLog(false);
+  platform::MachineScope scope(m.Pc());
+  m.Pc().KeepLog(false);
   bench::KeyFeeder feeder(m, 3, false, spacing);
   platform::ScreenRenderer renderer(mode);
   renderer.SetFeatures(features);
@@ -51,13 +51,13 @@ Totals Run(platform::ColorMode mode, const platform::TerminalFeatures& features,
     out.clear();
     renderer.Render(cells.data(), cursor, false, out);
     const size_t f = floor.Frame(cells.data(), cursor);
-    const bool afterEsc = escAt && m.Clock() >= escAt;
+    const bool afterEsc = escAt && m.Pc().Clock() >= escAt;
     t.bytes += out.size();
     t.floor += f;
     t.frames += !out.empty();
     if (afterEsc) t.escBytes += out.size();
     t.recorded.push_back({cells, cursor, afterEsc});
-    if (digitAt && m.Clock() >= digitAt) {
+    if (digitAt && m.Pc().Clock() >= digitAt) {
       t.charBytes += out.size();
       t.charFloor += f;
     }

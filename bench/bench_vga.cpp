@@ -15,11 +15,11 @@ namespace vga = platform::vga;
 void FillScreen(platform::HeadlessMachine& m) {
   std::mt19937 rng(7);
   for (uint32_t i = 0; i < 2000; ++i) {
-    m.Poke(platform::kColorVideo + i * 2, static_cast<uint8_t>(rng()));
-    m.Poke(platform::kColorVideo + i * 2 + 1, static_cast<uint8_t>(rng() & 0x7F));
+    m.Pc().Poke(platform::kColorVideo + i * 2, static_cast<uint8_t>(rng()));
+    m.Pc().Poke(platform::kColorVideo + i * 2 + 1, static_cast<uint8_t>(rng() & 0x7F));
   }
-  for (uint32_t i : {1481u, 1482u, 1483u}) m.Poke(platform::kColorVideo + i * 2 + 1, 0x9E);
-  m.SetCursorShape(0x27, 7);
+  for (uint32_t i : {1481u, 1482u, 1483u}) m.Pc().Poke(platform::kColorVideo + i * 2 + 1, 0x9E);
+  m.Pc().SetCursorShape(0x27, 7);
 }
 
 void BM_VgaDrawNothingNew(benchmark::State& state) {

@@ -41,14 +41,14 @@ class KeyFeeder {
   // Call from the present hook.
   void OnFrame() {
     // What was typed has been taken once it has been delivered and the buffer is empty.
-    if (m_.KeyWaiting() || m_.KeysScripted() || cycle_ >= cycles_) return;
+    if (m_.Pc().KeyWaiting() || m_.KeysScripted() || cycle_ >= cycles_) return;
     if (typeAhead_) {
-      typedAt_ = std::max(m_.Clock(), start_);
+      typedAt_ = std::max(m_.Pc().Clock(), start_);
       m_.TypeText(CycleKeys(cycle_, cycle_ + 1 == cycles_), typedAt_);
       ++cycle_;
     } else {
       if (pos_ == 0) keys_ = CycleKeys(cycle_, cycle_ + 1 == cycles_);
-      const uint64_t at = std::max({m_.Clock() + spacing_, typedAt_ + spacing_, start_});
+      const uint64_t at = std::max({m_.Pc().Clock() + spacing_, typedAt_ + spacing_, start_});
       m_.TypeKey(platform::KeyWordForChar(static_cast<uint8_t>(keys_[pos_])), at);
       lastKey_ = static_cast<uint8_t>(keys_[pos_]);
       typedAt_ = at;
@@ -76,11 +76,11 @@ class KeyFeeder {
 };
 
 inline std::array<uint16_t, platform::kCells> Cells(const platform::Machine& m) {
-  return m.Screen().cells;
+  return m.Pc().Screen().cells;
 }
 
 inline platform::Cursor CursorOf(const platform::Machine& m) {
-  return m.Screen().cursor;
+  return m.Pc().Screen().cursor;
 }
 
 // The fewest bytes any renderer could send for a frame, given what the terminal shows: the glyphs

@@ -42,15 +42,15 @@ bool EditorMayWrite(uint32_t offset) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   platform::HeadlessMachine m;
-  platform::MachineScope scope(m);
-  m.KeepLog(false);
+  platform::MachineScope scope(m.Pc());
+  m.Pc().KeepLog(false);
   console::ResetConsole();
   // Rows 1-24: row 25 belongs to the function-key line that Ctrl+T shows.
   const int16_t row = static_cast<int16_t>(1 + data[0] % 24);
   const int16_t col = static_cast<int16_t>(1 + data[1] % 80);
   console::Locate(row, col);
   // Row 1 carries a mark, so that a scroll (the line running on past row 24) shows.
-  for (int c = 0; c < 80; ++c) m.Poke(platform::kColorVideo + 2 * c, static_cast<uint8_t>('A' + c % 26));
+  for (int c = 0; c < 80; ++c) m.Pc().Poke(platform::kColorVideo + 2 * c, static_cast<uint8_t>('A' + c % 26));
 
   uint64_t at = 2000;
   for (size_t i = 2; i < size; ++i) {
@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   m.TypeKey(key::kEnter, at + platform::kPitHz);
 
   uint8_t before[256];
-  for (uint32_t k = 0; k < 256; ++k) before[k] = m.Peek(platform::kBiosData + k);
+  for (uint32_t k = 0; k < 256; ++k) before[k] = m.Pc().Peek(platform::kBiosData + k);
 
   console::Text line;
   try {
@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (line.size() > console::kMaxLineLength) std::abort();
   for (uint32_t k = 0; k < 256; ++k)
-    if (!EditorMayWrite(k) && m.Peek(platform::kBiosData + k) != before[k]) std::abort();
+    if (!EditorMayWrite(k) && m.Pc().Peek(platform::kBiosData + k) != before[k]) std::abort();
   // A line that reaches column 80 moves the cursor on, and on row 24 that scrolls the screen; so
   // can a long line edited back to a short one.
   bool scrolled = false;

@@ -42,7 +42,7 @@ struct Reader {
 
 std::vector<uint16_t> Screen(const platform::HeadlessMachine& m) {
   std::vector<uint16_t> cells(2000);
-  for (int i = 0; i < 2000; ++i) cells[static_cast<size_t>(i)] = m.Cell(i);
+  for (int i = 0; i < 2000; ++i) cells[static_cast<size_t>(i)] = m.Pc().Cell(i);
   return cells;
 }
 
@@ -129,15 +129,15 @@ void Run(Reader& in, platform::HeadlessMachine& m) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   platform::HeadlessMachine m;
-  platform::MachineScope scope(m);
-  m.KeepLog(false);
+  platform::MachineScope scope(m.Pc());
+  m.Pc().KeepLog(false);
   console::ResetConsole();
   windows::ResetWindowTable();
   windows::CreateWindowArrays();
   // A screen where every cell differs from its neighbours, so a misplaced cell shows.
   for (uint32_t i = 0; i < 2000; ++i)
-    m.PokeWord(platform::kColorVideo + 2 * i,
-               static_cast<uint16_t>(((i * 37 + 11) & 0xFF) | ((i * 13) & 0xFF) << 8));
+    m.Pc().PokeWord(platform::kColorVideo + 2 * i,
+                    static_cast<uint16_t>(((i * 37 + 11) & 0xFF) | ((i * 13) & 0xFF) << 8));
   Reader in{data, size};
   try {
     Run(in, m);

@@ -22,7 +22,8 @@ void Put(std::FILE* f, uint32_t value, int bytes) {
 
 int main(int argc, char** argv) {
   const char* path = argc > 1 ? argv[1] : "speaker.wav";
-  platform::HeadlessMachine m;
+  platform::HeadlessMachine headless;
+  platform::Machine& m = headless.Pc();
   platform::MachineScope scope(m);
   const auto settle = [&m] {
     while (m.TimerDivisor() != 0) m.Idle();

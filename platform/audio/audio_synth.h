@@ -26,12 +26,6 @@
 
 namespace platform {
 
-// The events that change what the speaker does: port 61h and timer channel 2.
-constexpr bool IsSpeakerEvent(Event::Kind kind) {
-  return kind == Event::Kind::SpeakerPort || kind == Event::Kind::Channel2Mode ||
-         kind == Event::Kind::Channel2Load;
-}
-
 class SpeakerSynth {
  public:
   static constexpr uint32_t kSampleRate = 48000;

@@ -4,16 +4,9 @@
 
 #include <memory>
 
-#include "platform/pc/machine.h"
+#include "platform/host/speaker_sink.h"
 
 namespace platform {
-
-class SpeakerSink {
- public:
-  virtual ~SpeakerSink() = default;
-  // Every machine event, in order; the sink picks out the speaker port and channel 2 ones.
-  virtual void OnEvent(const Event& event) = 0;
-};
 
 // The speaker on the default audio device. Making the sink costs nothing: its own thread opens the
 // device at the first sound, and where there is none the sink stays silent (and quiet).

@@ -1,4 +1,4 @@
-// The desktop machine: the PC in real time in an SDL2 window.
+// The desktop face: the PC in real time in an SDL2 window.
 //
 // Time is the monotonic clock, as in the terminal. `Idle` presents the picture (the VGA renderer
 // draws the cells that changed; the window is redrawn only when a pixel did) and then sleeps in
@@ -55,8 +55,9 @@
 #include "platform/desktop/sdl_speaker.h"
 #include "platform/desktop/view.h"
 #include "platform/desktop/window_plan.h"
+#include "platform/host/face.h"
+#include "platform/host/stdout_blocks.h"
 #include "platform/pc/run_error.h"
-#include "platform/pc/stdout_blocks.h"
 #include "platform/vga/vga.h"
 
 namespace platform {
@@ -465,15 +466,12 @@ class WaylandOutput : public WindowOutput {
   std::vector<std::unique_ptr<Buffer>> buffers_;
 };
 
-class DesktopMachine : public Machine {
+class DesktopFace final : public Face {
  public:
-  explicit DesktopMachine(const DesktopOptions& options)
-      : start_(std::chrono::steady_clock::now()), aspect43_(options.aspect43), fill_(options.fill) {
-    KeepLog(false);
-    SetDate(LocalDate());
+  explicit DesktopFace(const DesktopOptions& options) : aspect43_(options.aspect43), fill_(options.fill) {
     // The window is the screen: DOS output goes there, and a copy to standard output that is not
     // a terminal (see the top of this file).
-    SetRedirection(StdinIsData(), false);
+    Pc().SetRedirection(StdinIsData(), false);
     copyOutput_ = !isatty(1);
     StartVideo();
     const uint32_t events = SDL_RegisterEvents(2);
@@ -481,7 +479,7 @@ class DesktopMachine : public Machine {
     audioIdleEvent_ = events + 1;
     OpenWindow(options.scale);
     SDL_StartTextInput();
-    if (StdinRedirected()) {
+    if (Pc().StdinRedirected()) {
       stdin_ = std::make_shared<StdinReader>();
       stdin_->wakeEvent = wakeEvent_;
       std::thread(&StdinReader::Run, stdin_).detach();
@@ -489,18 +487,17 @@ class DesktopMachine : public Machine {
     speaker_ = std::make_unique<SdlSpeaker>(audioIdleEvent_);
   }
 
-  ~DesktopMachine() override {
+  ~DesktopFace() override {
     stdout_.Flush();
     Shutdown();
   }
 
- protected:
-  uint64_t Now() const override { return ClocksSince(start_); }
-
+ private:
+  // ---- the host ----
   void Present() override {
     stdout_.Flush();
     if (!window_) return;
-    const bool changed = picture_.Draw(*this, Now());
+    const bool changed = picture_.Draw(Pc(), Now());
     if (!changed && !windowDirty_) return;
     int w = 0, h = 0;
     SDL_Surface* surface = output_ ? nullptr : SDL_GetWindowSurface(window_);
@@ -605,12 +602,13 @@ class DesktopMachine : public Machine {
     SDL_FlashWindow(window_, SDL_FLASH_BRIEFLY);
   }
 
-  void OnEvent(const Event& e) override {
-    if (e.kind == Event::Kind::ConsoleOutput && copyOutput_) stdout_.Put(static_cast<uint8_t>(e.value));
-    speaker_->OnEvent(e);
+  void ConsoleOutput(uint8_t ch) override {
+    if (copyOutput_) stdout_.Put(ch);
   }
 
- private:
+  void Sound(const Event& e) override { speaker_->OnEvent(e); }
+
+  // ---- the window ----
   // The milliseconds SDL is to wait until `wake`, rounded up. SDL counts its timeout in whole
   // milliseconds of its own clock and may end it up to one early: `past` adds one more, for a
   // wake at a blink's turn, which would find nothing to draw and wait again at once if early.
@@ -792,12 +790,12 @@ class DesktopMachine : public Machine {
     // A key the PC has no counterpart for rings the bell, as a terminal does.
     for (int n = keyboard_.TakeStrays(); n > 0; --n) RingBell();
     const bool any = !keys_.empty();
-    for (const KeyEvent& k : keys_) Type(k);
+    for (const KeyEvent& k : keys_) Pc().Type(k);
     keys_.clear();
     return any;
   }
 
-  void StoreShiftState() { SetShiftState(keyboard_.ShiftState()); }
+  void StoreShiftState() { Pc().SetShiftState(keyboard_.ShiftState()); }
 
   void ToggleFullScreen() {
     const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -807,7 +805,7 @@ class DesktopMachine : public Machine {
 
   void SavePicture() {
     // The picture as the program last presented it, at its own 720 x 400.
-    picture_.Draw(*this, Now());
+    picture_.Draw(Pc(), Now());
     const std::string folder = desktop::PicturesFolder(AskPicturesFolder(), CurrentFolder(), IsFolder);
     const std::string path = desktop::PicturePath(folder, std::time(nullptr), Exists);
     std::string error;
@@ -832,7 +830,6 @@ class DesktopMachine : public Machine {
     SDL_Quit();
   }
 
-  std::chrono::steady_clock::time_point start_;
   const bool aspect43_, fill_;
   SDL_Window* window_ = nullptr;
   SDL_Surface* canvas_ = nullptr;         // the window's pixels before they go to the window
@@ -858,8 +855,8 @@ class DesktopMachine : public Machine {
 
 }  // namespace
 
-std::unique_ptr<Machine> MakeDesktopMachine(const DesktopOptions& options) {
-  return std::make_unique<DesktopMachine>(options);
+std::unique_ptr<Face> MakeDesktopFace(const DesktopOptions& options) {
+  return std::make_unique<DesktopFace>(options);
 }
 
 }  // namespace platform

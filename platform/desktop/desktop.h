@@ -1,4 +1,4 @@
-// The desktop machine: the PC in real time in a window of its own (SDL2), the VGA picture exact to
+// The desktop face: the PC in real time in a window of its own (SDL2), the VGA picture exact to
 // the pixel, a PC keyboard, the speaker through the desktop's sound.
 #pragma once
 
@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/pc/machine.h"
+#include "platform/host/face.h"
 
 namespace platform {
 
@@ -22,8 +22,9 @@ struct NoDisplay : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The machine for a run in a window. Throws `NoDisplay` when no window can be opened. Closing the
-// window ends the run at once with exit code 0 (`ProgramEnd`), as quitting a desktop program does.
-std::unique_ptr<Machine> MakeDesktopMachine(const DesktopOptions& options = {});
+// The face for a run in a window, with the machine it runs (`Pc()`). Throws `NoDisplay` when no window can be
+// opened. Closing the window ends the run at once with exit code 0 (`ProgramEnd`), as quitting a desktop
+// program does.
+std::unique_ptr<Face> MakeDesktopFace(const DesktopOptions& options = {});
 
 }  // namespace platform

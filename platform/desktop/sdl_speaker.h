@@ -20,11 +20,11 @@
 
 #include "platform/audio/audio_synth.h"
 #include "platform/audio/audio_timing.h"
-#include "platform/pc/machine.h"
+#include "platform/host/speaker_sink.h"
 
 namespace platform::desktop {
 
-class SdlSpeaker {
+class SdlSpeaker final : public SpeakerSink {
  public:
   // Silence this long lets the device go.
   static constexpr uint64_t kIdleSamples = SpeakerSynth::kSampleRate;
@@ -32,12 +32,11 @@ class SdlSpeaker {
   // `idleEvent`: an SDL event type the speaker posts when it has been silent long enough; the
   // window's event loop then calls `LetGoIfIdle`.
   explicit SdlSpeaker(uint32_t idleEvent) : idleEvent_(idleEvent) {}
-  ~SdlSpeaker();
+  ~SdlSpeaker() override;
   SdlSpeaker(const SdlSpeaker&) = delete;
   SdlSpeaker& operator=(const SdlSpeaker&) = delete;
 
-  // Every machine event, in order; the speaker port and channel 2 ones make sound.
-  void OnEvent(const Event& event);
+  void OnEvent(const Event& event) override;
   void LetGoIfIdle();
 
  private:

@@ -8,12 +8,12 @@
 
 namespace platform {
 
-HeadlessMachine::HeadlessMachine(const HeadlessOptions& options) : options_(options) {
-  SetDate(options.date);
-  SetDosVersion(options.dosVersion);
-  SetRedirection(options.stdinRedirected, options.stdoutRedirected);
-  SetMonochrome(options.monochrome);
-  SetCursor(options.cursorRow, options.cursorCol);
+HeadlessMachine::HeadlessMachine(const HeadlessOptions& options) : options_(options), pc_(*this) {
+  pc_.SetDate(options.date);
+  pc_.SetDosVersion(options.dosVersion);
+  pc_.SetRedirection(options.stdinRedirected, options.stdoutRedirected);
+  pc_.SetMonochrome(options.monochrome);
+  pc_.SetCursor(options.cursorRow, options.cursorCol);
 }
 
 void HeadlessMachine::Script(const KeyEvent& event, uint64_t at) {
@@ -66,7 +66,7 @@ void HeadlessMachine::Present() {
 
 void HeadlessMachine::Poll() {
   while (!script_.empty() && script_.front().clock <= clock_) {
-    QueueKey(script_.front().event, script_.front().clock);
+    pc_.QueueKey(script_.front().event, script_.front().clock);
     lastInput_ = script_.front().clock;
     script_.erase(script_.begin());
   }
@@ -113,7 +113,7 @@ std::string HeadlessMachine::RowText(int row) const {
 
 std::string HeadlessMachine::Chars(int row, int col, int n) const {
   std::string s;
-  for (int i = 0; i < n; ++i) s += static_cast<char>(Cell((row - 1) * kColumns + col - 1 + i));
+  for (int i = 0; i < n; ++i) s += static_cast<char>(pc_.Cell((row - 1) * kColumns + col - 1 + i));
   return s;
 }
 
@@ -145,7 +145,7 @@ int HeadlessMachine::Bells() const {
 
 std::vector<Event> HeadlessMachine::Events(Event::Kind kind) const {
   std::vector<Event> out;
-  for (const Event& e : Log())
+  for (const Event& e : pc_.Log())
     if (e.kind == kind) out.push_back(e);
   return out;
 }

@@ -5,6 +5,9 @@
 // events and standard-input bytes, each with the virtual clock at which it arrives. A scripted key
 // goes through INT 09h at its clock whatever the keyboard buffer holds, so a full buffer drops it
 // as the BIOS does.
+//
+// It is the machine's host, as a face is, and holds the machine it runs: tests drive the PC through
+// `Pc()` and the script and look at what came out here.
 #pragma once
 
 #include <cstdint>
@@ -38,9 +41,17 @@ struct HeadlessOptions {
 // Standard clock tick period (65536 PIT clocks, 1/18.2 s).
 inline constexpr uint64_t kTickClocks = 65536;
 
-class HeadlessMachine : public Machine {
+class HeadlessMachine : public Host {
  public:
   explicit HeadlessMachine(const HeadlessOptions& options = {});
+  HeadlessMachine(const HeadlessMachine&) = delete;
+  HeadlessMachine& operator=(const HeadlessMachine&) = delete;
+
+  Machine& Pc() { return pc_; }
+  const Machine& Pc() const { return pc_; }
+  // Wherever a machine is wanted (`MachineScope`, a test's helper), the one it runs.
+  operator Machine&() { return pc_; }
+  operator const Machine&() const { return pc_; }
 
   // ---- input script (clocks are absolute virtual times) ----
   void TypeKey(uint16_t word, uint64_t at = 0);
@@ -62,10 +73,10 @@ class HeadlessMachine : public Machine {
   // The code page 437 bytes of `n` cells from (row, col) on, running on into the next rows.
   std::string Chars(int row, int col, int n) const;
   uint8_t CharAt(int row, int col) const {
-    return static_cast<uint8_t>(Cell((row - 1) * kColumns + col - 1));
+    return static_cast<uint8_t>(pc_.Cell((row - 1) * kColumns + col - 1));
   }
   uint8_t AttrAt(int row, int col) const {
-    return static_cast<uint8_t>(Cell((row - 1) * kColumns + col - 1) >> 8);
+    return static_cast<uint8_t>(pc_.Cell((row - 1) * kColumns + col - 1) >> 8);
   }
   const std::string& Stdout() const { return stdout_; }
   // Scripted keys that have not gone through INT 09h yet (at a presented frame: none whose time
@@ -78,9 +89,7 @@ class HeadlessMachine : public Machine {
   // All events of one kind, in order.
   std::vector<Event> Events(Event::Kind kind) const;
 
-  using Machine::Record;
-
- protected:
+  // ---- the host: virtual time, the script as input, output kept ----
   uint64_t Now() const override { return clock_; }
   void Present() override;
   void Poll() override;
@@ -104,6 +113,7 @@ class HeadlessMachine : public Machine {
 
   HeadlessOptions options_;
   uint64_t clock_ = 0;
+  Machine pc_;
   std::vector<Scripted> script_;  // kept sorted by clock
   std::deque<StdinChunk> stdin_;
   uint64_t lastInput_ = 0;

@@ -1,4 +1,4 @@
-// The terminal machine: the PC in real time on the terminal the program was started from.
+// The terminal face: the PC in real time on the terminal the program was started from.
 //
 // Time is the monotonic clock. `Idle` presents the screen through the renderer and then sleeps in
 // one poll() on the terminal (and on redirected standard input) until input arrives or the machine
@@ -27,8 +27,9 @@
 #include <vector>
 
 #include "platform/audio/speaker_audio.h"
+#include "platform/host/face.h"
+#include "platform/host/stdout_blocks.h"
 #include "platform/pc/run_error.h"
-#include "platform/pc/stdout_blocks.h"
 #include "platform/terminal/capabilities.h"
 #include "platform/terminal/charset.h"
 #include "platform/terminal/input.h"
@@ -42,12 +43,10 @@ namespace platform {
 
 namespace {
 
-class TerminalMachine : public Machine {
+class TerminalFace final : public Face {
  public:
-  TerminalMachine() : start_(std::chrono::steady_clock::now()) {
-    KeepLog(false);
-    SetDate(LocalDate());
-    SetRedirection(!isatty(0), !isatty(1));
+  TerminalFace() {
+    Pc().SetRedirection(!isatty(0), !isatty(1));
     // The device itself is opened on the audio thread at the first sound, off the first frame's way.
     audio_ = OpenSpeakerAudio();
     const char* term = std::getenv("TERM");
@@ -55,7 +54,7 @@ class TerminalMachine : public Machine {
         DecideCapabilities(term, ReadTerminfo(term), std::getenv("COLORTERM"), LocaleIsUtf8());
     SetModes(caps);
     std::string problem;
-    const Tty::Opened opened = tty_.Open(StdinRedirected() && StdoutRedirected(), problem);
+    const Tty::Opened opened = tty_.Open(Pc().StdinRedirected() && Pc().StdoutRedirected(), problem);
     if (opened == Tty::Opened::kFailed) throw DisplayError(problem);
     if (opened == Tty::Opened::kYes) {
       screen_ = ScreenOutput(caps, term);
@@ -68,7 +67,7 @@ class TerminalMachine : public Machine {
     }
   }
 
-  ~TerminalMachine() override {
+  ~TerminalFace() override {
     // The last picture (the credit box, an error report) is shown with whatever blinks in its
     // visible phase: where it stays on the terminal after the end, nothing blinks it any more.
     ending_ = true;
@@ -84,20 +83,19 @@ class TerminalMachine : public Machine {
     }
   }
 
- protected:
-  uint64_t Now() const override { return ClocksSince(start_); }
-
+ private:
+  // ---- the host ----
   void Present() override {
     stdout_.Flush();
     if (!tty_.IsOpen()) return;
     frame_.clear();
-    screen_.Frame(Screen(), Now(), ending_, keys_.SyncOutput(), frame_);
+    screen_.Frame(Pc().Screen(), Now(), ending_, keys_.SyncOutput(), frame_);
     if (!frame_.empty()) Send(frame_);
   }
 
   void Poll() override {
     if (tty_.IsOpen() && tty_.NoticesPending()) HandleNotices();
-    if (tty_.IsOpen() && keys_.WantsInput(KeysHeld())) {
+    if (tty_.IsOpen() && keys_.WantsInput(Pc().KeysHeld())) {
       pollfd p{tty_.Fd(), POLLIN, 0};
       if (poll(&p, 1, 0) > 0) ReadTerminal();
     }
@@ -120,11 +118,11 @@ class TerminalMachine : public Machine {
       if (tty_.IsOpen()) {
         // Past the limit of keys typed ahead only a hang-up is watched for.
         ttyAt = static_cast<int>(n);
-        fds[n++] = pollfd{tty_.Fd(), static_cast<short>(keys_.WantsInput(KeysHeld()) ? POLLIN : 0), 0};
+        fds[n++] = pollfd{tty_.Fd(), static_cast<short>(keys_.WantsInput(Pc().KeysHeld()) ? POLLIN : 0), 0};
         wakeAt = static_cast<int>(n);
         fds[n++] = pollfd{tty_.WakeFd(), POLLIN, 0};
       }
-      if (StdinRedirected() && stdin_.Watch()) {
+      if (Pc().StdinRedirected() && stdin_.Watch()) {
         stdinAt = static_cast<int>(n);
         fds[n++] = pollfd{0, POLLIN, 0};
       }
@@ -158,13 +156,16 @@ class TerminalMachine : public Machine {
 
   void RingBell() override { Send("\a"); }
 
-  void OnEvent(const Event& e) override {
+  void Sound(const Event& e) override {
     if (audio_) audio_->OnEvent(e);
-    if (e.kind == Event::Kind::ConsoleOutput && !StdoutRedirected())
-      screen_.NoteConsoleOutput(static_cast<uint8_t>(e.value));
   }
 
- private:
+  // What DOS wrote on the screen: the farewell repeats the reports among it.
+  void ConsoleOutput(uint8_t ch) override {
+    if (!Pc().StdoutRedirected()) screen_.NoteConsoleOutput(ch);
+  }
+
+  // ---- the terminal ----
   void Send(std::string_view bytes) {
     if (tty_.IsOpen() && !tty_.Write(bytes)) {
       // The terminal went away (hung up): carry on without a display.
@@ -209,7 +210,7 @@ class TerminalMachine : public Machine {
   // suspend key that came as a sequence stops the program as the terminal would have.
   void TypeKeys(const TerminalKeys::Outcome& o) {
     if (o.endRun) throw ProgramEnd(0);
-    for (const KeyEvent& k : toType_) Type(k);
+    for (const KeyEvent& k : toType_) Pc().Type(k);
     keysTyped_ |= !toType_.empty();
     // To the whole job, as the terminal sends it: a shell waiting for the job sees it stop.
     if (o.suspend) kill(0, SIGTSTP);
@@ -281,7 +282,6 @@ class TerminalMachine : public Machine {
     }
   }
 
-  std::chrono::steady_clock::time_point start_;
   Tty tty_;
   std::unique_ptr<SpeakerSink> audio_;
   ScreenOutput screen_;
@@ -298,8 +298,8 @@ class TerminalMachine : public Machine {
 
 }  // namespace
 
-std::unique_ptr<Machine> MakeTerminalMachine() {
-  return std::make_unique<TerminalMachine>();
+std::unique_ptr<Face> MakeTerminalFace() {
+  return std::make_unique<TerminalFace>();
 }
 
 }  // namespace platform

@@ -1,10 +1,10 @@
-// The terminal machine: the PC in real time, shown on the terminal the program runs in.
+// The terminal face: the PC in real time, shown on the terminal the program runs in.
 #pragma once
 
 #include <memory>
 #include <stdexcept>
 
-#include "platform/pc/machine.h"
+#include "platform/host/face.h"
 
 namespace platform {
 
@@ -14,13 +14,13 @@ class DisplayError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The machine for a real run: screen and keyboard on the terminal (see `Tty`), standard input
-// and output as redirected by the caller, the speaker on the audio device.
+// The face for a real run, with the machine it runs (`Pc()`): screen and keyboard on the terminal (see
+// `Tty`), standard input and output as redirected by the caller, the speaker on the audio device.
 //
 // Without a display it runs when there is no terminal at all, and when both standard input and
 // output are redirected and it was started in the background (`... | timeout 20 tivrolan > out`):
 // such a run is driven by its input alone, and waiting for a `fg` that a wrapper never gives would
 // only hang it. Throws DisplayError when there is a terminal that cannot be used.
-std::unique_ptr<Machine> MakeTerminalMachine();
+std::unique_ptr<Face> MakeTerminalFace();
 
 }  // namespace platform

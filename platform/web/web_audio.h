@@ -15,11 +15,11 @@
 
 #include "platform/audio/audio_synth.h"
 #include "platform/audio/audio_timing.h"
-#include "platform/pc/machine.h"
+#include "platform/host/speaker_sink.h"
 
 namespace platform::web {
 
-class WebSpeaker {
+class WebSpeaker final : public SpeakerSink {
  public:
   // What the worklet keeps queued, in samples: the buffer the timing of a burst has to clear.
   static constexpr size_t kQueueSamples = 4096;
@@ -29,8 +29,7 @@ class WebSpeaker {
   // `wake` is called when sound begins while the worklet is let go.
   explicit WebSpeaker(void (*wake)());
 
-  // Every machine event; only the speaker port and channel 2 matter.
-  void OnEvent(const Event& event);
+  void OnEvent(const Event& event) override;
   // The page's audio runs from now on.
   void Start();
   bool Started() const { return synth_ != nullptr; }

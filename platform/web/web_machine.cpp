@@ -1,4 +1,4 @@
-// The web machine: the PC in real time in a browser page.
+// The web face: the PC in real time in a browser page.
 //
 // The program runs on the page's main thread and gives the browser its turn whenever it waits:
 // `WaitUntil` suspends the program (Asyncify) in a promise that the page settles at the deadline or
@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/host/face.h"
 #include "platform/vga/vga.h"
 #include "platform/web/browser_keys.h"
 #include "platform/web/page_clock.h"
@@ -51,19 +52,20 @@ namespace platform::web {
 
 namespace {
 
-class WebMachine;
-WebMachine* running = nullptr;
+class WebFace;
+WebFace* running = nullptr;
 
-class WebMachine : public Machine {
+class WebFace final : public Face {
  public:
-  WebMachine()
-      : start_(emscripten_get_now()), speaker_(tivrolan_page_audio_wake), rgba_(vga::kWidth * vga::kHeight) {
-    KeepLog(false);
-    SetDate(DateFromPacked(tivrolan_page_date()));
+  WebFace()
+      : Face(DateFromPacked(tivrolan_page_date())),
+        origin_(emscripten_get_now()),
+        speaker_(tivrolan_page_audio_wake),
+        rgba_(vga::kWidth * vga::kHeight) {
     running = this;
   }
 
-  ~WebMachine() override {
+  ~WebFace() override {
     // The last picture stays on the canvas as it stands, with whatever blinks in its shown phase
     // and no cursor: nothing blinks any more.
     Show();
@@ -73,23 +75,24 @@ class WebMachine : public Machine {
 
   // A keydown from the page: who acts on it. The PC's keys are queued for the program.
   KeyRoute BrowserKey(std::string_view code, std::string_view key, int mods) {
-    SetShiftState(ShiftStateFromBrowser(mods));
+    Pc().SetShiftState(ShiftStateFromBrowser(mods));
     const KeyRoute route = RouteKey(code, key, mods);
     if (route != KeyRoute::Pc) return route;
     const KeyEvent event = *PcKeyFromBrowser(code, key, mods);
     answered_ |= IsAnswer(event);
-    Type(event);
+    Pc().Type(event);
     ++keysTyped_;
     return route;
   }
   // A keyup: only the shift state changes (releases raise no interrupt here).
-  void BrowserKeyUp(int mods) { SetShiftState(ShiftStateFromBrowser(mods)); }
+  void BrowserKeyUp(int mods) { Pc().SetShiftState(ShiftStateFromBrowser(mods)); }
 
   WebSpeaker& Speaker() { return speaker_; }
 
- protected:
+  // ---- the host ----
+  // The page's clock, whose origin the page's blink worker is given.
   uint64_t Now() const override {
-    const double ms = std::max(0.0, emscripten_get_now() - start_);
+    const double ms = std::max(0.0, emscripten_get_now() - origin_);
     return static_cast<uint64_t>(ms * (static_cast<double>(kPitHz) / 1000.0));
   }
 
@@ -114,20 +117,20 @@ class WebMachine : public Machine {
   }
   void WriteStdout(uint8_t) override {}
   void RingBell() override { tivrolan_page_bell(); }
-  void OnEvent(const Event& e) override { speaker_.OnEvent(e); }
+  void Sound(const Event& e) override { speaker_.OnEvent(e); }
 
  private:
   // Draws the steady picture where it changed, and tells the page what blinks on it.
   void Show() {
-    const BlinkLayout blink = BlinkLayoutOf(Screen());
+    const BlinkLayout blink = BlinkLayoutOf(Pc().Screen());
     if (blink != blink_ || !blinkSent_) {
       blink_ = blink;
       blinkSent_ = true;
       const std::vector<int32_t> words = BlinkWords(blink);
       const double frameMs = static_cast<double>(vga::ClockOfFrame(1000000)) * 1000.0 / kPitHz / 1e6;
-      tivrolan_page_blink(words.data(), static_cast<int>(words.size()), start_, frameMs);
+      tivrolan_page_blink(words.data(), static_cast<int>(words.size()), origin_, frameMs);
     }
-    if (!renderer_.Draw(*this, SteadyClock(Now()))) return;
+    if (!renderer_.Draw(Pc(), SteadyClock(Now()))) return;
     // Only the boxes that changed are converted to the bytes R, G, B, A that ImageData holds (a
     // little-endian word ABGR) and passed on: a blinking cursor is one cell, not the whole screen.
     const uint32_t* pixels = renderer_.Pixels();
@@ -149,7 +152,7 @@ class WebMachine : public Machine {
 
   // Hands the page the rows as text and what is news on them.
   void Settle() {
-    const Snapshot screen = Screen();
+    const Snapshot screen = Pc().Screen();
     const std::string rows = RowsText(screen.cells);
     const std::string news = announcer_.Settle(screen, answered_);
     answered_ = false;
@@ -157,7 +160,7 @@ class WebMachine : public Machine {
                        static_cast<int>(news.size()));
   }
 
-  const double start_;
+  const double origin_;  // the page clock's milliseconds at the start
   vga::Renderer renderer_;
   WebSpeaker speaker_;
   std::vector<uint32_t> rgba_;  // the picture as the canvas takes it
@@ -171,8 +174,8 @@ class WebMachine : public Machine {
 
 }  // namespace
 
-std::unique_ptr<Machine> MakeWebMachine() {
-  return std::make_unique<WebMachine>();
+std::unique_ptr<Face> MakeWebFace() {
+  return std::make_unique<WebFace>();
 }
 
 void ProgramEnded(int exitCode) {

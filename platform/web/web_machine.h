@@ -1,16 +1,16 @@
-// The web machine: the PC in real time in a browser page, shown on a canvas.
+// The web face: the PC in real time in a browser page, shown on a canvas.
 #pragma once
 
 #include <memory>
 
-#include "platform/pc/machine.h"
+#include "platform/host/face.h"
 
 namespace platform::web {
 
-// The machine for a run in the page: the screen on the page's canvas, the keyboard from the page's
-// key events, the speaker through Web Audio, the date the browser's local date. Only one exists at
-// a time: the page's key and audio callbacks reach it.
-std::unique_ptr<Machine> MakeWebMachine();
+// The face for a run in the page, with the machine it runs (`Pc()`): the screen on the page's canvas, the
+// keyboard from the page's key events, the speaker through Web Audio, the date the browser's local date. Only
+// one exists at a time: the page's key and audio callbacks reach it.
+std::unique_ptr<Face> MakeWebFace();
 
 // Tells the page that the program has ended with `exitCode`; its last picture stays on the canvas.
 void ProgramEnded(int exitCode);

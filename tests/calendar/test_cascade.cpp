@@ -57,9 +57,9 @@ TEST_F(CascadeTest, TwelveMonthsInAStaircaseAndTheTitleWindow) {
   EXPECT_EQ(m.CharAt(23, 13), 0xC8);
   EXPECT_EQ(m.CharAt(23, 50), 0xBC);
   EXPECT_EQ(m.Chars(15, 15, 34), "Sun  Mon  Tue  Wed  Thu  Fri  Sat ");
-  EXPECT_EQ(m.Cell(13 * 80 + 50), 0x8820);  // row 14, column 51
-  EXPECT_EQ(m.Cell(23 * 80 + 50), 0x8820);  // row 24, column 51
-  EXPECT_EQ(m.Cell(23 * 80 + 12), 0x05B2) << "the bottom band left of the shadow";
+  EXPECT_EQ(m.Pc().Cell(13 * 80 + 50), 0x8820);  // row 14, column 51
+  EXPECT_EQ(m.Pc().Cell(23 * 80 + 50), 0x8820);  // row 24, column 51
+  EXPECT_EQ(m.Pc().Cell(23 * 80 + 12), 0x05B2) << "the bottom band left of the shadow";
 
   // The title window, moved from column 61 to 49, with the title line inside.
   const windows::WindowRecord& t = windows::Shared().WindowTable.At(13);
@@ -76,7 +76,7 @@ TEST_F(CascadeTest, TwelveMonthsInAStaircaseAndTheTitleWindow) {
   EXPECT_EQ(m.Chars(3, 50, 17), "  Tivrolan V1.0  ");
   for (int c = 52; c <= 64; ++c) EXPECT_EQ(m.AttrAt(3, c), 0x2E) << c;
   EXPECT_EQ(m.AttrAt(3, 51), 0x2F);
-  EXPECT_EQ(m.Cell(4 * 80 + 47), 0x8820) << "shadow below left, row 5 column 48";
+  EXPECT_EQ(m.Pc().Cell(4 * 80 + 47), 0x8820) << "shadow below left, row 5 column 48";
   EXPECT_EQ(console::State().CursorRow, 4);
   EXPECT_EQ(console::State().CursorCol, 1);
   EXPECT_EQ(console::State().TextAttr, 0x2E);
@@ -84,7 +84,7 @@ TEST_F(CascadeTest, TwelveMonthsInAStaircaseAndTheTitleWindow) {
   // Silent, and nothing blinks.
   EXPECT_TRUE(m.Events(platform::Event::Kind::Channel2Load).empty());
   for (int i = 0; i < 2000; ++i) {
-    const uint8_t a = static_cast<uint8_t>(m.Cell(i) >> 8);
+    const uint8_t a = static_cast<uint8_t>(m.Pc().Cell(i) >> 8);
     ASSERT_TRUE(a < 0x80 || a == 0x88) << "cell " << i;
   }
 }

@@ -31,7 +31,7 @@ class MonthWindowTest : public WindowFixture {
   int Blinking() const {
     int n = 0;
     for (int i = 0; i < 2000; ++i) {
-      const uint8_t a = static_cast<uint8_t>(m.Cell(i) >> 8);
+      const uint8_t a = static_cast<uint8_t>(m.Pc().Cell(i) >> 8);
       n += (a & 0x80) != 0 && a != 0x88;
     }
     return n;
@@ -79,10 +79,10 @@ TEST_F(MonthWindowTest, January1990CellByCell) {
   }
   EXPECT_EQ(m.Chars(19, 42, 3), " 14");
   // The shadow below right, and nothing beyond it.
-  for (int r = 14; r <= 24; ++r) EXPECT_EQ(m.Cell((r - 1) * 80 + 77), 0x8820) << r;
-  for (int c = 41; c <= 78; ++c) EXPECT_EQ(m.Cell(23 * 80 + c - 1), 0x8820) << c;
-  EXPECT_EQ(m.Cell(23 * 80 + 39), 0x04B1);
-  EXPECT_EQ(m.Cell(12 * 80 + 78), 0x04B1);
+  for (int r = 14; r <= 24; ++r) EXPECT_EQ(m.Pc().Cell((r - 1) * 80 + 77), 0x8820) << r;
+  for (int c = 41; c <= 78; ++c) EXPECT_EQ(m.Pc().Cell(23 * 80 + c - 1), 0x8820) << c;
+  EXPECT_EQ(m.Pc().Cell(23 * 80 + 39), 0x04B1);
+  EXPECT_EQ(m.Pc().Cell(12 * 80 + 78), 0x04B1);
 }
 
 TEST_F(MonthWindowTest, TheChosenDayBlinksWhereItStands) {

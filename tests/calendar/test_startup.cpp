@@ -12,13 +12,13 @@ using platform::kTickClocks;
 
 TEST(Startup, PaintsTheBandsAndPausesEighteenTicks) {
   platform::HeadlessMachine m;
-  platform::MachineScope scope(m);
+  platform::MachineScope scope(m.Pc());
   // Whatever the screen held before is gone.
-  for (int i = 0; i < 2000; ++i) m.PokeWord(0xB8000 + static_cast<uint32_t>(i * 2), 0x4F41);
+  for (int i = 0; i < 2000; ++i) m.Pc().PokeWord(0xB8000 + static_cast<uint32_t>(i * 2), 0x4F41);
 
   const int16_t year = calendar::StartupScreen();
   EXPECT_EQ(year, 1990);
-  EXPECT_EQ(m.Clock(), 18 * kTickClocks);
+  EXPECT_EQ(m.Pc().Clock(), 18 * kTickClocks);
 
   const std::string dark = "▓", medium = "▒";
   std::string darkRow, mediumRow;
@@ -34,10 +34,10 @@ TEST(Startup, PaintsTheBandsAndPausesEighteenTicks) {
 
 TEST(Startup, AKeyEndsThePauseAndWaitsForThePrompt) {
   platform::HeadlessMachine m;
-  platform::MachineScope scope(m);
+  platform::MachineScope scope(m.Pc());
   m.TypeKey(platform::key::kEnter, 4 * kTickClocks);
   calendar::StartupScreen();
-  EXPECT_EQ(m.Clock(), 4 * kTickClocks);
+  EXPECT_EQ(m.Pc().Clock(), 4 * kTickClocks);
   EXPECT_EQ(console::PollKey(), "\r");
 }
 
@@ -45,7 +45,7 @@ TEST(Startup, UsesTheYearOfTheSystemDate) {
   platform::HeadlessOptions o;
   o.date = {2026, 12, 23, 3};
   platform::HeadlessMachine m(o);
-  platform::MachineScope scope(m);
+  platform::MachineScope scope(m.Pc());
   EXPECT_EQ(calendar::StartupScreen(), 2026);
 }
 

@@ -30,8 +30,8 @@ struct Frame {
 };
 
 uint32_t TickCount(const platform::HeadlessMachine& m) {
-  return m.PeekWord(platform::kBiosData + platform::bda::kTickCount) |
-         static_cast<uint32_t>(m.PeekWord(platform::kBiosData + platform::bda::kTickCount + 2)) << 16;
+  return m.Pc().PeekWord(platform::kBiosData + platform::bda::kTickCount) |
+         static_cast<uint32_t>(m.Pc().PeekWord(platform::kBiosData + platform::bda::kTickCount + 2)) << 16;
 }
 
 // Keeps the last frame presented before each of the given moments, and the first one showing a
@@ -40,7 +40,7 @@ struct Recorder {
   explicit Recorder(platform::HeadlessMachine& m, std::vector<uint64_t> moments)
       : moments(std::move(moments)), before(this->moments.size()) {
     m.OnPresent([this, &m] {
-      Frame f{m.Clock(), m.ScreenText(), m.AttrText(), windows::Shared().WindowCount, TickCount(m)};
+      Frame f{m.Pc().Clock(), m.ScreenText(), m.AttrText(), windows::Shared().WindowCount, TickCount(m)};
       if (!firstWindow.windows && f.windows) firstWindow = f;
       if (firstCredits.text.empty() && f.text.find(windows::kCopyrightNotice) != std::string::npos)
         firstCredits = f;
@@ -96,7 +96,7 @@ bool AnyBlinks(const Frame& f) {
 
 TEST(WholeRun, TwoQueriesThenTheCreditBoxAndExitCodeZero) {
   platform::HeadlessMachine m;
-  platform::MachineScope scope(m);
+  platform::MachineScope scope(m.Pc());
   const uint64_t enter = 40 * kSecond, esc = 80 * kSecond;
   m.TypeText("1\r14\r1990\r", kFirstAnswers);
   m.TypeKey(key::kUp, enter - kSecond);  // any other key is taken and ignored
@@ -157,11 +157,11 @@ Screen Capture(const platform::HeadlessMachine& m) {
 
 TEST(QueryPass, EnterGivesBackExactlyTheScreenOfTheCascade) {
   platform::HeadlessMachine m;
-  platform::MachineScope scope(m);
+  platform::MachineScope scope(m.Pc());
   calendar::OpeningScreen(calendar::StartupScreen());
   const Screen cascade = Capture(m);
-  m.TypeText("3\r0\r01990\r", m.Clock() + kSecond);
-  m.TypeKey(key::kEnter, m.Clock() + 30 * kSecond);
+  m.TypeText("3\r0\r01990\r", m.Pc().Clock() + kSecond);
+  m.TypeKey(key::kEnter, m.Pc().Clock() + 30 * kSecond);
   EXPECT_TRUE(calendar::QueryPass());
   EXPECT_EQ(windows::Shared().WindowCount, 13);
   EXPECT_EQ(Capture(m), cascade);
@@ -169,9 +169,9 @@ TEST(QueryPass, EnterGivesBackExactlyTheScreenOfTheCascade) {
 
 TEST(QueryPass, EscLeavesBothWindowsOpen) {
   platform::HeadlessMachine m;
-  platform::MachineScope scope(m);
+  platform::MachineScope scope(m.Pc());
   calendar::OpeningScreen(calendar::StartupScreen());
-  m.TypeText("12\r31\r32767\r\x1b", m.Clock() + kSecond);
+  m.TypeText("12\r31\r32767\r\x1b", m.Pc().Clock() + kSecond);
   EXPECT_FALSE(calendar::QueryPass());
   EXPECT_EQ(windows::Shared().WindowCount, 15);
   EXPECT_NE(m.RowText(13).find("[ December 32767 ]"), std::string::npos);
@@ -190,9 +190,9 @@ class QueryPassRefuses : public testing::TestWithParam<RefusedCase> {};
 TEST_P(QueryPassRefuses, RingsNamesTheRangeAndAsksAgainInPlace) {
   const RefusedCase& c = GetParam();
   platform::HeadlessMachine m;
-  platform::MachineScope scope(m);
+  platform::MachineScope scope(m.Pc());
   calendar::OpeningScreen(calendar::StartupScreen());
-  const uint64_t start = m.Clock() + kSecond, rest = start + 20 * kSecond;
+  const uint64_t start = m.Pc().Clock() + kSecond, rest = start + 20 * kSecond;
   const std::string answers = c.answers;
   const size_t split = answers.find('|');
   m.TypeText(answers.substr(0, split), start);
@@ -251,7 +251,7 @@ struct WrongAnswer {
 
 TEST(QueryPass, WrongAnswersAreRefusedInsideThePromptWindowAndTheFrameIsCleanAfterwards) {
   platform::HeadlessMachine m;
-  platform::MachineScope scope(m);
+  platform::MachineScope scope(m.Pc());
   calendar::OpeningScreen(calendar::StartupScreen());
   const WrongAnswer wrong[] = {
       {"abc", " Redo from start "}, {"40000", " Overflow "},   {"1.5%", " Type mismatch "},
@@ -260,7 +260,7 @@ TEST(QueryPass, WrongAnswersAreRefusedInsideThePromptWindowAndTheFrameIsCleanAft
       {"", " Month 1 to 12 "},
   };
   // One answer every 10 seconds; the frame before each shows what the one before it left.
-  const uint64_t first = m.Clock() + kSecond, gap = 10 * kSecond;
+  const uint64_t first = m.Pc().Clock() + kSecond, gap = 10 * kSecond;
   std::vector<uint64_t> moments;
   for (size_t i = 0; i <= std::size(wrong); ++i) moments.push_back(first + i * gap);
   moments.push_back(first + (std::size(wrong) + 5) * gap);
@@ -323,10 +323,10 @@ class QueryPassShowsTheAnswersTaken : public testing::TestWithParam<ShownAnswerC
 TEST_P(QueryPassShowsTheAnswersTaken, AsTheMonthWindowUsesThem) {
   const ShownAnswerCase& c = GetParam();
   platform::HeadlessMachine m;
-  platform::MachineScope scope(m);
+  platform::MachineScope scope(m.Pc());
   calendar::OpeningScreen(calendar::StartupScreen());
-  m.TypeText(c.answers, m.Clock() + kSecond, 500);
-  m.TypeKey(key::kEsc, m.Clock() + 60 * kSecond);
+  m.TypeText(c.answers, m.Pc().Clock() + kSecond, 500);
+  m.TypeKey(key::kEsc, m.Pc().Clock() + 60 * kSecond);
   EXPECT_FALSE(calendar::QueryPass());
   EXPECT_NE(m.RowText(13).find(c.title), std::string::npos) << m.RowText(13);
   EXPECT_EQ(m.Chars(7, 74, 5), c.month);
@@ -351,9 +351,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(QueryPass, AnAnswerLongerThanItsFieldIsRefusedKeyByKeyOrWholeWhenPasted) {
   platform::HeadlessMachine m;
-  platform::MachineScope scope(m);
+  platform::MachineScope scope(m.Pc());
   calendar::OpeningScreen(calendar::StartupScreen());
-  const uint64_t start = m.Clock() + kSecond;
+  const uint64_t start = m.Pc().Clock() + kSecond;
   // Twelve digits pasted at once, then twelve typed one by one, then the day and the year.
   m.TypeText("999999999999", start);
   m.TypeText("123456789012", start + kSecond, 2000);
@@ -385,7 +385,7 @@ TEST(WholeRun, RedirectedInputDrivesARunToItsEnd) {
   platform::HeadlessOptions o;
   o.stdinRedirected = true;
   platform::HeadlessMachine m(o);
-  platform::MachineScope scope(m);
+  platform::MachineScope scope(m.Pc());
   m.FeedStdin("1\n14\n1990\n\x1b");
   EXPECT_EQ(console::RunProgram(calendar::MainProgram), 0);
   EXPECT_EQ(windows::Shared().WindowCount, 1);  // the credit box
@@ -399,7 +399,7 @@ TEST(WholeRun, RedirectedInputEndingAtAPromptReportsItAndEndsWithOne) {
     platform::HeadlessOptions o;
     o.stdinRedirected = true;
     platform::HeadlessMachine m(o);
-    platform::MachineScope scope(m);
+    platform::MachineScope scope(m.Pc());
     m.FeedStdin(input);
     EXPECT_EQ(console::RunProgram(calendar::MainProgram), 1);
     std::string shown;
@@ -412,7 +412,7 @@ TEST(WholeRun, RedirectedInputEndingAtAPromptReportsItAndEndsWithOne) {
 
 TEST(WholeRun, ABreakAtAPromptEndsWithZeroAfterAKey) {
   platform::HeadlessMachine m;
-  platform::MachineScope scope(m);
+  platform::MachineScope scope(m.Pc());
   m.TypeText("12", kFirstAnswers);
   m.TypeKey(0x2E03, kFirstAnswers + kSecond);  // Ctrl+C
   m.TypeKey(key::kEnter, kFirstAnswers + 5 * kSecond);
@@ -425,17 +425,17 @@ TEST(WholeRun, ABreakAtAPromptEndsWithZeroAfterAKey) {
   for (const platform::Event& e : m.Events(platform::Event::Kind::ConsoleOutput)) shown += char(e.value);
   EXPECT_EQ(shown, "*Break*\r\nHit any key to return to system\r\n");
   EXPECT_EQ(Cols(Row(rec.before[0], 9), 1, 31), "Hit any key to return to system");
-  EXPECT_GE(m.Clock(), kFirstAnswers + 5 * kSecond);  // it waited for the key
+  EXPECT_GE(m.Pc().Clock(), kFirstAnswers + 5 * kSecond);  // it waited for the key
 }
 
 TEST(WholeRun, AFatalMessageOfTheWindowManagerEndsWithOne) {
   platform::HeadlessMachine m;
-  platform::MachineScope scope(m);
+  platform::MachineScope scope(m.Pc());
   m.TypeText("1\r14\r1990\r", kFirstAnswers);
   m.TypeKey(key::kEnter, 40 * kSecond);
   // Some other program switched the adapter to a 40-column mode while the month window was up.
   m.OnPresent([&m] {
-    if (windows::Shared().WindowCount == 15) m.Poke(platform::kBiosData + platform::bda::kVideoMode, 1);
+    if (windows::Shared().WindowCount == 15) m.Pc().Poke(platform::kBiosData + platform::bda::kVideoMode, 1);
   });
 
   EXPECT_EQ(console::RunProgram(calendar::MainProgram), 1);

@@ -21,8 +21,8 @@ class ConsoleTest : public ::testing::Test {
   void MarkRows() {
     for (int r = 1; r <= 25; ++r)
       for (int c = 1; c <= 80; ++c)
-        m.PokeWord(0xB8000 + static_cast<uint32_t>(((r - 1) * 80 + c - 1) * 2),
-                   static_cast<uint16_t>(('A' + r - 1) | 0x0700));
+        m.Pc().PokeWord(0xB8000 + static_cast<uint32_t>(((r - 1) * 80 + c - 1) * 2),
+                        static_cast<uint16_t>(('A' + r - 1) | 0x0700));
   }
   std::string Row(int r) { return m.RowText(r); }
 };
@@ -41,9 +41,9 @@ TEST_F(ConsoleTest, ClearScreenTakesTheLastColourAndHomesTheCursor) {
   EXPECT_EQ(console::State().CursorRow, 1);
   EXPECT_EQ(console::State().CursorCol, 1);
   // The hardware cursor went there too, switched off.
-  EXPECT_EQ(m.CursorRow(), 1);
-  EXPECT_EQ(m.CursorCol(), 1);
-  EXPECT_EQ(m.Peek(0x461) & 0x20, 0x20);
+  EXPECT_EQ(m.Pc().CursorRow(), 1);
+  EXPECT_EQ(m.Pc().CursorCol(), 1);
+  EXPECT_EQ(m.Pc().Peek(0x461) & 0x20, 0x20);
 }
 
 TEST_F(ConsoleTest, SetColorAttributesAndLimits) {
@@ -145,8 +145,8 @@ TEST_F(ConsoleTest, ControlCharactersMoveTheCursor) {
     console::WriteChar(c.ch);
     EXPECT_EQ(console::State().CursorRow, c.toRow);
     EXPECT_EQ(console::State().CursorCol, c.toCol);
-    EXPECT_EQ(m.CursorRow(), c.toRow);
-    EXPECT_EQ(m.CursorCol(), c.toCol);
+    EXPECT_EQ(m.Pc().CursorRow(), c.toRow);
+    EXPECT_EQ(m.Pc().CursorCol(), c.toCol);
     for (int r = 1; r <= 25; ++r) ASSERT_EQ(Row(r), std::string(80, ' ')) << "row " << r;  // nothing written
   }
 }
@@ -190,8 +190,8 @@ TEST_F(ConsoleTest, StartOnRow25ScrollsAtTheFirstOperation) {
   HeadlessMachine m2(o);
   platform::MachineScope s2(m2);
   for (int r = 1; r <= 25; ++r)
-    m2.PokeWord(0xB8000 + static_cast<uint32_t>((r - 1) * 160),
-                static_cast<uint16_t>(('A' + r - 1) | 0x0700));
+    m2.Pc().PokeWord(0xB8000 + static_cast<uint32_t>((r - 1) * 160),
+                     static_cast<uint16_t>(('A' + r - 1) | 0x0700));
   EXPECT_EQ(console::State().CursorRow, 24);
   EXPECT_EQ(console::State().CursorCol, 7);
   console::PrintText("!");
@@ -203,11 +203,11 @@ TEST_F(ConsoleTest, StartOnRow25ScrollsAtTheFirstOperation) {
 
 TEST_F(ConsoleTest, PollKeyTexts) {
   EXPECT_EQ(console::PollKey(), "");
-  m.StoreKey(platform::key::kEnter);
-  m.StoreKey(0x0000);  // Ctrl+Break as the BIOS stores it: dropped
-  m.StoreKey(platform::key::kF1);
-  m.StoreKey(0x48E0);  // grey cursor up
-  m.StoreKey(0x1E61);
+  m.Pc().StoreKey(platform::key::kEnter);
+  m.Pc().StoreKey(0x0000);  // Ctrl+Break as the BIOS stores it: dropped
+  m.Pc().StoreKey(platform::key::kF1);
+  m.Pc().StoreKey(0x48E0);  // grey cursor up
+  m.Pc().StoreKey(0x1E61);
   EXPECT_EQ(console::PollKey(), "\r");
   EXPECT_EQ(console::PollKey(), std::string("\0;", 2));
   EXPECT_EQ(console::PollKey(), std::string("\0H", 2));
@@ -234,9 +234,9 @@ struct PauseCase {
 class PauseLength : public ConsoleTest, public ::testing::WithParamInterface<PauseCase> {};
 
 TEST_P(PauseLength, CountsStandardTicks) {
-  const uint64_t start = m.Clock();
+  const uint64_t start = m.Pc().Clock();
   console::PauseSeconds(GetParam().seconds);
-  EXPECT_EQ(m.Clock() - start, GetParam().ticks * kTickClocks);
+  EXPECT_EQ(m.Pc().Clock() - start, GetParam().ticks * kTickClocks);
 }
 
 void PrintTo(const PauseCase& c, std::ostream* os) {
@@ -266,18 +266,18 @@ TEST_F(ConsoleTest, WhatEndsAPauseAndWhatIsLeftOfIt) {
        false},
       {"Shift alone, which leaves no key", [](HeadlessMachine& h) { h.PressModifier(3 * kTickClocks); },
        3 * kTickClocks, "", false},
-      {"a key already waiting, which does not shorten it", [](HeadlessMachine& h) { h.StoreKey(0x1E61); },
-       18 * kTickClocks, "a", false},
+      {"a key already waiting, which does not shorten it",
+       [](HeadlessMachine& h) { h.Pc().StoreKey(0x1E61); }, 18 * kTickClocks, "a", false},
       {"Ctrl+Break, held pending and never in the buffer",
        [](HeadlessMachine& h) { h.PressCtrlBreak(2 * kTickClocks); }, 2 * kTickClocks, "", true},
   };
   for (const PauseEnd& c : cases) {
     SCOPED_TRACE(c.name);
     HeadlessMachine fresh;
-    platform::MachineScope s(fresh);
+    platform::MachineScope s(fresh.Pc());
     c.arrive(fresh);
     console::PauseSeconds(1);
-    EXPECT_EQ(fresh.Clock(), c.endsAt);
+    EXPECT_EQ(fresh.Pc().Clock(), c.endsAt);
     EXPECT_EQ(console::PollKey(), c.keyLeft);
     EXPECT_EQ(console::State().BreakPending, c.breakPending);
   }
@@ -285,10 +285,10 @@ TEST_F(ConsoleTest, WhatEndsAPauseAndWhatIsLeftOfIt) {
 
 TEST_F(ConsoleTest, PauseWithoutLimitWaitsForAKey) {
   for (int32_t n : {0, -1, 131072}) {
-    const uint64_t at = m.Clock() + 1000 * kTickClocks;
+    const uint64_t at = m.Pc().Clock() + 1000 * kTickClocks;
     m.TypeKey(platform::key::kEsc, at);
     console::PauseSeconds(n);
-    EXPECT_EQ(m.Clock(), at) << n;
+    EXPECT_EQ(m.Pc().Clock(), at) << n;
     EXPECT_EQ(console::PollKey(), "\x1b");
   }
 }
@@ -297,13 +297,13 @@ TEST_F(ConsoleTest, APauseWhileATonePlaysStillCountsStandardTicks) {
   // The player runs the timer 32 times faster; the pause counts only the standard ticks among its
   // steps, every one of them, and a pause without a limit leaves them uncounted.
   console::PlayTone(440, 200);
-  const uint64_t start = m.Clock();
+  const uint64_t start = m.Pc().Clock();
   console::PauseSeconds(1);
-  EXPECT_EQ(m.Clock() - start, 18 * kTickClocks);
-  const uint64_t keyAt = m.Clock() + 40 * kTickClocks;
+  EXPECT_EQ(m.Pc().Clock() - start, 18 * kTickClocks);
+  const uint64_t keyAt = m.Pc().Clock() + 40 * kTickClocks;
   m.TypeKey(platform::key::kEsc, keyAt);
   console::PauseSeconds(0);
-  EXPECT_EQ(m.Clock(), keyAt);
+  EXPECT_EQ(m.Pc().Clock(), keyAt);
   console::StopTones();
 }
 
@@ -311,17 +311,17 @@ TEST_F(ConsoleTest, EndProgramRestoresTheCursorAndHandlers) {
   console::ClearScreen();
   console::PauseSeconds(1);  // installs the keyboard and tick handlers
   console::Locate(7, 9);
-  EXPECT_EQ(m.Peek(0x461), 0x27);  // off while the console runs
+  EXPECT_EQ(m.Pc().Peek(0x461), 0x27);  // off while the console runs
   EXPECT_THROW(console::EndProgram(), platform::ProgramEnd);
-  EXPECT_EQ(m.CursorRow(), 7);
-  EXPECT_EQ(m.CursorCol(), 9);
-  EXPECT_EQ(m.Peek(0x461), 6);  // the shape found at start, visible again
-  EXPECT_EQ(m.Peek(0x460), 7);
+  EXPECT_EQ(m.Pc().CursorRow(), 7);
+  EXPECT_EQ(m.Pc().CursorCol(), 9);
+  EXPECT_EQ(m.Pc().Peek(0x461), 6);  // the shape found at start, visible again
+  EXPECT_EQ(m.Pc().Peek(0x460), 7);
   // With the console's keyboard handler gone, Ctrl+Break reaches the BIOS again.
-  m.PressCtrlBreak(m.Clock());
-  m.Idle();
+  m.PressCtrlBreak(m.Pc().Clock());
+  m.Pc().Idle();
   EXPECT_FALSE(console::State().BreakPending);
-  EXPECT_TRUE(m.KeyWaiting());
+  EXPECT_TRUE(m.Pc().KeyWaiting());
 }
 
 }  // namespace

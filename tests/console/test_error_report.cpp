@@ -46,7 +46,7 @@ bool IsReportLine(const std::string& line) {
 
 TEST(ErrorReport, ReportLineThenHitAnyKeyThenExitCodeOne) {
   HeadlessMachine m;
-  MachineScope scope(m);
+  MachineScope scope(m.Pc());
   console::ResetConsole();
   m.TypeKey('x', 0);                                   // typed before the report: thrown away
   m.TypeKey(platform::key::kEnter, platform::kPitHz);  // ends the wait
@@ -59,7 +59,7 @@ TEST(ErrorReport, ReportLineThenHitAnyKeyThenExitCodeOne) {
   EXPECT_TRUE(IsReportLine(Trimmed(m.RowText(2)))) << m.RowText(2);
   EXPECT_EQ(Trimmed(m.RowText(3)), "");
   EXPECT_EQ(Trimmed(m.RowText(4)), "Hit any key to return to system");
-  EXPECT_GE(m.Clock(), platform::kPitHz);
+  EXPECT_GE(m.Pc().Clock(), platform::kPitHz);
   // The console goes on below the report.
   EXPECT_EQ(console::State().CursorRow, 5);
   EXPECT_EQ(console::State().CursorCol, 1);
@@ -71,7 +71,7 @@ TEST(ErrorReport, NoKeyWaitWhenStandardInputOrOutputIsRedirected) {
     options.stdinRedirected = stdinRedirected;
     options.stdoutRedirected = !stdinRedirected;
     HeadlessMachine m(options);
-    MachineScope scope(m);
+    MachineScope scope(m.Pc());
     console::ResetConsole();
     // No key is scripted: a wait would stall the machine.
     EXPECT_EQ(console::RunProgram([] { console::Locate(0, 1); }), 1);
@@ -89,7 +89,7 @@ TEST(ErrorReport, NoKeyWaitWhenStandardInputOrOutputIsRedirected) {
 
 TEST(ErrorReport, BreakRightAfterTheTypedText) {
   HeadlessMachine m;
-  MachineScope scope(m);
+  MachineScope scope(m.Pc());
   console::ResetConsole();
   m.TypeKey(platform::key::kEsc, platform::kPitHz);
   const int exitCode = console::RunProgram([] {
@@ -107,7 +107,7 @@ TEST(ErrorReport, ReportsAfterAnAnswerStartWhereTheConsoleCursorIs) {
   for (const bool asBreak : {true, false}) {
     SCOPED_TRACE(asBreak ? "break" : "error");
     HeadlessMachine m;
-    MachineScope scope(m);
+    MachineScope scope(m.Pc());
     console::ResetConsole();
     m.TypeText("1990\r", 1000, 1000);
     m.TypeKey(platform::key::kEnter, platform::kPitHz);
@@ -135,7 +135,7 @@ TEST(ErrorReport, BreakRaisedAsAnErrorGetsTheBreakReport) {
   HeadlessOptions options;
   options.stdoutRedirected = true;
   HeadlessMachine m(options);
-  MachineScope scope(m);
+  MachineScope scope(m.Pc());
   console::ResetConsole();
   EXPECT_EQ(console::RunProgram([] { platform::RaiseError(platform::error::kBreak); }), 0);
   EXPECT_EQ(m.Stdout(), "*Break*");
@@ -145,7 +145,7 @@ TEST(ErrorReport, NumberWithoutTextIsUnprintable) {
   HeadlessOptions options;
   options.stdoutRedirected = true;
   HeadlessMachine m(options);
-  MachineScope scope(m);
+  MachineScope scope(m.Pc());
   console::ResetConsole();
   console::RunProgram([] { platform::RaiseError(0x1234); });
   EXPECT_EQ(m.Stdout().find("\r\nUnprintable error in module ZURAZ2   at address "), 0u) << m.Stdout();
@@ -172,7 +172,7 @@ TEST(ErrorReport, StartUpChecksOfTheDosVersion) {
     HeadlessOptions options;
     options.dosVersion = c.version;
     HeadlessMachine m(options);  // interactive: the start-up failures never wait for a key
-    MachineScope scope(m);
+    MachineScope scope(m.Pc());
     console::ResetConsole();
     bool ran = false;
     EXPECT_EQ(console::RunProgram([&] { ran = true; }), c.exitCode);
@@ -185,7 +185,7 @@ TEST(ErrorReport, LowestLayerReportEndsWith255) {
   HeadlessOptions options;
   options.stdoutRedirected = true;
   HeadlessMachine m(options);
-  MachineScope scope(m);
+  MachineScope scope(m.Pc());
   console::ResetConsole();
   EXPECT_EQ(console::RunProgram([] { console::LowestLayerReport(0x9A02); }), 255);
   EXPECT_EQ(m.Stdout(), "\r\nrun-time error R6002\r\n- floating point not loaded\r\n");

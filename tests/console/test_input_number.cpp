@@ -21,7 +21,7 @@ class InputNumberAccepts : public testing::TestWithParam<NumberCase> {};
 
 TEST_P(InputNumberAccepts, StoresTheValue) {
   platform::HeadlessMachine m;
-  platform::MachineScope scope(m);
+  platform::MachineScope scope(m.Pc());
   m.TypeText(std::string(GetParam().typed) + "\r", 1000, 1000);
   int16_t value = 99;
   console::InputNumber("n", value);
@@ -72,10 +72,10 @@ class InputNumberRedoes : public testing::TestWithParam<RedoCase> {};
 TEST_P(InputNumberRedoes, ReportsTwoRowsBelowAndAsksAgainFromColumnOne) {
   const RedoCase& c = GetParam();
   platform::HeadlessMachine m;
-  platform::MachineScope scope(m);
+  platform::MachineScope scope(m.Pc());
   console::SetColor(14, 1);
   const std::string marks(80, 'x');
-  for (int col = 1; col <= 80; ++col) m.PokeWord(0xB8000 + (7 * 80 + col - 1) * 2, 0x4F78);
+  for (int col = 1; col <= 80; ++col) m.Pc().PokeWord(0xB8000 + (7 * 80 + col - 1) * 2, 0x4F78);
   console::Locate(7, 50);
   m.TypeText(std::string(c.typed) + "\r5\r", 1000, 1000);
   int16_t value = 99;
@@ -122,7 +122,7 @@ class InputNumberInFieldAnswers : public testing::TestWithParam<FieldAnswerCase>
 TEST_P(InputNumberInFieldAnswers, GivesTheNumberOrTheReasonAndPrintsNothingElse) {
   const FieldAnswerCase& c = GetParam();
   platform::HeadlessMachine m;
-  platform::MachineScope scope(m);
+  platform::MachineScope scope(m.Pc());
   console::ClearScreen();
   console::Locate(7, 50);
   m.TypeText(std::string(c.typed) + "\r", 1000, 1000);
@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(InputNumber, TheFieldRunsFromAfterThePromptToTheLastColumn) {
   platform::HeadlessMachine m;
-  platform::MachineScope scope(m);
+  platform::MachineScope scope(m.Pc());
   console::Locate(9, 50);
   m.TypeText("1234567\r", 1000, 1000);
   const console::NumberAnswer answer = console::InputNumberInField(" Enter Year (4 digit) ", 78);
@@ -159,7 +159,7 @@ TEST(InputNumber, TheFieldRunsFromAfterThePromptToTheLastColumn) {
 
 TEST(InputNumber, ALongPromptIsPrintedWhereTheCursorStands) {
   platform::HeadlessMachine m;
-  platform::MachineScope scope(m);
+  platform::MachineScope scope(m.Pc());
   console::Locate(3, 70);
   m.TypeText("4\r", 1000);
   int16_t value = 0;
@@ -173,7 +173,7 @@ TEST(InputNumber, RedirectedInputThatHasEndedIsAnError) {
   platform::HeadlessOptions o;
   o.stdinRedirected = true;
   platform::HeadlessMachine m(o);
-  platform::MachineScope scope(m);
+  platform::MachineScope scope(m.Pc());
   m.FeedStdin("x\n8\n");
   int16_t value = 0;
   console::InputNumber("?", value);

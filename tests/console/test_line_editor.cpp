@@ -51,7 +51,7 @@ class LineEditorKeys : public testing::TestWithParam<EditCase> {};
 TEST_P(LineEditorKeys, GiveTheLine) {
   const EditCase& c = GetParam();
   platform::HeadlessMachine m;
-  platform::MachineScope scope(m);
+  platform::MachineScope scope(m.Pc());
   std::vector<Step> keys = c.keys;
   keys.push_back(key::kEnter);
   Script(m, keys);
@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(LineEditor, EchoesFromTheCursorOverTheRowEndAndBlanksWhatIsDeleted) {
   platform::HeadlessMachine m;
-  platform::MachineScope scope(m);
+  platform::MachineScope scope(m.Pc());
   console::SetColor(14, 1);
   console::Locate(7, 74);
   Script(m, {"1234567890", key::kBackspace, key::kBackspace, key::kEnter});
@@ -120,7 +120,7 @@ TEST(LineEditor, EchoesFromTheCursorOverTheRowEndAndBlanksWhatIsDeleted) {
 
 TEST(LineEditor, ALineEndingInColumnEightyLeavesTheCursorPastIt) {
   platform::HeadlessMachine m;
-  platform::MachineScope scope(m);
+  platform::MachineScope scope(m.Pc());
   console::Locate(5, 78);
   Script(m, {"abc", key::kEnter});
   console::LineEditor();
@@ -130,12 +130,12 @@ TEST(LineEditor, ALineEndingInColumnEightyLeavesTheCursorPastIt) {
 
 TEST(LineEditor, ALineRunningPastRowTwentyFourScrollsTheScreen) {
   platform::HeadlessMachine m;
-  platform::MachineScope scope(m);
+  platform::MachineScope scope(m.Pc());
   console::ClearScreen();
   // Each row's letter in its first cell, so that what moved shows.
   for (int r = 1; r <= 25; ++r)
-    m.PokeWord(platform::kColorVideo + static_cast<uint32_t>((r - 1) * 160),
-               static_cast<uint16_t>(('A' + r - 1) | 0x0700));
+    m.Pc().PokeWord(platform::kColorVideo + static_cast<uint32_t>((r - 1) * 160),
+                    static_cast<uint16_t>(('A' + r - 1) | 0x0700));
   console::Locate(24, 78);
   console::PrintText("> ");
   Script(m, {"abcde", key::kEnter});
@@ -154,7 +154,7 @@ struct ShapeLog {
   std::vector<std::pair<int, int>> shapes;
   void Attach(platform::HeadlessMachine& m) {
     m.OnPresent([this, &m] {
-      const uint16_t shape = m.PeekWord(platform::kBiosData + platform::bda::kCursorShape);
+      const uint16_t shape = m.Pc().PeekWord(platform::kBiosData + platform::bda::kCursorShape);
       const std::pair<int, int> s{shape >> 8, shape & 0xFF};
       if (shapes.empty() || shapes.back() != s) shapes.push_back(s);
     });
@@ -166,8 +166,8 @@ TEST(LineEditor, ShowsTheCursorOnlyWhileWaitingUnderlineOrInsertShape) {
     platform::HeadlessOptions o;
     o.monochrome = mono;
     platform::HeadlessMachine m(o);
-    platform::MachineScope scope(m);
-    if (mono) m.Poke(platform::kBiosData + platform::bda::kVideoMode, 7);
+    platform::MachineScope scope(m.Pc());
+    if (mono) m.Pc().Poke(platform::kBiosData + platform::bda::kVideoMode, 7);
     console::ClearScreen();
     ShapeLog log;
     log.Attach(m);
@@ -176,13 +176,13 @@ TEST(LineEditor, ShowsTheCursorOnlyWhileWaitingUnderlineOrInsertShape) {
     const int end = mono ? 12 : 7;
     const std::vector<std::pair<int, int>> expected{{end, end}, {4, end}, {end, end}};
     EXPECT_EQ(log.shapes, expected) << (mono ? "mode 7" : "colour");
-    EXPECT_EQ(m.PeekWord(platform::kBiosData + platform::bda::kCursorShape) >> 8, 0x27);
+    EXPECT_EQ(m.Pc().PeekWord(platform::kBiosData + platform::bda::kCursorShape) >> 8, 0x27);
   }
 }
 
 TEST(LineEditor, KeepsAtMost255CharactersAndRefusesAWholeGroupPastThem) {
   platform::HeadlessMachine m;
-  platform::MachineScope scope(m);
+  platform::MachineScope scope(m.Pc());
   console::ClearScreen();
   uint64_t at = Script(m, {std::string(250, '7').c_str()});
   // Ten characters typed at once: one group, which would pass the limit.
@@ -206,9 +206,9 @@ class LineEditorField : public testing::TestWithParam<FieldCase> {};
 TEST_P(LineEditorField, NoCharacterGoesPastIt) {
   const FieldCase& c = GetParam();
   platform::HeadlessMachine m;
-  platform::MachineScope scope(m);
+  platform::MachineScope scope(m.Pc());
   console::ClearScreen();
-  m.PokeWord(0xB8000 + (6 * 80 + 78) * 2, 0x1BBA);  // the frame, row 7 column 79
+  m.Pc().PokeWord(0xB8000 + (6 * 80 + 78) * 2, 0x1BBA);  // the frame, row 7 column 79
   console::Locate(7, 74);
   std::vector<Step> keys = c.keys;
   keys.push_back(key::kEnter);
@@ -231,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(LineEditor, AGroupTypedTogetherThatOverrunsTheFieldIsRefusedWhole) {
   platform::HeadlessMachine m;
-  platform::MachineScope scope(m);
+  platform::MachineScope scope(m.Pc());
   console::ClearScreen();
   console::Locate(7, 74);
   m.TypeText("12", kSpacing);
@@ -246,7 +246,7 @@ TEST(LineEditor, RedirectedInputPastTheFieldIsDroppedWithTheBell) {
   platform::HeadlessOptions o;
   o.stdinRedirected = true;
   platform::HeadlessMachine m(o);
-  platform::MachineScope scope(m);
+  platform::MachineScope scope(m.Pc());
   console::Locate(7, 74);
   m.FeedStdin("99999999\n1\n");
   EXPECT_EQ(console::LineEditor(5), "99999");
@@ -257,7 +257,7 @@ TEST(LineEditor, RedirectedInputPastTheFieldIsDroppedWithTheBell) {
 
 TEST(LineEditor, TakesCharactersWaitingTogetherAsOneEcho) {
   platform::HeadlessMachine m;
-  platform::MachineScope scope(m);
+  platform::MachineScope scope(m.Pc());
   console::ClearScreen();
   int frames = 0;
   m.OnPresent([&] { ++frames; });
@@ -270,14 +270,14 @@ TEST(LineEditor, TakesCharactersWaitingTogetherAsOneEcho) {
 
 TEST(LineEditor, CtrlTTogglesTheKeyLabelLine) {
   platform::HeadlessMachine m;
-  platform::MachineScope scope(m);
+  platform::MachineScope scope(m.Pc());
   console::ClearScreen();
   Script(m, {"\x14", key::kEnter});
   console::LineEditor();
   EXPECT_TRUE(console::State().KeyLineOn);
   EXPECT_EQ(m.RowText(25),
             "1       2       3       4       5       6       7       8       9       10      ");
-  Script(m, {"\x14", key::kEnter}, m.Clock() + kSpacing);
+  Script(m, {"\x14", key::kEnter}, m.Pc().Clock() + kSpacing);
   console::LineEditor();
   EXPECT_FALSE(console::State().KeyLineOn);
   EXPECT_EQ(m.RowText(25), std::string(80, ' '));
@@ -288,7 +288,7 @@ TEST(LineEditor, CtrlCAndAPendingCtrlBreakEndTheRunWithTheBreakReport) {
     platform::HeadlessOptions o;
     o.stdoutRedirected = true;
     platform::HeadlessMachine m(o);
-    platform::MachineScope scope(m);
+    platform::MachineScope scope(m.Pc());
     Script(m, {"12"});
     if (ctrlC) {
       m.TypeKey(0x2E03, 10 * kSpacing);
@@ -310,14 +310,14 @@ TEST(LineEditor, ReadsRedirectedInputLinesEndingInCrLfOrCrLf) {
   platform::HeadlessOptions o;
   o.stdinRedirected = true;
   platform::HeadlessMachine m(o);
-  platform::MachineScope scope(m);
+  platform::MachineScope scope(m.Pc());
   m.FeedStdin("12\r\n-3\n\r");
   m.FeedStdin("7", 5 * platform::kTickClocks);  // arrives later: the read waits for it
   EXPECT_EQ(console::LineEditor(), "12");
   EXPECT_EQ(console::LineEditor(), "-3");
   EXPECT_EQ(console::LineEditor(), "");
   EXPECT_EQ(console::LineEditor(), "7");  // a last line without its line end
-  EXPECT_GE(m.Clock(), 5 * platform::kTickClocks);
+  EXPECT_GE(m.Pc().Clock(), 5 * platform::kTickClocks);
   try {
     console::LineEditor();
     FAIL() << "read past the end";
@@ -330,7 +330,7 @@ TEST(LineEditor, AnLfThatStartsTheInputIsALineOfItsOwn) {
   platform::HeadlessOptions o;
   o.stdinRedirected = true;
   platform::HeadlessMachine m(o);
-  platform::MachineScope scope(m);
+  platform::MachineScope scope(m.Pc());
   m.FeedStdin("\n5\r\n");
   EXPECT_EQ(console::LineEditor(), "");  // no CR came before it
   EXPECT_EQ(console::LineEditor(), "5");
@@ -342,7 +342,7 @@ TEST(LineEditor, WordsAreLettersAndDigits) {
   for (char c : std::string("AZaz09@[`{/:")) {
     SCOPED_TRACE(c);
     platform::HeadlessMachine m;
-    platform::MachineScope scope(m);
+    platform::MachineScope scope(m.Pc());
     const bool word = std::isalnum(static_cast<unsigned char>(c)) != 0;
     Script(m, {"ab ", std::string(1, c).c_str(), key::kCtrlLeft, "Q", key::kEnter});
     EXPECT_EQ(console::LineEditor(), word ? std::string("ab Q") : std::string("Qb ") + c);
@@ -353,7 +353,7 @@ TEST(LineEditor, KeyLoopSeesEveryLineEndOfRedirectedInputOnceAsEnter) {
   platform::HeadlessOptions o;
   o.stdinRedirected = true;
   platform::HeadlessMachine m(o);
-  platform::MachineScope scope(m);
+  platform::MachineScope scope(m.Pc());
   m.FeedStdin("1\r\n\n\r\nx\x1b");
   EXPECT_EQ(console::LineEditor(), "1");
   std::vector<console::Text> keys;

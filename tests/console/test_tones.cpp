@@ -34,9 +34,11 @@ class TonesTest : public ::testing::Test {
   std::vector<Event> Of(Event::Kind kind) const { return m.Events(kind); }
   // Lets the player run until it has given the timer back.
   void PlayOut() {
-    while (m.TimerDivisor() != 0) m.Idle();
+    while (m.Pc().TimerDivisor() != 0) m.Pc().Idle();
   }
-  uint32_t BiosTicks() const { return m.PeekWord(0x46C) | (static_cast<uint32_t>(m.PeekWord(0x46E)) << 16); }
+  uint32_t BiosTicks() const {
+    return m.Pc().PeekWord(0x46C) | (static_cast<uint32_t>(m.Pc().PeekWord(0x46E)) << 16);
+  }
 };
 
 std::vector<int16_t> RisingSweep() {
@@ -49,7 +51,7 @@ TEST_F(TonesTest, SweepPlaysBackToBackWithEachCallHeldOnlyForTheToneBefore) {
   std::vector<uint64_t> returned;
   for (int16_t f : RisingSweep()) {
     console::PlayTone(f, 0.1f);
-    returned.push_back(m.Clock());
+    returned.push_back(m.Pc().Clock());
   }
   PlayOut();
 
@@ -91,7 +93,8 @@ TEST_F(TonesTest, SweepPlaysBackToBackWithEachCallHeldOnlyForTheToneBefore) {
 // tone lasts three): the program still runs between one step and the next, so the sweep plays as
 // on an idle host - every load in its step, the speaker switched on once and off once.
 TEST(TonesOnALateHost, ASweepHasNoGapWhenEveryWakeIsLate) {
-  struct LateHost : platform::Machine {
+  struct LateHost : platform::Host {
+    platform::Machine pc{*this};
     uint64_t now = 0;
     uint64_t Now() const override { return now; }
     void Present() override {}
@@ -100,12 +103,13 @@ TEST(TonesOnALateHost, ASweepHasNoGapWhenEveryWakeIsLate) {
     void WriteStdout(uint8_t) override {}
     void RingBell() override {}
   } host;
-  platform::MachineScope scope(host);
+  platform::Machine& pc = host.pc;
+  platform::MachineScope scope(pc);
   for (int16_t f : RisingSweep()) console::PlayTone(f, 0.1f);
-  while (host.TimerDivisor() != 0) host.Idle();
-  auto of = [&host](Event::Kind kind) {
+  while (pc.TimerDivisor() != 0) pc.Idle();
+  auto of = [&pc](Event::Kind kind) {
     std::vector<Event> out;
-    for (const Event& e : host.Log())
+    for (const Event& e : pc.Log())
       if (e.kind == kind) out.push_back(e);
     return out;
   };
@@ -124,11 +128,11 @@ TEST_F(TonesTest, ThreeQuickCalls) {
   // 1 tick: units 22, length 33 steps.
   console::PlayTone(1000, 1);
   console::PlayTone(1000, 1);
-  EXPECT_EQ(m.Clock(), 0u);
+  EXPECT_EQ(m.Pc().Clock(), 0u);
   EXPECT_TRUE(Loads().empty());  // both still waiting for the first step
   console::PlayTone(1000, 1);
   // Back when the first tone is in its last step and the second has not started.
-  EXPECT_EQ(m.Clock(), kStep * 33);
+  EXPECT_EQ(m.Pc().Clock(), kStep * 33);
   EXPECT_EQ(Loads().size(), 1u);
   PlayOut();
   const std::vector<Load> loads = Loads();
@@ -170,7 +174,7 @@ TEST_F(TonesTest, ChecksAndConversions) {
   };
   for (const ToneCase& c : cases) {
     HeadlessMachine machine;
-    platform::MachineScope s(machine);
+    platform::MachineScope s(machine.Pc());
     std::optional<uint16_t> raised;
     try {
       console::PlayTone(c.frequency, c.duration);
@@ -178,7 +182,7 @@ TEST_F(TonesTest, ChecksAndConversions) {
       raised = e.Number;
     }
     EXPECT_EQ(raised, c.error) << c.frequency << ", " << c.duration;
-    while (machine.TimerDivisor() != 0) machine.Idle();
+    while (machine.Pc().TimerDivisor() != 0) machine.Pc().Idle();
     const std::vector<Event> loads = machine.Events(Event::Kind::Channel2Load);
     if (c.divisor == 0) {
       EXPECT_TRUE(loads.empty()) << c.frequency << ", " << c.duration;
@@ -194,17 +198,17 @@ TEST_F(TonesTest, ChecksAndConversions) {
 TEST_F(TonesTest, ZeroDurationSilencesAtOnceAndEmptiesTheQueue) {
   for (int16_t frequency : {int16_t{1000}, int16_t{5}}) {
     HeadlessMachine machine;
-    platform::MachineScope s(machine);
+    platform::MachineScope s(machine.Pc());
     console::PlayTone(1000, 18.2f);
     console::PlayTone(2000, 18.2f);
-    machine.Wait(100 * kStep + 5);
-    const uint64_t at = machine.Clock();
+    machine.Pc().Wait(100 * kStep + 5);
+    const uint64_t at = machine.Pc().Clock();
     console::PlayTone(frequency, 0);
     const std::vector<Event> speaker = machine.Events(Event::Kind::SpeakerPort);
     EXPECT_EQ(speaker.back().clock, at);
     EXPECT_EQ(speaker.back().value & 3, 0u);
-    EXPECT_EQ(machine.TimerDivisor(), 0u);
-    machine.Wait(2000 * kStep);
+    EXPECT_EQ(machine.Pc().TimerDivisor(), 0u);
+    machine.Pc().Wait(2000 * kStep);
     EXPECT_EQ(machine.Events(Event::Kind::Channel2Load).size(), 1u);  // the second tone never came
   }
 }
@@ -212,18 +216,18 @@ TEST_F(TonesTest, ZeroDurationSilencesAtOnceAndEmptiesTheQueue) {
 TEST_F(TonesTest, ChainsToTheClockEvery32ndStepAndGivesTheTimerBack) {
   console::PlayTone(440, 18.2f);  // loaded at step 1, 600 steps: the player stops at step 601
   PlayOut();
-  EXPECT_EQ(m.Clock(), kStep * 601);
+  EXPECT_EQ(m.Pc().Clock(), kStep * 601);
   EXPECT_EQ(BiosTicks(), 601u / 32);
   // The BIOS handler is back on the vector at the standard rate.
-  m.Wait(2 * 65536);
+  m.Pc().Wait(2 * 65536);
   EXPECT_EQ(BiosTicks(), 601u / 32 + 2);
 }
 
 TEST_F(TonesTest, AHandlerHookedAfterThePlayerKeepsItsPlace) {
   console::PlayTone(1000, 1);
   int seen = 0;
-  platform::Machine::Vector player = m.GetVector(platform::kTimerInterrupt);
-  m.SetVector(platform::kTimerInterrupt, [&seen, player] {
+  platform::Machine::Vector player = m.Pc().GetVector(platform::kTimerInterrupt);
+  m.Pc().SetVector(platform::kTimerInterrupt, [&seen, player] {
     ++seen;
     player();
   });
@@ -231,7 +235,7 @@ TEST_F(TonesTest, AHandlerHookedAfterThePlayerKeepsItsPlace) {
   EXPECT_EQ(seen, 34);  // 33 steps of the tone and the one that stopped it
   // The player is gone from the chain in effect: each standard tick reaches the BIOS.
   const uint32_t ticks = BiosTicks();
-  m.Wait(3 * 65536);
+  m.Pc().Wait(3 * 65536);
   EXPECT_EQ(seen, 37);
   EXPECT_EQ(BiosTicks(), ticks + 3);
 }
@@ -257,17 +261,17 @@ TEST_F(TonesTest, PendingBreakEndsTheRunInTheWait) {
   EXPECT_EQ(Of(Event::Kind::TimerRate).back().clock, 10 * kStep);
   EXPECT_EQ(Of(Event::Kind::TimerRate).back().value, 0u);
   EXPECT_EQ(Of(Event::Kind::SpeakerPort).back().clock, 10 * kStep);
-  EXPECT_EQ(m.In(platform::port::kSpeaker) & 3, 0);
+  EXPECT_EQ(m.Pc().In(platform::port::kSpeaker) & 3, 0);
   EXPECT_EQ(Loads().size(), 1u);
   EXPECT_NE(m.ScreenText().find("*Break*"), std::string::npos);
 }
 
 TEST_F(TonesTest, StopTonesCutsATuneOff) {
   console::PlayTone(1000, 18.2f);
-  m.Wait(10 * kStep);
+  m.Pc().Wait(10 * kStep);
   console::StopTones();
-  EXPECT_EQ(m.TimerDivisor(), 0u);
-  EXPECT_EQ(m.In(platform::port::kSpeaker) & 3, 0);
+  EXPECT_EQ(m.Pc().TimerDivisor(), 0u);
+  EXPECT_EQ(m.Pc().In(platform::port::kSpeaker) & 3, 0);
   // Nothing plays afterwards; a new tone starts a new burst.
   console::PlayTone(500, 1);
   PlayOut();

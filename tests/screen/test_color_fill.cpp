@@ -75,7 +75,7 @@ TEST_F(FillBoxTest, FillsTheCellsOfTheBoxAndNoOthers) {
       for (int i = first; i < first + count; ++i) filled[static_cast<size_t>(i)] = true;
     const uint16_t cell = static_cast<uint16_t>((c.character & 0xFF) | (c.attribute & 0xFF) << 8);
     for (int i = 0; i < 2000; ++i)
-      ASSERT_EQ(m.Cell(i), filled[static_cast<size_t>(i)] ? cell : 0x0720) << "cell " << i;
+      ASSERT_EQ(m.Pc().Cell(i), filled[static_cast<size_t>(i)] ? cell : 0x0720) << "cell " << i;
   }
 }
 
@@ -98,7 +98,7 @@ TEST_F(FillBoxTest, FirstCellFollowsTheBiosColumnCountFurtherRowsStay80CellsApar
 }
 
 TEST_F(FillBoxTest, MonochromeAdapterIsFilledToo) {
-  m.SetMonochrome(true);
+  m.Pc().SetMonochrome(true);
   screen::FillBox(1, 1, 1, 3, 0x70, 'm', 0);
   EXPECT_EQ(Count('m', 0x70), 3);
 }

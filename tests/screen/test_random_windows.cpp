@@ -23,7 +23,7 @@ constexpr int16_t kCanary = 0x6B6B;
 
 std::vector<uint16_t> Screen(const platform::HeadlessMachine& m) {
   std::vector<uint16_t> cells;
-  for (int i = 0; i < 2000; ++i) cells.push_back(m.Cell(i));
+  for (int i = 0; i < 2000; ++i) cells.push_back(m.Pc().Cell(i));
   return cells;
 }
 
@@ -48,7 +48,7 @@ bool GuardIntact(const std::vector<int16_t>& v, size_t from) {
 
 TEST(RandomWindows, SavePackDrawUnpackRestoreGivesEveryCellBack) {
   platform::HeadlessMachine m;
-  platform::MachineScope scope(m);
+  platform::MachineScope scope(m.Pc());
   std::mt19937 rng(1990);
   auto in = [&](int lo, int hi) {
     return static_cast<int16_t>(std::uniform_int_distribution<int>(lo, hi)(rng));

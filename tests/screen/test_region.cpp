@@ -307,7 +307,7 @@ TEST_F(RegionTest, SaveCopiesRowsIntoConsecutiveCells) {
   const int firsts[] = {2 * 80 + 79, 3 * 80 + 79};
   for (int r = 0; r < 2; ++r) {
     for (int c = 0; c < 3; ++c) {
-      EXPECT_EQ(static_cast<uint16_t>(buffer[static_cast<size_t>(r * 3 + c)]), m.Cell(firsts[r] + c));
+      EXPECT_EQ(static_cast<uint16_t>(buffer[static_cast<size_t>(r * 3 + c)]), m.Pc().Cell(firsts[r] + c));
     }
   }
 }
@@ -320,24 +320,24 @@ TEST_F(RegionTest, FirstCellFollowsTheBiosColumnCountRowsStay80CellsApart) {
   const int firsts[] = {129, 209};
   for (int r = 0; r < 2; ++r)
     for (int c = 0; c < 2; ++c)
-      EXPECT_EQ(static_cast<uint16_t>(buffer[static_cast<size_t>(r * 2 + c)]), m.Cell(firsts[r] + c));
+      EXPECT_EQ(static_cast<uint16_t>(buffer[static_cast<size_t>(r * 2 + c)]), m.Pc().Cell(firsts[r] + c));
   const std::vector<int16_t> marks = {Cell('p', 1), Cell('q', 2), Cell('r', 3), Cell('s', 4)};
   screen::RestoreRegion(4, 10, 2, 2, marks.data(), marks.size(), 0);
-  EXPECT_EQ(m.Cell(129), static_cast<uint16_t>(marks[0]));
-  EXPECT_EQ(m.Cell(130), static_cast<uint16_t>(marks[1]));
-  EXPECT_EQ(m.Cell(209), static_cast<uint16_t>(marks[2]));
-  EXPECT_EQ(m.Cell(210), static_cast<uint16_t>(marks[3]));
+  EXPECT_EQ(m.Pc().Cell(129), static_cast<uint16_t>(marks[0]));
+  EXPECT_EQ(m.Pc().Cell(130), static_cast<uint16_t>(marks[1]));
+  EXPECT_EQ(m.Pc().Cell(209), static_cast<uint16_t>(marks[2]));
+  EXPECT_EQ(m.Pc().Cell(210), static_cast<uint16_t>(marks[3]));
 }
 
 TEST_F(RegionTest, RestoreAfterSaveLeavesTheScreenAsItWas) {
   std::vector<uint16_t> before;
-  for (int i = 0; i < 2000; ++i) before.push_back(m.Cell(i));
+  for (int i = 0; i < 2000; ++i) before.push_back(m.Pc().Cell(i));
   std::vector<int16_t> buffer(25 * 80);
   for (int16_t retrace : {0, 1}) {
     screen::SaveRegion(1, 1, 25, 80, buffer.data(), buffer.size(), retrace);
     screen::FillBox(1, 1, 25, 80, 0x70, '!', 0);
     screen::RestoreRegion(1, 1, 25, 80, buffer.data(), buffer.size(), retrace);
-    for (int i = 0; i < 2000; ++i) ASSERT_EQ(m.Cell(i), before[static_cast<size_t>(i)]);
+    for (int i = 0; i < 2000; ++i) ASSERT_EQ(m.Pc().Cell(i), before[static_cast<size_t>(i)]);
   }
 }
 
@@ -345,18 +345,18 @@ TEST_F(RegionTest, RectangleBiggerThanItsBufferRaisesBeforeMovingACell) {
   std::vector<int16_t> buffer(11, 0x4444);
   EXPECT_THROW(screen::SaveRegion(1, 1, 3, 4, buffer.data(), 11, 0), platform::RunError);
   EXPECT_EQ(std::count(buffer.begin(), buffer.end(), 0x4444), 11);
-  const uint16_t first = m.Cell(0);
+  const uint16_t first = m.Pc().Cell(0);
   EXPECT_THROW(screen::RestoreRegion(1, 1, 3, 4, buffer.data(), 11, 0), platform::RunError);
-  EXPECT_EQ(m.Cell(0), first);
+  EXPECT_EQ(m.Pc().Cell(0), first);
   // Empty sizes do nothing at all: no error, not a cell of the buffer or the screen touched.
   std::vector<uint16_t> screenBefore;
-  for (int i = 0; i < 2000; ++i) screenBefore.push_back(m.Cell(i));
+  for (int i = 0; i < 2000; ++i) screenBefore.push_back(m.Pc().Cell(i));
   for (auto [height, width] : {std::pair<int16_t, int16_t>{0, 4}, {4, -1}, {-3, -3}}) {
     std::vector<int16_t> spare(16, 0x4444);
     screen::SaveRegion(1, 1, height, width, spare.data(), spare.size(), 0);
     EXPECT_EQ(std::count(spare.begin(), spare.end(), 0x4444), 16) << height << "x" << width;
     screen::RestoreRegion(1, 1, height, width, spare.data(), spare.size(), 0);
-    for (int i = 0; i < 2000; ++i) ASSERT_EQ(m.Cell(i), screenBefore[static_cast<size_t>(i)]) << i;
+    for (int i = 0; i < 2000; ++i) ASSERT_EQ(m.Pc().Cell(i), screenBefore[static_cast<size_t>(i)]) << i;
   }
 }
 

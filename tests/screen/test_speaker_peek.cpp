@@ -8,8 +8,8 @@ namespace {
 
 TEST(SpeakerClick, InvertsTheSpeakerBits25TimesAndEndsOff) {
   platform::HeadlessMachine m;
-  platform::MachineScope scope(m);
-  m.KeepLog(true);
+  platform::MachineScope scope(m.Pc());
+  m.Pc().KeepLog(true);
   platform::Out(platform::port::kSpeaker, 0xA7);
   const size_t before = m.Events(platform::Event::Kind::SpeakerPort).size();
   screen::SpeakerClick();
@@ -31,7 +31,7 @@ TEST(SpeakerClick, InvertsTheSpeakerBits25TimesAndEndsOff) {
 TEST(PeekByte, ReadsTheVideoModeAndAnyAddress) {
   for (bool mono : {false, true}) {
     platform::HeadlessMachine m(platform::HeadlessOptions{.monochrome = mono});
-    platform::MachineScope scope(m);
+    platform::MachineScope scope(m.Pc());
     EXPECT_EQ(screen::PeekByte(0, 0x449), mono ? 7 : 3);
     EXPECT_EQ(screen::PeekByte(0x40, 0x49), mono ? 7 : 3);
     platform::Poke(platform::kBiosData + 0x80, 0xFE);
@@ -43,7 +43,7 @@ TEST(PeekByte, ReadsTheVideoModeAndAnyAddress) {
 
 TEST(GetDate, WritesLowBytesAndTheWholeYear) {
   platform::HeadlessMachine m(platform::HeadlessOptions{.date = {1990, 3, 14, 3}});
-  platform::MachineScope scope(m);
+  platform::MachineScope scope(m.Pc());
   int16_t day = 0, month = 0, year = 0, weekday = 0;
   screen::GetDate(day, month, year, weekday);
   EXPECT_EQ(day, 14);

@@ -124,9 +124,9 @@ TEST_F(DrawingTest, StepCountsOfSmallAndWholeScreenWindows) {
 TEST_F(DrawingTest, PausesOnlyBetweenSteps) {
   int16_t style = 1;
   auto clocksFor = [&](int16_t height, int16_t effect) {
-    const uint64_t start = m.Clock();
+    const uint64_t start = m.Pc().Clock();
     screen::DrawFrame(5, 10, height, 38, kWindowAttr, style, 0, effect, 0);
-    return m.Clock() - start;
+    return m.Pc().Clock() - start;
   };
   EXPECT_EQ(clocksFor(11, 0), 0u);
   const uint64_t onePause = clocksFor(2, 3);
@@ -137,18 +137,18 @@ TEST_F(DrawingTest, PausesOnlyBetweenSteps) {
 
 TEST_F(DrawingTest, RetraceFlagDrawsTheSameWithoutPauses) {
   int16_t style = 2;
-  const uint64_t start = m.Clock();
+  const uint64_t start = m.Pc().Clock();
   const uint64_t frames = m.Frames();
   screen::DrawFrame(5, 10, 11, 38, kWindowAttr, style, 2, 1, 1);
   EXPECT_EQ(m.Frames(), frames);
-  EXPECT_EQ(m.Clock(), start);
+  EXPECT_EQ(m.Pc().Clock(), start);
   EXPECT_EQ(WindowBox(), (Box{5, 10, 11, 38}));
   EXPECT_EQ(m.CharAt(5, 10), 0xC9);
   EXPECT_EQ(CellsIn(0x88).size(), 11u + 38u - 1u);  // the strips share their corner cell
 
   screen::DrawFrame(5, 10, 11, 38, kWindowAttr, style, 2, 1, 0);
   EXPECT_GE(m.Frames(), frames + 4);
-  EXPECT_GT(m.Clock(), start);
+  EXPECT_GT(m.Pc().Clock(), start);
 }
 
 struct StyleCase {

@@ -75,12 +75,12 @@ TEST_F(CreditsTest, TheBoxAndItsLines) {
 }
 
 TEST_F(CreditsTest, IsAnOrdinaryWindow) {
-  const uint16_t before = m.Cell(0);
+  const uint16_t before = m.Pc().Cell(0);
   windows::ShowCredits(1, 1);
   EXPECT_EQ(windows::Shared().WindowTable.At(1).TopRow, 1);
   EXPECT_EQ(windows::Shared().WindowTable.At(1).LeftCol, 2) << "the shadow needs column 1";
   windows::RemoveWindow();
-  for (int i = 0; i < 2000; ++i) ASSERT_EQ(m.Cell(i), before) << i;
+  for (int i = 0; i < 2000; ++i) ASSERT_EQ(m.Pc().Cell(i), before) << i;
 }
 
 TEST_F(CreditsTest, RefusedAboveTheWindowLimit) {

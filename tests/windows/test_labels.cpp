@@ -38,7 +38,7 @@ class LabelsTest : public WindowFixture {
   }
   int Written() const {
     int n = 0;
-    for (int i = 0; i < 2000; ++i) n += m.Cell(i) != 0x0720;
+    for (int i = 0; i < 2000; ++i) n += m.Pc().Cell(i) != 0x0720;
     return n;
   }
 };
@@ -156,20 +156,20 @@ TEST_F(LabelsTest, WithNoWindowOpenRecordZeroIsTheWindow) {
 }
 
 TEST_F(LabelsTest, ClearingBlanksTheInteriorOrTheFramelessWindow) {
-  for (int i = 0; i < 2000; ++i) m.PokeWord(0xB8000 + static_cast<uint32_t>(2 * i), 0x4F58);
+  for (int i = 0; i < 2000; ++i) m.Pc().PokeWord(0xB8000 + static_cast<uint32_t>(2 * i), 0x4F58);
   TopWindow(5, 10, 4, 6, 0x1E, 2);
   windows::ClearWindow();
   for (int r = 4; r <= 9; ++r)
     for (int c = 9; c <= 16; ++c) {
       const bool inside = r >= 6 && r <= 7 && c >= 11 && c <= 14;
-      ASSERT_EQ(m.Cell((r - 1) * 80 + c - 1), inside ? 0x1E20 : 0x4F58) << r << "," << c;
+      ASSERT_EQ(m.Pc().Cell((r - 1) * 80 + c - 1), inside ? 0x1E20 : 0x4F58) << r << "," << c;
     }
   TopWindow(5, 10, 4, 6, 0x2F, 0);
   windows::ClearWindow();
   for (int r = 4; r <= 9; ++r)
     for (int c = 9; c <= 16; ++c) {
       const bool inside = r >= 5 && r <= 8 && c >= 10 && c <= 15;
-      ASSERT_EQ(m.Cell((r - 1) * 80 + c - 1), inside ? 0x2F20 : 0x4F58) << r << "," << c;
+      ASSERT_EQ(m.Pc().Cell((r - 1) * 80 + c - 1), inside ? 0x2F20 : 0x4F58) << r << "," << c;
     }
 }
 

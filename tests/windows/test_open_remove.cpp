@@ -24,12 +24,12 @@ class OpenRemoveTest : public WindowFixture {
     for (int i = 0; i < 2000; ++i) {
       const uint16_t ch = static_cast<uint16_t>(33 + i % 90);
       const uint16_t attr = static_cast<uint16_t>((i * 7 + i / 80) % 256);
-      m.PokeWord(0xB8000 + static_cast<uint32_t>(2 * i), static_cast<uint16_t>(attr << 8 | ch));
+      m.Pc().PokeWord(0xB8000 + static_cast<uint32_t>(2 * i), static_cast<uint16_t>(attr << 8 | ch));
     }
   }
   std::vector<uint16_t> Screen() const {
     std::vector<uint16_t> cells;
-    for (int i = 0; i < 2000; ++i) cells.push_back(m.Cell(i));
+    for (int i = 0; i < 2000; ++i) cells.push_back(m.Pc().Cell(i));
     return cells;
   }
   static void Open(int16_t row, int16_t col, int16_t height, int16_t width, int16_t shadow,
@@ -100,7 +100,7 @@ TEST_F(OpenRemoveTest, ChainsSaveAreasAndReusesAFreedOne) {
   // Five cells of one attribute and five different characters pack into a 4-byte attribute record and
   // 5 literal characters: 9 bytes, so the next area starts 9 / 2 + 2 = 6 cells on.
   FillScreen(0x0720);
-  for (int c = 0; c < 5; ++c) m.PokeWord(0xB8000 + static_cast<uint32_t>(2 * (160 + c)), 0x0741 + c);
+  for (int c = 0; c < 5; ++c) m.Pc().PokeWord(0xB8000 + static_cast<uint32_t>(2 * (160 + c)), 0x0741 + c);
   Open(3, 1, 1, 5, 0);
   const windows::WindowRecord& first = windows::Shared().WindowTable.At(1);
   EXPECT_EQ(first.SaveStart, 0);
@@ -150,12 +150,12 @@ TEST_F(OpenRemoveTest, RemovingRestoresTheWholeSaveRectangleAndNothingElse) {
   // Writing over the window and all around it.
   for (int r = 7; r <= 17; ++r)
     for (int c = 17; c <= 62; ++c)
-      m.PokeWord(0xB8000 + static_cast<uint32_t>(2 * ((r - 1) * 80 + c - 1)), 0x4F58);
+      m.Pc().PokeWord(0xB8000 + static_cast<uint32_t>(2 * ((r - 1) * 80 + c - 1)), 0x4F58);
   windows::RemoveWindow();
   for (int r = 7; r <= 17; ++r) {
     for (int c = 17; c <= 62; ++c) {
       const bool saved = r >= 8 && r <= 16 && c >= 18 && c <= 61;
-      ASSERT_EQ(m.Cell((r - 1) * 80 + c - 1), saved ? 0x0E2E : 0x4F58) << r << "," << c;
+      ASSERT_EQ(m.Pc().Cell((r - 1) * 80 + c - 1), saved ? 0x0E2E : 0x4F58) << r << "," << c;
     }
   }
 }
@@ -191,7 +191,7 @@ TEST_F(OpenRemoveTest, TheThirtiethWindowIsRefused) {
   EXPECT_EQ(windows::Shared().WindowTable.At(30).TopRow, 0) << "nothing recorded";
   EXPECT_NE(m.RowText(1).find("Too many windows."), std::string::npos);
   for (int r = 18; r <= 21; ++r)
-    for (int c = 60; c <= 63; ++c) EXPECT_EQ(m.Cell((r - 1) * 80 + c - 1), screen[(r - 1) * 80 + c - 1]);
+    for (int c = 60; c <= 63; ++c) EXPECT_EQ(m.Pc().Cell((r - 1) * 80 + c - 1), screen[(r - 1) * 80 + c - 1]);
 }
 
 TEST_F(OpenRemoveTest, RemovingWithNoWindowOpenEndsTheProgram) {
@@ -237,7 +237,8 @@ TEST_F(OpenRemoveTest, OpeningSoundsBeforeDrawingAndClosingAfterRestoring) {
 
 TEST_F(OpenRemoveTest, StatusDisplayShowsCountAndBufferUseWithoutClearing) {
   FillScreen(0x0720);
-  for (int c = 70; c <= 80; ++c) m.PokeWord(0xB8000 + static_cast<uint32_t>(2 * (24 * 80 + c - 1)), 0x1E78);
+  for (int c = 70; c <= 80; ++c)
+    m.Pc().PokeWord(0xB8000 + static_cast<uint32_t>(2 * (24 * 80 + c - 1)), 0x1E78);
   windows::Shared().StatusLine = 1;
   Open(3, 3, 3, 5, 0);  // 8 packed bytes: the next area at cell 6, 12 bytes in use
   EXPECT_EQ(m.RowText(25).substr(69), " 1xx 12xxxx");

@@ -25,7 +25,7 @@ class SoundTest : public ::testing::Test {
     return out;
   }
   void PlayOut() {
-    while (m.TimerDivisor() != 0) m.Idle();
+    while (m.Pc().TimerDivisor() != 0) m.Pc().Idle();
   }
 };
 
@@ -34,10 +34,10 @@ TEST_F(SoundTest, SweepRisesOnOpeningAndFallsOnClosing) {
   windows::Shared().SoundEffect = 3;
   windows::OpenSound();
   // The opening is held up only until the sweep's second-last tone is nearly over.
-  EXPECT_EQ(m.Clock(), 39u * 2048);
+  EXPECT_EQ(m.Pc().Clock(), 39u * 2048);
   PlayOut();
   EXPECT_EQ(Divisors(), rising);
-  EXPECT_EQ(m.Clock(), 46u * 2048);
+  EXPECT_EQ(m.Pc().Clock(), 46u * 2048);
 
   const size_t before = Divisors().size();
   windows::CloseSound();
@@ -56,15 +56,15 @@ TEST_F(SoundTest, EachSettingMakesItsSound) {
   for (const Case& c : {Case{0, 0, 0, 0}, Case{4, 0, 0, 0}, Case{-1, 0, 0, 0}, Case{1, 2 * 27, 0, 0},
                         Case{2, 0, 2, 0}, Case{3, 2, 0, 30}}) {
     platform::HeadlessMachine machine;
-    platform::MachineScope s(machine);
+    platform::MachineScope s(machine.Pc());
     windows::Shared().SoundEffect = c.setting;
     windows::OpenSound();
     windows::CloseSound();
-    while (machine.TimerDivisor() != 0) machine.Idle();
+    while (machine.Pc().TimerDivisor() != 0) machine.Pc().Idle();
     EXPECT_EQ(machine.Events(Event::Kind::SpeakerPort).size(), c.speakerWrites) << c.setting;
     EXPECT_EQ(machine.Events(Event::Kind::Bell).size(), c.bells) << c.setting;
     EXPECT_EQ(machine.Events(Event::Kind::Channel2Load).size(), c.loads) << c.setting;
-    EXPECT_EQ(machine.In(platform::port::kSpeaker) & 3, 0) << c.setting;
+    EXPECT_EQ(machine.Pc().In(platform::port::kSpeaker) & 3, 0) << c.setting;
   }
 }
 

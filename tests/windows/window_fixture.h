@@ -26,6 +26,7 @@ class WindowFixture : public ::testing::Test {
 
   // Every cell of the screen set to one word (character | attribute << 8).
   void FillScreen(uint16_t cell) {
-    for (int i = 0; i < 2000; ++i) m.PokeWord(platform::kColorVideo + static_cast<uint32_t>(2 * i), cell);
+    for (int i = 0; i < 2000; ++i)
+      m.Pc().PokeWord(platform::kColorVideo + static_cast<uint32_t>(2 * i), cell);
   }
 };

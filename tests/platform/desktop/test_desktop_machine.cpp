@@ -38,7 +38,7 @@ namespace {
 
 using platform::DesktopOptions;
 using platform::Machine;
-using platform::MakeDesktopMachine;
+using platform::MakeDesktopFace;
 using platform::NoDisplay;
 
 // A private X server, started for these tests alone (SetUpTestSuite), stopped after them; it is
@@ -336,7 +336,8 @@ TEST_F(DesktopMachineTest, TheWindowOpensAtTheScaleAndAspectAskedFor) {
     std::pair<int, int> size{-1, -1}, smallest{-1, -1};
     uint32_t bottomRight = 0;
     try {
-      auto m = MakeDesktopMachine(c.options);
+      auto face = MakeDesktopFace(c.options);
+      Machine* m = &face->Pc();
       platform::MachineScope scope(*m);
       m->PokeWord(platform::kColorVideo + 2 * (platform::kCells - 1), 0x1020);  // blue, bottom right
       RunUntil(*m, [&] {
@@ -365,7 +366,8 @@ TEST_F(DesktopMachineTest, TheWindowOpensAtTheScaleAndAspectAskedFor) {
 }
 
 TEST_F(DesktopMachineTest, DrawsThePcScreenAtTheLargestScaleThatFits) {
-  auto m = MakeDesktopMachine();
+  auto face = MakeDesktopFace();
+  Machine* m = &face->Pc();
   platform::MachineScope scope(*m);
   m->PokeWord(platform::kColorVideo, 0x4FDB);  // a full block, bright white on red, top left
   m->PokeWord(platform::kColorVideo + 2 * (platform::kCells - 1), 0x1E41);  // 'A' at the bottom right
@@ -415,7 +417,8 @@ TEST_F(DesktopMachineTest, DrawsThePcScreenAtTheLargestScaleThatFits) {
 // What the window system reports of the window being shown again, exposed or resized has the
 // whole window drawn again, over whatever was there.
 TEST_F(DesktopMachineTest, TheWindowIsDrawnAgainWhenTheWindowSystemAsks) {
-  auto m = MakeDesktopMachine();
+  auto face = MakeDesktopFace();
+  Machine* m = &face->Pc();
   platform::MachineScope scope(*m);
   m->PokeWord(platform::kColorVideo + 2 * (11 * 80 + 39), 0x4FDB);  // white, away from the cursor
   RunUntil(*m, [] {
@@ -454,7 +457,8 @@ TEST_F(DesktopMachineTest, AChangeIsDrawnWhereItIsAndOnlyThere) {
   };
   for (const Case& c : {Case{false, 0, 0}, Case{true, 1000, 600}, Case{false, 540, 300}}) {
     SCOPED_TRACE(testing::Message() << "fill " << c.fill << ", " << c.w << "x" << c.h);
-    auto m = MakeDesktopMachine(DesktopOptions{0, false, c.fill});
+    auto face = MakeDesktopFace(DesktopOptions{0, false, c.fill});
+    Machine* m = &face->Pc();
     platform::MachineScope scope(*m);
     m->SetCursorShape(0x20, 0);                  // no cursor: nothing blinks
     m->PokeWord(platform::kColorVideo, 0x0FDB);  // white, top left: the picture is up
@@ -498,7 +502,8 @@ TEST_F(DesktopMachineTest, AChangeIsDrawnWhereItIsAndOnlyThere) {
 }
 
 TEST_F(DesktopMachineTest, KeysReachThePcAsItsWords) {
-  auto m = MakeDesktopMachine();
+  auto face = MakeDesktopFace();
+  Machine* m = &face->Pc();
   platform::MachineScope scope(*m);
   RunFor(*m, 50);
   Key(SDL_SCANCODE_1, '1', 0, "1");
@@ -525,7 +530,8 @@ TEST_F(DesktopMachineTest, KeysReachThePcAsItsWords) {
 
 // A wait ends at its deadline, not at the blinks the window wakes for meanwhile.
 TEST_F(DesktopMachineTest, AWaitLastsUntilItsDeadlineWhileTheCursorBlinks) {
-  auto m = MakeDesktopMachine();
+  auto face = MakeDesktopFace();
+  Machine* m = &face->Pc();
   platform::MachineScope scope(*m);
   m->SetCursor(1, 1);
   m->SetCursorShape(6, 7);
@@ -539,7 +545,8 @@ TEST_F(DesktopMachineTest, AWaitLastsUntilItsDeadlineWhileTheCursorBlinks) {
 
 TEST_F(DesktopMachineTest, ClosingTheWindowEndsTheRunWithZero) {
   for (const Uint32 type : {static_cast<Uint32>(SDL_WINDOWEVENT), static_cast<Uint32>(SDL_QUIT)}) {
-    auto m = MakeDesktopMachine();
+    auto face = MakeDesktopFace();
+    Machine* m = &face->Pc();
     platform::MachineScope scope(*m);
     RunFor(*m, 50);
     SDL_Event e{};
@@ -565,7 +572,8 @@ TEST_F(DesktopMachineTest, APictureGoesToThePicturesFolderAndTheWindowSaysWhere)
   setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
   const InFolder inHome(home);  // where a picture would go without the pictures folder
   {
-    auto m = MakeDesktopMachine();
+    auto face = MakeDesktopFace();
+    Machine* m = &face->Pc();
     platform::MachineScope scope(*m);
     for (int i = 0; i < platform::kCells; ++i)
       m->PokeWord(platform::kColorVideo + 2 * static_cast<uint32_t>(i), 0x4020);
@@ -617,7 +625,8 @@ TEST_F(DesktopMachineTest, APictureGoesToThePicturesFolderAndTheWindowSaysWhere)
 // Alt+Enter asks for the window to fill the screen (the window manager carries it out; the test's
 // X server has none), and asks back; the PC does not see the key, nor a repeat of it.
 TEST_F(DesktopMachineTest, AltEnterSwitchesToFullScreenAndBack) {
-  auto m = MakeDesktopMachine();
+  auto face = MakeDesktopFace();
+  Machine* m = &face->Pc();
   platform::MachineScope scope(*m);
   SDL_Window* window = nullptr;
   for (Uint32 id = 1; id < 1000 && !window; ++id) window = SDL_GetWindowFromID(id);
@@ -659,7 +668,8 @@ TEST_F(DesktopMachineTest, TheSpeakerPlaysAndTheDeviceGoesAfterSilence) {
     return e ? 0 : static_cast<size_t>(n);
   };
   {
-    auto m = MakeDesktopMachine();
+    auto face = MakeDesktopFace();
+    Machine* m = &face->Pc();
     platform::MachineScope scope(*m);
     RunFor(*m, 50);
     m->Out(0x43, 0xB6);  // channel 2, square wave
@@ -700,7 +710,8 @@ TEST_F(DesktopMachineTest, WithoutAPicturesFolderAPictureGoesToTheCurrentFolder)
     std::vector<std::filesystem::path> pictures;
     {
       const InFolder inHere(here);
-      auto m = MakeDesktopMachine();
+      auto face = MakeDesktopFace();
+      Machine* m = &face->Pc();
       platform::MachineScope scope(*m);
       RunFor(*m, 50);
       Key(SDL_SCANCODE_PRINTSCREEN, SDLK_PRINTSCREEN);
@@ -729,7 +740,8 @@ TEST_F(DesktopMachineTest, APipeOnStandardInputIsInputAndDevNullIsNot) {
   ASSERT_EQ(write(fds[1], "12\n", 3), 3);
   close(fds[1]);
   {
-    auto m = MakeDesktopMachine();
+    auto face = MakeDesktopFace();
+    Machine* m = &face->Pc();
     platform::MachineScope scope(*m);
     EXPECT_TRUE(m->StdinRedirected());
     std::string got;
@@ -740,7 +752,8 @@ TEST_F(DesktopMachineTest, APipeOnStandardInputIsInputAndDevNullIsNot) {
   dup2(null, 0);
   close(null);
   {
-    auto m = MakeDesktopMachine();
+    auto face = MakeDesktopFace();
+    Machine* m = &face->Pc();
     EXPECT_FALSE(m->StdinRedirected());
     EXPECT_FALSE(m->StdoutRedirected());  // the window is the screen, whatever standard output is
     // Asked all the same, it is at its end at once.
@@ -771,7 +784,8 @@ TEST_F(DesktopMachineTest, TheBellRingsOnTheDesktop) {
     return n;
   };
   {
-    auto m = MakeDesktopMachine();
+    auto face = MakeDesktopFace();
+    Machine* m = &face->Pc();
     platform::MachineScope scope(*m);
     // A loaded machine may take a while to pass the bell on: wait for the count, then a little
     // more so that one bell too many shows as well.
@@ -807,7 +821,8 @@ TEST_F(DesktopMachineTest, StandardInputWakesAWaitingMachine) {
   dup2(fds[0], 0);
   close(fds[0]);
   {
-    auto m = MakeDesktopMachine();
+    auto face = MakeDesktopFace();
+    Machine* m = &face->Pc();
     platform::MachineScope scope(*m);
     ASSERT_TRUE(m->StdinRedirected());
     RunFor(*m, 50);
@@ -853,7 +868,8 @@ TEST_F(DesktopMachineTest, ASignalWhileStandardInputIsReadLosesNothing) {
   dup2(fds[0], 0);
   close(fds[0]);
   {
-    auto m = MakeDesktopMachine();
+    auto face = MakeDesktopFace();
+    Machine* m = &face->Pc();
     platform::MachineScope scope(*m);
     pid_t reader = 0;
     RunUntil(*m, [&] { return (reader = StdinReaderThread()) != 0; });
@@ -906,7 +922,8 @@ TEST_F(DesktopMachineTest, DosOutputIsCopiedToStandardOutputThatIsNoTerminal) {
     dup2(round == 0 ? terminal : fileno(file), 2);
     std::string failure;  // told once the test's own output is back
     try {
-      auto m = MakeDesktopMachine();
+      auto face = MakeDesktopFace();
+      Machine* m = &face->Pc();
       platform::MachineScope scope(*m);
       for (const char c : std::string("Hi\r\n")) m->DirectOutput(static_cast<uint8_t>(c));
       RunFor(*m, 50);
@@ -940,7 +957,8 @@ TEST_F(DesktopMachineTest, DosOutputIsCopiedToStandardOutputThatIsNoTerminal) {
 // whose windows sit in frames of the manager's own.
 TEST_F(DesktopMachineTest, AWindowOpensClearOfTheProgramsOtherWindow) {
   auto placeOfNew = [] {
-    auto m = MakeDesktopMachine();
+    auto face = MakeDesktopFace();
+    Machine* m = &face->Pc();
     platform::MachineScope scope(*m);
     std::pair<int, int> at{-1, -1};
     RunUntil(*m, [&] {
@@ -1008,7 +1026,7 @@ TEST_F(DesktopMachineTest, XlibsComposeCacheGoesToTheUsersCacheFolder) {
       std::string said = "could not become nobody";
       if (!root || (setegid(65534) == 0 && seteuid(65534) == 0)) {
         try {
-          auto m = MakeDesktopMachine();
+          auto face = MakeDesktopFace();
         } catch (const std::exception&) {
         }
         const char* v = std::getenv("XCOMPOSECACHE");
@@ -1042,7 +1060,7 @@ TEST_F(DesktopMachineTest, XlibsComposeCacheGoesToTheUsersCacheFolder) {
   // Root.
   if (root) {
     unsetenv("XCOMPOSECACHE");
-    { auto m = MakeDesktopMachine(); }
+    { auto face = MakeDesktopFace(); }
     EXPECT_EQ(std::getenv("XCOMPOSECACHE"), nullptr);
     EXPECT_FALSE(std::filesystem::exists(cache + "/tivrolan"));
   }
@@ -1054,7 +1072,7 @@ TEST_F(DesktopMachineTest, XlibsComposeCacheGoesToTheUsersCacheFolder) {
 TEST_F(DesktopMachineTest, DisplaysThatShowNoWindowAreRefused) {
   auto refusal = [] {
     try {
-      MakeDesktopMachine();
+      MakeDesktopFace();
     } catch (const NoDisplay& e) {
       return std::string(e.what());
     }
@@ -1065,7 +1083,7 @@ TEST_F(DesktopMachineTest, DisplaysThatShowNoWindowAreRefused) {
   setenv("DISPLAY", server_.Display().c_str(), 1);
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   try {
-    MakeDesktopMachine();
+    MakeDesktopFace();
     ADD_FAILURE() << "the offscreen driver was taken";
   } catch (const NoDisplay& e) {
     EXPECT_NE(std::string(e.what()).find("shows no window"), std::string::npos) << e.what();

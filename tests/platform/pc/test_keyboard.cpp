@@ -199,11 +199,7 @@ TEST(PcKeyboard, ScanCodeOfEveryCharacter) {
 }
 
 // A face: it types what its host reports, whenever it likes.
-struct Face : HeadlessMachine {
-  using Machine::FeedKeys;
-  using Machine::KeysHeld;
-  using Machine::Type;
-};
+using Face = HeadlessMachine;
 
 KeyEvent Key(uint16_t w) {
   return KeyEvent{KeyEvent::Kind::Key, w};
@@ -219,32 +215,32 @@ std::vector<uint32_t> Delivered(const HeadlessMachine& m) {
 // for, the rest waits, and every key arrives in order; a modifier waits its turn behind them.
 TEST(KeyFeeder, LosesNoKeyHoweverMuchIsTypedAhead) {
   Face m;
-  platform::MachineScope s(m);
+  platform::MachineScope s(m.Pc());
   std::vector<uint32_t> typed;
   for (uint16_t i = 0; i < 40; ++i) {
     typed.push_back(0x1E61 + i);
-    m.Type(Key(static_cast<uint16_t>(0x1E61 + i)));
+    m.Pc().Type(Key(static_cast<uint16_t>(0x1E61 + i)));
     if (i == 19) {
-      m.Type(KeyEvent{KeyEvent::Kind::Modifier, 0});
+      m.Pc().Type(KeyEvent{KeyEvent::Kind::Modifier, 0});
       typed.push_back(0);
     }
   }
-  EXPECT_EQ(m.KeysHeld(), 41u);
+  EXPECT_EQ(m.Pc().KeysHeld(), 41u);
   std::vector<uint32_t> read;
   size_t mostHeld = 0;
   for (int tick = 0; tick < 40 && read.size() < 40; ++tick) {
-    m.Wait(platform::kTickClocks);
-    EXPECT_LE(m.KeyRoom(), 15);
-    mostHeld = std::max(mostHeld, m.KeysHeld());
+    m.Pc().Wait(platform::kTickClocks);
+    EXPECT_LE(m.Pc().KeyRoom(), 15);
+    mostHeld = std::max(mostHeld, m.Pc().KeysHeld());
     for (int k = 0; k < 3; ++k)
-      if (auto w = m.TakeKey()) read.push_back(*w);
+      if (auto w = m.Pc().TakeKey()) read.push_back(*w);
   }
   std::vector<uint32_t> keysOnly;
   for (uint32_t w : typed)
     if (w) keysOnly.push_back(w);
   EXPECT_EQ(read, keysOnly);
   EXPECT_EQ(Delivered(m), typed) << "the modifier went through INT 09h in its place";
-  EXPECT_EQ(m.KeysHeld(), 0u);
+  EXPECT_EQ(m.Pc().KeysHeld(), 0u);
   EXPECT_EQ(mostHeld, 41u - 15u) << "the buffer took 15 at the first wait";
 }
 
@@ -252,29 +248,29 @@ TEST(KeyFeeder, LosesNoKeyHoweverMuchIsTypedAhead) {
 // the moment the program has taken a key.
 TEST(KeyFeeder, HandsOverAsSoonAsTheBufferHasRoom) {
   Face m;
-  platform::MachineScope s(m);
-  m.Wait(1000);
-  m.Type(Key(0x1E61));
-  m.Idle(5000);
+  platform::MachineScope s(m.Pc());
+  m.Pc().Wait(1000);
+  m.Pc().Type(Key(0x1E61));
+  m.Pc().Idle(5000);
   ASSERT_EQ(m.Events(Event::Kind::KeyDelivered).size(), 1u);
   EXPECT_EQ(m.Events(Event::Kind::KeyDelivered)[0].clock, 1000u) << "no waiting for a key that fits";
-  EXPECT_EQ(m.Clock(), 1000u) << "the wait ended with the key";
+  EXPECT_EQ(m.Pc().Clock(), 1000u) << "the wait ended with the key";
 
-  for (uint16_t i = 0; i < 15; ++i) m.Type(Key(0x3062));
-  EXPECT_TRUE(m.FeedKeys());
-  EXPECT_EQ(m.KeysHeld(), 1u) << "14 more fit";
-  EXPECT_FALSE(m.FeedKeys()) << "nothing fits";
-  m.Wait(2000);
-  EXPECT_EQ(m.KeysHeld(), 1u);
-  EXPECT_EQ(m.TakeKey(), 0x1E61);
-  const uint64_t taken = m.Clock();
-  m.Idle(taken + 5000);
-  EXPECT_EQ(m.KeysHeld(), 0u);
+  for (uint16_t i = 0; i < 15; ++i) m.Pc().Type(Key(0x3062));
+  EXPECT_TRUE(m.Pc().FeedKeys());
+  EXPECT_EQ(m.Pc().KeysHeld(), 1u) << "14 more fit";
+  EXPECT_FALSE(m.Pc().FeedKeys()) << "nothing fits";
+  m.Pc().Wait(2000);
+  EXPECT_EQ(m.Pc().KeysHeld(), 1u);
+  EXPECT_EQ(m.Pc().TakeKey(), 0x1E61);
+  const uint64_t taken = m.Pc().Clock();
+  m.Pc().Idle(taken + 5000);
+  EXPECT_EQ(m.Pc().KeysHeld(), 0u);
   EXPECT_EQ(m.Events(Event::Kind::KeyDelivered).back().clock, taken);
   int inBuffer = 0;
-  while (m.TakeKey()) ++inBuffer;
+  while (m.Pc().TakeKey()) ++inBuffer;
   EXPECT_EQ(inBuffer, 15);
-  EXPECT_FALSE(m.FeedKeys()) << "nothing held";
+  EXPECT_FALSE(m.Pc().FeedKeys()) << "nothing held";
 }
 
 }  // namespace

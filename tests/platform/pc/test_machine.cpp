@@ -23,25 +23,25 @@ uint32_t Ticks(const platform::Machine& m) {
 
 TEST(Machine, TimerTicksAtTheProgrammedRate) {
   HeadlessMachine m;
-  platform::MachineScope s(m);
-  m.Wait(10 * kTickClocks);
+  platform::MachineScope s(m.Pc());
+  m.Pc().Wait(10 * kTickClocks);
   EXPECT_EQ(Ticks(m), 10u);
-  EXPECT_EQ(m.Clock(), 10 * kTickClocks);
+  EXPECT_EQ(m.Pc().Clock(), 10 * kTickClocks);
 
   // Reprogramming channel 0 restarts its period at once.
   int fast = 0;
-  auto bios = m.GetVector(platform::kTimerInterrupt);
-  m.SetVector(platform::kTimerInterrupt, [&] { ++fast; });
-  m.Wait(100);
-  m.Out(platform::port::kPitMode, 0x36);
-  m.Out(platform::port::kPitChannel0, 0x00);
-  m.Out(platform::port::kPitChannel0, 0x08);  // 2048
-  const uint64_t at = m.Clock();
-  m.Wait(2048 * 32);
+  auto bios = m.Pc().GetVector(platform::kTimerInterrupt);
+  m.Pc().SetVector(platform::kTimerInterrupt, [&] { ++fast; });
+  m.Pc().Wait(100);
+  m.Pc().Out(platform::port::kPitMode, 0x36);
+  m.Pc().Out(platform::port::kPitChannel0, 0x00);
+  m.Pc().Out(platform::port::kPitChannel0, 0x08);  // 2048
+  const uint64_t at = m.Pc().Clock();
+  m.Pc().Wait(2048 * 32);
   EXPECT_EQ(fast, 32);
-  EXPECT_EQ(m.Clock(), at + 2048 * 32);
-  EXPECT_EQ(m.TimerDivisor(), 2048u);
-  m.SetVector(platform::kTimerInterrupt, bios);
+  EXPECT_EQ(m.Pc().Clock(), at + 2048 * 32);
+  EXPECT_EQ(m.Pc().TimerDivisor(), 2048u);
+  m.Pc().SetVector(platform::kTimerInterrupt, bios);
   ASSERT_FALSE(m.Events(Event::Kind::TimerRate).empty());
   EXPECT_EQ(m.Events(Event::Kind::TimerRate).back().value, 2048u);
 }
@@ -50,7 +50,7 @@ TEST(Machine, TimerTicksAtTheProgrammedRate) {
 // nothing. Channel 2's counts and mode writes are logged for the speaker, channel 0's as the rate.
 TEST(Machine, TimerCountsInEveryAccessMode) {
   HeadlessMachine m;
-  platform::MachineScope s(m);
+  platform::MachineScope s(m.Pc());
   using platform::port::kPitChannel0;
   using platform::port::kPitChannel2;
   using platform::port::kPitMode;
@@ -66,23 +66,23 @@ TEST(Machine, TimerCountsInEveryAccessMode) {
       {0xB6, {0x01, 0x00, 0x02, 0x03}, 0x0302},  // and again, two counts
   };
   for (const Case& c : cases) {
-    m.Out(kPitMode, c.mode);
-    for (uint8_t b : c.bytes) m.Out(kPitChannel2, b);
-    EXPECT_EQ(m.Channel2Divisor(), c.channel2) << int(c.mode);
+    m.Pc().Out(kPitMode, c.mode);
+    for (uint8_t b : c.bytes) m.Pc().Out(kPitChannel2, b);
+    EXPECT_EQ(m.Pc().Channel2Divisor(), c.channel2) << int(c.mode);
     EXPECT_EQ(m.Events(Event::Kind::Channel2Mode).back().value, c.mode);
     EXPECT_EQ(m.Events(Event::Kind::Channel2Load).back().value, c.channel2);
   }
   EXPECT_EQ(m.Events(Event::Kind::Channel2Load).size(), 5u);
-  m.Out(kPitMode, 0x80);  // latch channel 2: no new mode, no count
-  m.Out(kPitChannel2, 0x77);
+  m.Pc().Out(kPitMode, 0x80);  // latch channel 2: no new mode, no count
+  m.Pc().Out(kPitChannel2, 0x77);
   EXPECT_EQ(m.Events(Event::Kind::Channel2Mode).size(), 4u);
   // Channel 0 the same way, the speaker's log untouched.
-  m.Out(kPitMode, 0x16);
-  m.Out(kPitChannel0, 0x40);
-  EXPECT_EQ(m.TimerDivisor(), 0x40u);
-  m.Out(kPitMode, 0x26);
-  m.Out(kPitChannel0, 0x40);
-  EXPECT_EQ(m.TimerDivisor(), 0x4000u);
+  m.Pc().Out(kPitMode, 0x16);
+  m.Pc().Out(kPitChannel0, 0x40);
+  EXPECT_EQ(m.Pc().TimerDivisor(), 0x40u);
+  m.Pc().Out(kPitMode, 0x26);
+  m.Pc().Out(kPitChannel0, 0x40);
+  EXPECT_EQ(m.Pc().TimerDivisor(), 0x4000u);
   EXPECT_EQ(m.Events(Event::Kind::Channel2Mode).size(), 4u);
   EXPECT_EQ(m.Events(Event::Kind::TimerRate).back().value, 0x4000u);
 }
@@ -92,22 +92,22 @@ TEST(Machine, TimerCountsInEveryAccessMode) {
 // key. A handler of the program on INT 08h is served tick by tick; the BIOS's put back is not.
 TEST(Machine, IdleSleepsToTheNextMomentThatMattersAndDeliversTheTicksInOrder) {
   HeadlessMachine m;
-  platform::MachineScope s(m);
+  platform::MachineScope s(m.Pc());
   std::vector<uint64_t> userTicks;
-  m.SetVector(platform::kUserTickInterrupt, [&] { userTicks.push_back(m.Clock()); });
+  m.Pc().SetVector(platform::kUserTickInterrupt, [&] { userTicks.push_back(m.Pc().Clock()); });
   uint64_t keyAt = 0;
   uint32_t ticksAtKey = 0;
-  auto bios = m.GetVector(platform::kKeyboardInterrupt);
-  m.SetVector(platform::kKeyboardInterrupt, [&] {
-    keyAt = m.Clock();
+  auto bios = m.Pc().GetVector(platform::kKeyboardInterrupt);
+  m.Pc().SetVector(platform::kKeyboardInterrupt, [&] {
+    keyAt = m.Pc().Clock();
     ticksAtKey = Ticks(m);
     bios();
   });
   const uint64_t key = 10 * platform::kPitHz;  // 182.06 ticks
   m.TypeKey(0x1E61, key);
-  EXPECT_FALSE(m.TicksNeededOnTime());
+  EXPECT_FALSE(m.Pc().TicksNeededOnTime());
   const uint64_t frames = m.Frames();
-  while (!m.KeyWaiting()) m.Idle();
+  while (!m.Pc().KeyWaiting()) m.Pc().Idle();
   EXPECT_EQ(m.Frames() - frames, 1u);
   EXPECT_EQ(keyAt, key);
   EXPECT_EQ(ticksAtKey, 182u);  // every tick before the key was counted before it
@@ -115,29 +115,32 @@ TEST(Machine, IdleSleepsToTheNextMomentThatMattersAndDeliversTheTicksInOrder) {
   for (size_t i = 0; i < userTicks.size(); ++i) ASSERT_EQ(userTicks[i], (i + 1) * kTickClocks);
 
   // A deadline is kept to the clock.
-  m.Idle(m.TickDue(3));
-  EXPECT_EQ(m.Clock(), 185 * kTickClocks);
+  m.Pc().Idle(m.Pc().TickDue(3));
+  EXPECT_EQ(m.Pc().Clock(), 185 * kTickClocks);
   EXPECT_EQ(Ticks(m), 185u);
 
-  auto timer = m.GetVector(platform::kTimerInterrupt);
+  auto timer = m.Pc().GetVector(platform::kTimerInterrupt);
   int own = 0;
-  m.SetVector(platform::kTimerInterrupt, [&] {
+  m.Pc().SetVector(platform::kTimerInterrupt, [&] {
     ++own;
     timer();
   });
-  EXPECT_TRUE(m.TicksNeededOnTime());
-  m.TypeKey(0x1E61, m.Clock() + 5 * kTickClocks + 1);
+  EXPECT_TRUE(m.Pc().TicksNeededOnTime());
+  m.TypeKey(0x1E61, m.Pc().Clock() + 5 * kTickClocks + 1);
   const uint64_t before = m.Frames();
-  while (m.KeyWaiting()) m.TakeKey();
-  while (!m.KeyWaiting()) m.Idle();
+  while (m.Pc().KeyWaiting()) m.Pc().TakeKey();
+  while (!m.Pc().KeyWaiting()) m.Pc().Idle();
   EXPECT_EQ(own, 5);
   EXPECT_EQ(m.Frames() - before, 6u);  // one wake per interrupt
-  m.SetVector(platform::kTimerInterrupt, timer);
-  EXPECT_FALSE(m.TicksNeededOnTime());
+  m.Pc().SetVector(platform::kTimerInterrupt, timer);
+  EXPECT_FALSE(m.Pc().TicksNeededOnTime());
 }
 
 // A front end whose clock jumps by an hour whenever it waits: the process was stopped meanwhile.
-struct StoppedWhileWaiting : platform::Machine {
+struct StoppedWhileWaiting : platform::Host {
+  platform::Machine pc{*this};
+  platform::Machine& Pc() { return pc; }
+  operator platform::Machine&() { return pc; }
   uint64_t now = 0;
   uint64_t Now() const override { return now; }
   void Present() override {}
@@ -151,15 +154,18 @@ struct StoppedWhileWaiting : platform::Machine {
 // then only the latest tick; a wait for input plans no moment, so every tick of it is delivered.
 TEST(Machine, AStopPastThePlannedWakeIsNotReplayedButASleepUntilInputIs) {
   StoppedWhileWaiting m;
-  platform::MachineScope s(m);
-  m.Idle(m.TickDue(10));
+  platform::MachineScope s(m.Pc());
+  m.Pc().Idle(m.Pc().TickDue(10));
   EXPECT_EQ(Ticks(m), 11u);
-  m.Idle();
+  m.Pc().Idle();
   EXPECT_EQ(Ticks(m), 11u + 3600 * platform::kPitHz / kTickClocks);
 }
 
 // A front end that sleeps `over` clocks past every moment it wakes for.
-struct Oversleeping : platform::Machine {
+struct Oversleeping : platform::Host {
+  platform::Machine pc{*this};
+  platform::Machine& Pc() { return pc; }
+  operator platform::Machine&() { return pc; }
   uint64_t now = 0, over = 0;
   uint64_t Now() const override { return now; }
   void Present() override {}
@@ -173,17 +179,17 @@ struct Oversleeping : platform::Machine {
 // and output are the console's, DOS 6.22, the date of 14 March 1990.
 TEST(Machine, PowerOnState) {
   Oversleeping m;
-  EXPECT_FALSE(m.StdinRedirected());
-  EXPECT_FALSE(m.StdoutRedirected());
-  EXPECT_EQ(m.DosVersion(), 0x0616);
-  EXPECT_EQ(m.GetDate().year, 1990);
-  EXPECT_EQ(m.GetDate().month, 3);
-  EXPECT_EQ(m.GetDate().day, 14);
-  EXPECT_EQ(m.GetDate().weekday, 3);
-  EXPECT_EQ(m.VideoBase(), platform::kColorVideo);
-  EXPECT_EQ(m.PeekWord(platform::kBiosData + platform::bda::kColumns), 80);
-  EXPECT_EQ(m.Peek(platform::kBiosData + platform::bda::kVideoMode), 3);
-  EXPECT_EQ(m.Screen().cursor, (platform::Cursor{true, 0, 0, 13, 14, false}));
+  EXPECT_FALSE(m.Pc().StdinRedirected());
+  EXPECT_FALSE(m.Pc().StdoutRedirected());
+  EXPECT_EQ(m.Pc().DosVersion(), 0x0616);
+  EXPECT_EQ(m.Pc().GetDate().year, 1990);
+  EXPECT_EQ(m.Pc().GetDate().month, 3);
+  EXPECT_EQ(m.Pc().GetDate().day, 14);
+  EXPECT_EQ(m.Pc().GetDate().weekday, 3);
+  EXPECT_EQ(m.Pc().VideoBase(), platform::kColorVideo);
+  EXPECT_EQ(m.Pc().PeekWord(platform::kBiosData + platform::bda::kColumns), 80);
+  EXPECT_EQ(m.Pc().Peek(platform::kBiosData + platform::bda::kVideoMode), 3);
+  EXPECT_EQ(m.Pc().Screen().cursor, (platform::Cursor{true, 0, 0, 13, 14, false}));
 }
 
 // "Far past" is more than 64 timer periods after the planned moment: up to that every tick is
@@ -203,10 +209,10 @@ TEST(Machine, AWakeMoreThanSixtyFourPeriodsLateIsAStop) {
   for (const Case& c : cases) {
     Oversleeping m;
     m.over = c.over;
-    platform::MachineScope s(m);
+    platform::MachineScope s(m.Pc());
     std::vector<uint64_t> at;
-    m.SetVector(platform::kUserTickInterrupt, [&] { at.push_back(m.Clock()); });
-    m.Idle(c.planned);
+    m.Pc().SetVector(platform::kUserTickInterrupt, [&] { at.push_back(m.Pc().Clock()); });
+    m.Pc().Idle(c.planned);
     EXPECT_EQ(Ticks(m), c.ticks) << c.planned << " + " << c.over;
     ASSERT_EQ(at.size(), c.ticks);
     EXPECT_LE(at.back(), m.now);
@@ -214,7 +220,7 @@ TEST(Machine, AWakeMoreThanSixtyFourPeriodsLateIsAStop) {
     // The timer runs on from there at its period.
     const uint64_t last = at.back();
     m.over = 0;
-    m.Idle(last + kTickClocks);
+    m.Pc().Idle(last + kTickClocks);
     EXPECT_EQ(Ticks(m), c.ticks + 1);
     EXPECT_EQ(at.back(), last + kTickClocks);
   }
@@ -223,93 +229,91 @@ TEST(Machine, AWakeMoreThanSixtyFourPeriodsLateIsAStop) {
 // Key room as a front end that holds input back sees it: keys in the buffer and keys handed over
 // but not yet delivered both take room; a modifier press takes none.
 TEST(Machine, KeyRoomCountsTheBufferAndWhatIsOnItsWay) {
-  struct Probe : HeadlessMachine {
-    using HeadlessMachine::KeyRoom;
-    using HeadlessMachine::Poll;
-  } m;
-  platform::MachineScope s(m);
-  EXPECT_EQ(m.KeyRoom(), 15);
-  for (uint16_t k = 1; k <= 10; ++k) m.StoreKey(k);
-  EXPECT_EQ(m.KeyRoom(), 5);
+  HeadlessMachine m;
+  platform::MachineScope s(m.Pc());
+  EXPECT_EQ(m.Pc().KeyRoom(), 15);
+  for (uint16_t k = 1; k <= 10; ++k) m.Pc().StoreKey(k);
+  EXPECT_EQ(m.Pc().KeyRoom(), 5);
   m.TypeKey(0x1E61, 0);
   m.PressModifier(0);
   m.Poll();  // handed over, not yet delivered
-  EXPECT_EQ(m.KeyRoom(), 4);
-  for (int k = 0; k < 8; ++k) m.TakeKey();
-  EXPECT_EQ(m.KeyRoom(), 12);
-  for (uint16_t k = 1; k <= 20; ++k) m.StoreKey(k);  // the BIOS itself drops what does not fit
-  EXPECT_EQ(m.KeyRoom(), 0);
+  EXPECT_EQ(m.Pc().KeyRoom(), 4);
+  for (int k = 0; k < 8; ++k) m.Pc().TakeKey();
+  EXPECT_EQ(m.Pc().KeyRoom(), 12);
+  for (uint16_t k = 1; k <= 20; ++k) m.Pc().StoreKey(k);  // the BIOS itself drops what does not fit
+  EXPECT_EQ(m.Pc().KeyRoom(), 0);
 }
 
 TEST(Machine, KeysArriveInTimeOrderThroughTheKeyboardInterrupt) {
   HeadlessMachine m;
-  platform::MachineScope s(m);
+  platform::MachineScope s(m.Pc());
   m.TypeKey(0x1E61, 500);
   m.TypeKey(0x3062, 100);
   std::vector<uint16_t> seen;
-  auto bios = m.GetVector(platform::kKeyboardInterrupt);
-  m.SetVector(platform::kKeyboardInterrupt, [&] {
-    seen.push_back(m.KeyboardLatch().word);
+  auto bios = m.Pc().GetVector(platform::kKeyboardInterrupt);
+  m.Pc().SetVector(platform::kKeyboardInterrupt, [&] {
+    seen.push_back(m.Pc().KeyboardLatch().word);
     bios();
   });
-  m.Wait(1000);
+  m.Pc().Wait(1000);
   EXPECT_EQ(seen, (std::vector<uint16_t>{0x3062, 0x1E61}));
-  EXPECT_EQ(m.TakeKey(), 0x3062);
-  EXPECT_EQ(m.TakeKey(), 0x1E61);
-  EXPECT_EQ(m.TakeKey(), std::nullopt);
+  EXPECT_EQ(m.Pc().TakeKey(), 0x3062);
+  EXPECT_EQ(m.Pc().TakeKey(), 0x1E61);
+  EXPECT_EQ(m.Pc().TakeKey(), std::nullopt);
 }
 
 TEST(Machine, KeyboardBufferHoldsFifteenKeysAndWraps) {
   HeadlessMachine m;
-  platform::MachineScope s(m);
+  platform::MachineScope s(m.Pc());
   for (int round = 0; round < 3; ++round) {
-    for (uint16_t k = 1; k <= 20; ++k) m.StoreKey(k);
-    for (uint16_t k = 1; k <= 15; ++k) ASSERT_EQ(m.TakeKey(), k);
-    EXPECT_FALSE(m.KeyWaiting());
+    for (uint16_t k = 1; k <= 20; ++k) m.Pc().StoreKey(k);
+    for (uint16_t k = 1; k <= 15; ++k) ASSERT_EQ(m.Pc().TakeKey(), k);
+    EXPECT_FALSE(m.Pc().KeyWaiting());
   }
 }
 
 TEST(Machine, VideoMemoryOutsideThePageIsDiscarded) {
   HeadlessMachine m;
-  platform::MachineScope s(m);
-  m.PokeWord(0xB8000 + 3998, 0x1E41);
-  m.PokeWord(0xB8000 + 4000, 0x1E42);
-  EXPECT_EQ(m.Cell(1999), 0x1E41);
-  EXPECT_EQ(m.PeekWord(0xB8000 + 4000), 0x0720);
-  m.Poke(0x12345, 9);
-  EXPECT_EQ(m.Peek(0x12345), 0);
+  platform::MachineScope s(m.Pc());
+  m.Pc().PokeWord(0xB8000 + 3998, 0x1E41);
+  m.Pc().PokeWord(0xB8000 + 4000, 0x1E42);
+  EXPECT_EQ(m.Pc().Cell(1999), 0x1E41);
+  EXPECT_EQ(m.Pc().PeekWord(0xB8000 + 4000), 0x0720);
+  m.Pc().Poke(0x12345, 9);
+  EXPECT_EQ(m.Pc().Peek(0x12345), 0);
   // The mode byte answers through the BIOS data area at 0000:0449.
-  EXPECT_EQ(m.Peek(0x449), 3);
-  m.SetMonochrome(true);
-  EXPECT_EQ(m.Peek(0x449), 7);
-  EXPECT_EQ(m.VideoBase(), platform::kMonoVideo);
-  EXPECT_EQ(m.PeekWord(platform::kMonoVideo + 3998), 0x1E41);
+  EXPECT_EQ(m.Pc().Peek(0x449), 3);
+  m.Pc().SetMonochrome(true);
+  EXPECT_EQ(m.Pc().Peek(0x449), 7);
+  EXPECT_EQ(m.Pc().VideoBase(), platform::kMonoVideo);
+  EXPECT_EQ(m.Pc().PeekWord(platform::kMonoVideo + 3998), 0x1E41);
   // Whoever changes the equipment word moves the text store with it.
-  m.PokeWord(0x410, 0x0020);
-  EXPECT_EQ(m.VideoBase(), platform::kColorVideo);
-  m.PokeWord(0xB8000, 0x1F43);
-  EXPECT_EQ(m.Cell(0), 0x1F43);
-  EXPECT_EQ(m.PeekWord(platform::kMonoVideo), 0);
+  m.Pc().PokeWord(0x410, 0x0020);
+  EXPECT_EQ(m.Pc().VideoBase(), platform::kColorVideo);
+  m.Pc().PokeWord(0xB8000, 0x1F43);
+  EXPECT_EQ(m.Pc().Cell(0), 0x1F43);
+  EXPECT_EQ(m.Pc().PeekWord(platform::kMonoVideo), 0);
   // A single byte of the word moves it as well, and a word across the end of the page keeps only
   // the byte that lands on it.
-  m.Poke(0x410, 0x30);
-  EXPECT_EQ(m.VideoBase(), platform::kMonoVideo);
-  EXPECT_EQ(m.Peek(platform::kMonoVideo), 0x43);
-  EXPECT_EQ(m.PeekWord(0xB8000), 0);
-  m.PokeWord(platform::kMonoVideo + 3999, 0x5A4D);
-  EXPECT_EQ(m.Cell(1999), 0x4D41);
-  EXPECT_EQ(m.PeekWord(platform::kMonoVideo + 3999), 0x204D);
-  EXPECT_EQ(m.PeekWord(platform::kMonoVideo + 0x3FFF), 0x0007);  // the last byte of the window, then nothing
+  m.Pc().Poke(0x410, 0x30);
+  EXPECT_EQ(m.Pc().VideoBase(), platform::kMonoVideo);
+  EXPECT_EQ(m.Pc().Peek(platform::kMonoVideo), 0x43);
+  EXPECT_EQ(m.Pc().PeekWord(0xB8000), 0);
+  m.Pc().PokeWord(platform::kMonoVideo + 3999, 0x5A4D);
+  EXPECT_EQ(m.Pc().Cell(1999), 0x4D41);
+  EXPECT_EQ(m.Pc().PeekWord(platform::kMonoVideo + 3999), 0x204D);
+  EXPECT_EQ(m.Pc().PeekWord(platform::kMonoVideo + 0x3FFF),
+            0x0007);  // the last byte of the window, then nothing
 }
 
 // Switching the adapter changes bits 4-5 of the equipment word and nothing else of it.
 TEST(Machine, TheAdapterSwitchKeepsTheRestOfTheEquipmentWord) {
   HeadlessMachine m;
-  m.PokeWord(0x410, 0x4263);  // a printer, a game port, two floppy drives, a maths chip
-  m.SetMonochrome(true);
-  EXPECT_EQ(m.PeekWord(0x410), 0x4273);
-  m.SetMonochrome(false);
-  EXPECT_EQ(m.PeekWord(0x410), 0x4263);
+  m.Pc().PokeWord(0x410, 0x4263);  // a printer, a game port, two floppy drives, a maths chip
+  m.Pc().SetMonochrome(true);
+  EXPECT_EQ(m.Pc().PeekWord(0x410), 0x4273);
+  m.Pc().SetMonochrome(false);
+  EXPECT_EQ(m.Pc().PeekWord(0x410), 0x4263);
 }
 
 // The BIOS data area is 0400h-04FFh: the bytes on either side of it are not memory.
@@ -317,53 +321,53 @@ TEST(Machine, TheBiosDataAreaEndsExactlyAtItsLastByte) {
   const int damaged = tests::DamagedHeapGuards();
   {
     HeadlessMachine m;
-    m.Poke(0x3FF, 0x11);
-    m.Poke(0x400, 0x22);
-    m.Poke(0x4FF, 0x33);
-    m.Poke(0x500, 0x44);
-    EXPECT_EQ(m.Peek(0x3FF), 0);
-    EXPECT_EQ(m.Peek(0x400), 0x22);
-    EXPECT_EQ(m.Peek(0x4FF), 0x33);
-    EXPECT_EQ(m.Peek(0x500), 0) << "not the byte past the area's store";
-    m.PokeWord(0x4FF, 0x5566);
-    EXPECT_EQ(m.PeekWord(0x4FF), 0x0066);
+    m.Pc().Poke(0x3FF, 0x11);
+    m.Pc().Poke(0x400, 0x22);
+    m.Pc().Poke(0x4FF, 0x33);
+    m.Pc().Poke(0x500, 0x44);
+    EXPECT_EQ(m.Pc().Peek(0x3FF), 0);
+    EXPECT_EQ(m.Pc().Peek(0x400), 0x22);
+    EXPECT_EQ(m.Pc().Peek(0x4FF), 0x33);
+    EXPECT_EQ(m.Pc().Peek(0x500), 0) << "not the byte past the area's store";
+    m.Pc().PokeWord(0x4FF, 0x5566);
+    EXPECT_EQ(m.Pc().PeekWord(0x4FF), 0x0066);
   }
   EXPECT_EQ(tests::DamagedHeapGuards(), damaged) << "a write past the area's store";
 }
 
 TEST(Machine, StatusPortAlwaysShowsBothRetraceEdges) {
   HeadlessMachine m;
-  platform::MachineScope s(m);
+  platform::MachineScope s(m.Pc());
   for (int i = 0; i < 100; ++i) {
     int n = 0;
-    while (m.In(platform::port::kCgaStatus) & 1) ASSERT_LT(++n, 10);
-    while (!(m.In(platform::port::kCgaStatus) & 1)) ASSERT_LT(++n, 10);
+    while (m.Pc().In(platform::port::kCgaStatus) & 1) ASSERT_LT(++n, 10);
+    while (!(m.Pc().In(platform::port::kCgaStatus) & 1)) ASSERT_LT(++n, 10);
   }
   // Vertical retrace (bit 3) shows for two reads in every 400.
   HeadlessMachine fresh;
   std::vector<int> retrace;
   for (int read = 1; read <= 1200; ++read)
-    if (fresh.In(platform::port::kCgaStatus) & 0x08) retrace.push_back(read);
+    if (fresh.Pc().In(platform::port::kCgaStatus) & 0x08) retrace.push_back(read);
   EXPECT_EQ(retrace, (std::vector<int>{1, 400, 401, 800, 801, 1200}));
   // Display enable (bit 0) on every other read, from the first.
   std::string enable;
-  for (int read = 0; read < 8; ++read) enable += (fresh.In(platform::port::kCgaStatus) & 1) ? '1' : '0';
+  for (int read = 0; read < 8; ++read) enable += (fresh.Pc().In(platform::port::kCgaStatus) & 1) ? '1' : '0';
   EXPECT_EQ(enable, "10101010");
 }
 
 TEST(Machine, DirectOutputGoesToTheScreenOrToRedirectedOutput) {
   {
     HeadlessMachine m;
-    platform::MachineScope s(m);
-    m.SetCursor(25, 79);
-    for (char c : std::string("ab\r\nc\a")) m.DirectOutput(static_cast<uint8_t>(c));
+    platform::MachineScope s(m.Pc());
+    m.Pc().SetCursor(25, 79);
+    for (char c : std::string("ab\r\nc\a")) m.Pc().DirectOutput(static_cast<uint8_t>(c));
     // "b" filled column 80 and the cursor wrapped, scrolling all 25 rows; CR LF scrolled again.
     EXPECT_EQ(m.CharAt(23, 79), 'a');
     EXPECT_EQ(m.CharAt(23, 80), 'b');
     EXPECT_EQ(m.CharAt(24, 1), ' ');
     EXPECT_EQ(m.CharAt(25, 1), 'c');
-    EXPECT_EQ(m.CursorRow(), 25);
-    EXPECT_EQ(m.CursorCol(), 2);
+    EXPECT_EQ(m.Pc().CursorRow(), 25);
+    EXPECT_EQ(m.Pc().CursorCol(), 2);
     EXPECT_EQ(m.Bells(), 1);
     EXPECT_EQ(m.Stdout(), "");
   }
@@ -371,8 +375,8 @@ TEST(Machine, DirectOutputGoesToTheScreenOrToRedirectedOutput) {
     platform::HeadlessOptions o;
     o.stdoutRedirected = true;
     HeadlessMachine m(o);
-    platform::MachineScope s(m);
-    for (char c : std::string("ok\r\n")) m.DirectOutput(static_cast<uint8_t>(c));
+    platform::MachineScope s(m.Pc());
+    for (char c : std::string("ok\r\n")) m.Pc().DirectOutput(static_cast<uint8_t>(c));
     EXPECT_EQ(m.Stdout(), "ok\r\n");
     EXPECT_EQ(m.CharAt(1, 1), ' ');
   }
@@ -382,32 +386,32 @@ TEST(Machine, DirectOutputGoesToTheScreenOrToRedirectedOutput) {
 // one, and row 25 comes in blank in the attribute row 25 had.
 TEST(Machine, TeletypeScrollsEveryRowUp) {
   HeadlessMachine m;
-  platform::MachineScope s(m);
+  platform::MachineScope s(m.Pc());
   for (int row = 1; row <= 25; ++row)
     for (int col = 1; col <= 80; ++col)
-      m.PokeWord(platform::kColorVideo + static_cast<uint32_t>(((row - 1) * 80 + col - 1) * 2),
-                 static_cast<uint16_t>((row << 8) | ('A' + (row + col) % 26)));
-  m.SetCursor(25, 7);
-  m.DirectOutput('\n');
+      m.Pc().PokeWord(platform::kColorVideo + static_cast<uint32_t>(((row - 1) * 80 + col - 1) * 2),
+                      static_cast<uint16_t>((row << 8) | ('A' + (row + col) % 26)));
+  m.Pc().SetCursor(25, 7);
+  m.Pc().DirectOutput('\n');
   for (int row = 1; row <= 24; ++row)
     for (int col = 1; col <= 80; ++col)
-      ASSERT_EQ(m.Cell((row - 1) * 80 + col - 1), ((row + 1) << 8) | ('A' + (row + 1 + col) % 26))
+      ASSERT_EQ(m.Pc().Cell((row - 1) * 80 + col - 1), ((row + 1) << 8) | ('A' + (row + 1 + col) % 26))
           << row << "," << col;
-  for (int col = 1; col <= 80; ++col) ASSERT_EQ(m.Cell(24 * 80 + col - 1), 0x1920) << col;
-  EXPECT_EQ(m.CursorRow(), 25);
-  EXPECT_EQ(m.CursorCol(), 7);
+  for (int col = 1; col <= 80; ++col) ASSERT_EQ(m.Pc().Cell(24 * 80 + col - 1), 0x1920) << col;
+  EXPECT_EQ(m.Pc().CursorRow(), 25);
+  EXPECT_EQ(m.Pc().CursorCol(), 7);
   // Above the last row a line feed only moves the cursor.
-  m.SetCursor(3, 5);
-  m.DirectOutput('\n');
-  EXPECT_EQ(m.CursorRow(), 4);
-  EXPECT_EQ(m.Cell(0), (2 << 8) | ('A' + 3 % 26));
+  m.Pc().SetCursor(3, 5);
+  m.Pc().DirectOutput('\n');
+  EXPECT_EQ(m.Pc().CursorRow(), 4);
+  EXPECT_EQ(m.Pc().Cell(0), (2 << 8) | ('A' + 3 % 26));
   // Backspace moves back one column, and stops at column 1.
-  m.SetCursor(4, 2);
-  m.DirectOutput(8);
-  EXPECT_EQ(m.CursorCol(), 1);
-  m.DirectOutput(8);
-  EXPECT_EQ(m.CursorCol(), 1);
-  EXPECT_EQ(m.CursorRow(), 4);
+  m.Pc().SetCursor(4, 2);
+  m.Pc().DirectOutput(8);
+  EXPECT_EQ(m.Pc().CursorCol(), 1);
+  m.Pc().DirectOutput(8);
+  EXPECT_EQ(m.Pc().CursorCol(), 1);
+  EXPECT_EQ(m.Pc().CursorRow(), 4);
 }
 
 // ScrollUp moves just the rows it is given, clamped to the screen; bottom above top moves nothing.
@@ -423,15 +427,15 @@ TEST(Machine, ScrollUpMovesTheRowsGiven) {
   };
   for (const Case& c : cases) {
     HeadlessMachine m;
-    platform::MachineScope s(m);
+    platform::MachineScope s(m.Pc());
     for (int row = 1; row <= 25; ++row)
       for (int col = 1; col <= 80; ++col)
-        m.PokeWord(platform::kColorVideo + static_cast<uint32_t>(((row - 1) * 80 + col - 1) * 2),
-                   static_cast<uint16_t>(0x0700 | ('A' + row - 1)));
-    m.ScrollUp(c.top, c.bottom, 0x4E);
+        m.Pc().PokeWord(platform::kColorVideo + static_cast<uint32_t>(((row - 1) * 80 + col - 1) * 2),
+                        static_cast<uint16_t>(0x0700 | ('A' + row - 1)));
+    m.Pc().ScrollUp(c.top, c.bottom, 0x4E);
     std::string rows;
     for (int row = 1; row <= 25; ++row) {
-      const uint16_t first = m.Cell((row - 1) * 80), last = m.Cell(row * 80 - 1);
+      const uint16_t first = m.Pc().Cell((row - 1) * 80), last = m.Pc().Cell(row * 80 - 1);
       EXPECT_EQ(first, last) << "row " << row << " is one piece";
       rows += first == 0x4E20 ? '.' : static_cast<char>(first);
     }
@@ -439,86 +443,44 @@ TEST(Machine, ScrollUpMovesTheRowsGiven) {
   }
 }
 
-// The host's date as DOS reports it, checked in UTC against the day count since 1970.
-TEST(Machine, LocalDateIsTodaysDate) {
-  const char* oldTz = std::getenv("TZ");
-  const std::string saved = oldTz ? oldTz : "";
-  setenv("TZ", "UTC0", 1);
-  tzset();
-  // Civil date of a day count (days since 1970-01-01), by eras of 400 years.
-  const auto civil = [](int64_t z) {
-    z += 719468;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const int64_t doe = z - era * 146097;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153;
-    const int64_t d = doy - (153 * mp + 2) / 5 + 1;
-    const int64_t m = mp < 10 ? mp + 3 : mp - 9;
-    const int64_t y = yoe + era * 400 + (m <= 2);
-    const int64_t weekday = ((z - 719468) % 7 + 11) % 7;  // 1970-01-01 was a Thursday
-    return platform::DosDate{static_cast<uint16_t>(y), static_cast<uint8_t>(m), static_cast<uint8_t>(d),
-                             static_cast<uint8_t>(weekday)};
-  };
-  const int64_t before = static_cast<int64_t>(std::time(nullptr)) / 86400;
-  const platform::DosDate got = platform::LocalDate();
-  const int64_t after = static_cast<int64_t>(std::time(nullptr)) / 86400;
-  if (oldTz)
-    setenv("TZ", saved.c_str(), 1);
-  else
-    unsetenv("TZ");
-  tzset();
-  const auto same = [&](const platform::DosDate& want) {
-    return got.year == want.year && got.month == want.month && got.day == want.day &&
-           got.weekday == want.weekday;
-  };
-  EXPECT_TRUE(same(civil(before)) || same(civil(after)))
-      << got.year << "-" << int(got.month) << "-" << int(got.day) << " weekday " << int(got.weekday);
-  // The day count itself, on days whose dates are known.
-  const platform::DosDate known[] = {civil(0), civil(7377), civil(11016)};
-  EXPECT_TRUE(known[0].year == 1970 && known[0].month == 1 && known[0].day == 1 && known[0].weekday == 4);
-  EXPECT_TRUE(known[1].year == 1990 && known[1].month == 3 && known[1].day == 14 && known[1].weekday == 3);
-  EXPECT_TRUE(known[2].year == 2000 && known[2].month == 2 && known[2].day == 29 && known[2].weekday == 2);
-}
-
 TEST(Machine, WaitingWithNothingScriptedStalls) {
   platform::HeadlessOptions o;
   o.stallAfter = 100 * kTickClocks;
   {
     HeadlessMachine m(o);
-    platform::MachineScope s(m);
-    EXPECT_THROW(for (;;) m.Idle(), platform::Stalled);
-    EXPECT_GE(m.Clock(), 100 * kTickClocks);
+    platform::MachineScope s(m.Pc());
+    EXPECT_THROW(for (;;) m.Pc().Idle(), platform::Stalled);
+    EXPECT_GE(m.Pc().Clock(), 100 * kTickClocks);
   }
   {
     HeadlessMachine m;  // by default, ten minutes
-    platform::MachineScope s(m);
-    m.Idle(600 * platform::kPitHz);
-    m.Idle(600 * platform::kPitHz + 1);
-    EXPECT_THROW(m.Idle(600 * platform::kPitHz + 2), platform::Stalled);
+    platform::MachineScope s(m.Pc());
+    m.Pc().Idle(600 * platform::kPitHz);
+    m.Pc().Idle(600 * platform::kPitHz + 1);
+    EXPECT_THROW(m.Pc().Idle(600 * platform::kPitHz + 2), platform::Stalled);
   }
   // Waits with a deadline run up to the limit and one step past it; the next one stalls.
   HeadlessMachine m(o);
-  platform::MachineScope s(m);
-  m.Idle(o.stallAfter);
-  EXPECT_EQ(m.Clock(), o.stallAfter);
-  m.Idle(o.stallAfter + 1);
-  EXPECT_EQ(m.Clock(), o.stallAfter + 1);
-  EXPECT_THROW(m.Idle(o.stallAfter + 2), platform::Stalled);
+  platform::MachineScope s(m.Pc());
+  m.Pc().Idle(o.stallAfter);
+  EXPECT_EQ(m.Pc().Clock(), o.stallAfter);
+  m.Pc().Idle(o.stallAfter + 1);
+  EXPECT_EQ(m.Pc().Clock(), o.stallAfter + 1);
+  EXPECT_THROW(m.Pc().Idle(o.stallAfter + 2), platform::Stalled);
 }
 
 TEST(Machine, SpentTimeSpacesEventStamps) {
   HeadlessMachine m;
-  platform::MachineScope s(m);
+  platform::MachineScope s(m.Pc());
   for (int i = 0; i < 3; ++i) {
-    m.Spend(12);
-    m.Out(platform::port::kSpeaker, static_cast<uint8_t>(i));
+    m.Pc().Spend(12);
+    m.Pc().Out(platform::port::kSpeaker, static_cast<uint8_t>(i));
   }
   auto ev = m.Events(Event::Kind::SpeakerPort);
   ASSERT_EQ(ev.size(), 3u);
   EXPECT_EQ(ev[1].clock - ev[0].clock, 12u);
   EXPECT_EQ(ev[2].clock - ev[1].clock, 12u);
-  EXPECT_EQ(m.Clock(), 0u);
+  EXPECT_EQ(m.Pc().Clock(), 0u);
 }
 
 TEST(Cp437, EveryCodeHasAPrintableGlyphAndTypedCharactersMapBack) {

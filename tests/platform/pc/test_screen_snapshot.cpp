@@ -56,53 +56,53 @@ TEST(DecodeCursor, OnlyInsideTheScreen) {
 
 TEST(Snapshot, HoldsTheCellsTheCursorAndTheBlinkMode) {
   HeadlessMachine m;
-  platform::MachineScope s(m);
-  platform::Snapshot first = m.Screen();
+  platform::MachineScope s(m.Pc());
+  platform::Snapshot first = m.Pc().Screen();
   EXPECT_EQ(first.cells[0], 0x0720);
   EXPECT_EQ(first.cursor, (Cursor{true, 0, 0, 13, 14, false})) << "power-on: top left, underline";
   EXPECT_TRUE(first.blink);
 
-  m.PokeWord(platform::kColorVideo, 0x1E41);
-  m.PokeWord(platform::kColorVideo + 2 * 1999, 0x8F7A);
-  m.SetCursor(25, 80);
-  m.SetCursorShape(4, 7);
-  m.SetBlink(false);
-  const platform::Snapshot after = m.Screen();
+  m.Pc().PokeWord(platform::kColorVideo, 0x1E41);
+  m.Pc().PokeWord(platform::kColorVideo + 2 * 1999, 0x8F7A);
+  m.Pc().SetCursor(25, 80);
+  m.Pc().SetCursorShape(4, 7);
+  m.Pc().SetBlink(false);
+  const platform::Snapshot after = m.Pc().Screen();
   EXPECT_EQ(after.cells[0], 0x1E41);
   EXPECT_EQ(after.cells[1], 0x0720);
   EXPECT_EQ(after.cells[1999], 0x8F7A);
   EXPECT_EQ(after.cursor, (Cursor{true, 24, 79, 8, 15, true}));
   EXPECT_FALSE(after.blink);
-  for (int i = 0; i < platform::kCells; ++i) ASSERT_EQ(after.cells[static_cast<size_t>(i)], m.Cell(i));
+  for (int i = 0; i < platform::kCells; ++i) ASSERT_EQ(after.cells[static_cast<size_t>(i)], m.Pc().Cell(i));
 
   // The monochrome page is the one shown once the equipment word says so.
-  m.SetMonochrome(true);
-  EXPECT_EQ(m.Screen().cells[0], 0x1E41) << "one text store, wherever it lies";
-  m.PokeWord(platform::kMonoVideo + 2, 0x0742);
-  EXPECT_EQ(m.Screen().cells[1], 0x0742);
-  m.SetCursorShape(0x20, 7);
-  EXPECT_FALSE(m.Screen().cursor.visible);
+  m.Pc().SetMonochrome(true);
+  EXPECT_EQ(m.Pc().Screen().cells[0], 0x1E41) << "one text store, wherever it lies";
+  m.Pc().PokeWord(platform::kMonoVideo + 2, 0x0742);
+  EXPECT_EQ(m.Pc().Screen().cells[1], 0x0742);
+  m.Pc().SetCursorShape(0x20, 7);
+  EXPECT_FALSE(m.Pc().Screen().cursor.visible);
 }
 
 TEST(Snapshot, CellsOutsideThePageAreBlanks) {
   HeadlessMachine m;
-  platform::MachineScope s(m);
+  platform::MachineScope s(m.Pc());
   for (int i = 0; i < platform::kCells; ++i)
-    m.PokeWord(platform::kColorVideo + 2 * static_cast<uint32_t>(i), 0x4F00);
-  for (int i : {-2000, -1, 2000, 2001, 1 << 20}) EXPECT_EQ(m.Cell(i), 0x0720) << i;
-  EXPECT_EQ(m.Cell(0), 0x4F00);
-  EXPECT_EQ(m.Cell(1999), 0x4F00);
+    m.Pc().PokeWord(platform::kColorVideo + 2 * static_cast<uint32_t>(i), 0x4F00);
+  for (int i : {-2000, -1, 2000, 2001, 1 << 20}) EXPECT_EQ(m.Pc().Cell(i), 0x0720) << i;
+  EXPECT_EQ(m.Pc().Cell(0), 0x4F00);
+  EXPECT_EQ(m.Pc().Cell(1999), 0x4F00);
 }
 
 TEST(ShiftState, IsTheBiosFlagsByte) {
   HeadlessMachine m;
-  platform::MachineScope s(m);
-  EXPECT_EQ(m.ShiftState(), 0);
-  m.SetShiftState(0x46);
-  EXPECT_EQ(m.Peek(platform::kBiosData + platform::bda::kKbdFlags), 0x46);
-  EXPECT_EQ(m.Peek(platform::kBiosData + platform::bda::kKbdFlags + 1), 0) << "one byte only";
-  m.Poke(platform::kBiosData + platform::bda::kKbdFlags, 0x80);
-  EXPECT_EQ(m.ShiftState(), 0x80);
+  platform::MachineScope s(m.Pc());
+  EXPECT_EQ(m.Pc().ShiftState(), 0);
+  m.Pc().SetShiftState(0x46);
+  EXPECT_EQ(m.Pc().Peek(platform::kBiosData + platform::bda::kKbdFlags), 0x46);
+  EXPECT_EQ(m.Pc().Peek(platform::kBiosData + platform::bda::kKbdFlags + 1), 0) << "one byte only";
+  m.Pc().Poke(platform::kBiosData + platform::bda::kKbdFlags, 0x80);
+  EXPECT_EQ(m.Pc().ShiftState(), 0x80);
 }
 
 }  // namespace

@@ -104,7 +104,8 @@ Child Start(size_t wanted, int rows = 30, int cols = 100, const char* escDelay =
       unsetenv("ESCDELAY");
     int code = 0;
     try {
-      auto machine = platform::MakeTerminalMachine();
+      auto face = platform::MakeTerminalFace();
+      platform::Machine* machine = &face->Pc();
       platform::MachineScope scope(*machine);
       for (size_t got = 0; got < wanted;) {
         machine->Idle();
@@ -259,7 +260,7 @@ TEST(TerminalMachine, ABackgroundJobWaitsForTheTerminalUnlessBothEndsAreRedirect
         dup2(c.stdoutRedirected ? null : slave, 1);
         dup2(null, 2);
         try {
-          auto machine = platform::MakeTerminalMachine();
+          auto face = platform::MakeTerminalFace();
         } catch (...) {
           _exit(91);
         }
@@ -298,8 +299,8 @@ TEST(TerminalMachine, WithoutATerminalRedirectedInputEndsTheWait) {
     dup2(null, 1);
     dup2(null, 2);
     close(in[1]);
-    auto machine = platform::MakeTerminalMachine();
-    machine->Idle();  // returns once standard input has something: it is never left unread
+    auto face = platform::MakeTerminalFace();
+    face->Pc().Idle();  // returns once standard input has something: it is never left unread
     _exit(0);
   }
   close(in[0]);

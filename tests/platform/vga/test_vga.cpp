@@ -25,8 +25,8 @@ uint64_t At(uint64_t frame) {
 
 void PutCell(HeadlessMachine& m, int row, int col, uint8_t ch, uint8_t attr) {
   const uint32_t at = platform::kColorVideo + static_cast<uint32_t>(((row - 1) * 80 + col - 1) * 2);
-  m.Poke(at, ch);
-  m.Poke(at + 1, attr);
+  m.Pc().Poke(at, ch);
+  m.Pc().Poke(at + 1, attr);
 }
 
 // The VGA BIOS's text palette as the DAC shows it, 0x00RRGGBB: two levels of each primary (AAh and
@@ -131,7 +131,7 @@ TEST(VgaPalette, TheSixteenTextColours) {
 
 TEST(VgaRenderer, CellsShowTheGlyphInTheirColours) {
   HeadlessMachine m;
-  m.SetCursorShape(0x20, 0);
+  m.Pc().SetCursorShape(0x20, 0);
   PutCell(m, 2, 3, 0xC9, 0x1E);   // a corner: C0h-DFh, the 9th column repeats the 8th
   PutCell(m, 2, 4, 0xB2, 0x4F);   // dark shade: the 8th column is lit, the 9th stays background
   PutCell(m, 25, 80, 'A', 0x7F);  // the last cell, bright white on grey (background 7)
@@ -158,7 +158,7 @@ TEST(VgaRenderer, CellsShowTheGlyphInTheirColours) {
 
 TEST(VgaRenderer, BlinkingCellsHideTheirForegroundTogether) {
   HeadlessMachine m;
-  m.SetCursorShape(0x20, 0);
+  m.Pc().SetCursorShape(0x20, 0);
   PutCell(m, 14, 10, '1', 0x9E);  // blinking yellow on blue
   PutCell(m, 14, 11, '4', 0xCF);  // blinking white on red: background stays red, not light red
   PutCell(m, 14, 12, '5', 0x1E);  // the same without blinking
@@ -177,10 +177,10 @@ TEST(VgaRenderer, BlinkingCellsHideTheirForegroundTogether) {
 // back on redraws the same cells blinking.
 TEST(VgaRenderer, WithoutBlinkingBitSevenIsTheBrightBackground) {
   HeadlessMachine m;
-  m.SetCursorShape(0x20, 0);
+  m.Pc().SetCursorShape(0x20, 0);
   PutCell(m, 3, 4, '1', 0x9E);  // yellow on light blue
   PutCell(m, 3, 5, '4', 0xCF);  // white on light red
-  m.SetBlink(false);
+  m.Pc().SetBlink(false);
   vga::Renderer r;
   EXPECT_TRUE(r.Draw(m, At(0)));
   EXPECT_EQ(r.NextChange(At(0)), 0u) << "nothing blinks";
@@ -189,7 +189,7 @@ TEST(VgaRenderer, WithoutBlinkingBitSevenIsTheBrightBackground) {
     EXPECT_EQ(CellPicture(r, 3, 4, Rgb(14), Rgb(9)), GlyphPicture('1')) << frame;
     EXPECT_EQ(CellPicture(r, 3, 5, Rgb(15), Rgb(12)), GlyphPicture('4')) << frame;
   }
-  m.SetBlink(true);
+  m.Pc().SetBlink(true);
   EXPECT_TRUE(r.Draw(m, At(kTextOff)));
   EXPECT_EQ(CellPicture(r, 3, 4, Rgb(14), Rgb(1)), GlyphPicture('1', false));
   EXPECT_NE(r.NextChange(At(kTextOff)), 0u);
@@ -198,7 +198,7 @@ TEST(VgaRenderer, WithoutBlinkingBitSevenIsTheBrightBackground) {
 // Drawing a changed cell touches its own 9 x 16 pixels and nothing around it.
 TEST(VgaRenderer, ACellIsDrawnInsideItsBox) {
   HeadlessMachine m;
-  m.SetCursorShape(0x20, 0);
+  m.Pc().SetCursorShape(0x20, 0);
   for (int row = 1; row <= 25; ++row)
     for (int col = 1; col <= 80; ++col) PutCell(m, row, col, 0xDB, 0x1F);  // white full blocks
   vga::Renderer r;
@@ -221,7 +221,7 @@ TEST(VgaRenderer, ACellIsDrawnInsideItsBox) {
 
 TEST(VgaRenderer, DrawSaysWhetherAnythingChanged) {
   HeadlessMachine m;
-  m.SetCursorShape(0x20, 0);
+  m.Pc().SetCursorShape(0x20, 0);
   vga::Renderer r;
   EXPECT_TRUE(r.Draw(m, 0));
   EXPECT_FALSE(r.Draw(m, At(kTextOff)));  // nothing blinks: the phase turning changes nothing
@@ -257,8 +257,8 @@ TEST(VgaRenderer, DrawSaysWhetherAnythingChanged) {
 // drawn in between (the cursor shown at both looks, on the odd first line of the underline).
 TEST(VgaCursor, BlinkingTextUnderTheCursorHidesAtTheNextLook) {
   HeadlessMachine m;
-  m.SetCursor(3, 3);
-  m.SetCursorShape(6, 7);  // lines 13-14
+  m.Pc().SetCursor(3, 3);
+  m.Pc().SetCursorShape(6, 7);  // lines 13-14
   PutCell(m, 3, 3, 'W', 0x9E);
   vga::Renderer r;
   r.Draw(m, At(0));
@@ -270,8 +270,8 @@ TEST(VgaCursor, BlinkingTextUnderTheCursorHidesAtTheNextLook) {
 TEST(VgaCursor, DrawnInTheForegroundOnItsLinesAndBlinking) {
   HeadlessMachine m;
   PutCell(m, 7, 20, 'A', 0x9E);  // blinking text under it: the cursor blinks on its own
-  m.SetCursor(7, 20);
-  m.SetCursorShape(4, 7);
+  m.Pc().SetCursor(7, 20);
+  m.Pc().SetCursorShape(4, 7);
   vga::Renderer r;
   r.Draw(m, 0);
   EXPECT_EQ(CellPicture(r, 7, 20, Rgb(14), Rgb(1)), GlyphPicture('A', true, 8, 15));
@@ -281,18 +281,18 @@ TEST(VgaCursor, DrawnInTheForegroundOnItsLinesAndBlinking) {
   EXPECT_EQ(CellPicture(r, 7, 20, Rgb(14), Rgb(1)), GlyphPicture('A', false, 8, 15));
   EXPECT_EQ(r.NextChange(At(kTextOff)), At(kTextOff + kCursorOff));
 
-  m.SetCursorShape(6, 7);
+  m.Pc().SetCursorShape(6, 7);
   r.Draw(m, At(kTextOff));
   EXPECT_EQ(CellPicture(r, 7, 20, Rgb(14), Rgb(1)), GlyphPicture('A', false, 13, 14));
 
   // Moved away, the old cell is plain again and the new one has it.
-  m.SetCursor(1, 1);
+  m.Pc().SetCursor(1, 1);
   r.Draw(m, 0);
   EXPECT_EQ(CellPicture(r, 7, 20, Rgb(14), Rgb(1)), GlyphPicture('A'));
   EXPECT_EQ(CellPicture(r, 1, 1, Rgb(7), Rgb(0)), GlyphPicture(' ', true, 13, 14));
 
   // Switched off (the console's 2707h) it shows nowhere in any phase, and nothing blinks.
-  m.SetCursorShape(0x27, 7);
+  m.Pc().SetCursorShape(0x27, 7);
   PutCell(m, 7, 20, 'A', 0x1E);
   r.Draw(m, 0);
   EXPECT_EQ(CellPicture(r, 1, 1, Rgb(7), Rgb(0)), GlyphPicture(' '));
@@ -303,9 +303,9 @@ TEST(VgaCursor, DrawnInTheForegroundOnItsLinesAndBlinking) {
 TEST(VgaCursor, OffTheScreenItIsNotDrawn) {
   HeadlessMachine m;
   vga::Renderer r;
-  m.SetCursorShape(0, 7);
-  m.Poke(platform::kBiosData + platform::bda::kCursorPos, 0);
-  m.Poke(platform::kBiosData + platform::bda::kCursorPos + 1, 25);  // row 26
+  m.Pc().SetCursorShape(0, 7);
+  m.Pc().Poke(platform::kBiosData + platform::bda::kCursorPos, 0);
+  m.Pc().Poke(platform::kBiosData + platform::bda::kCursorPos + 1, 25);  // row 26
   r.Draw(m, 0);
   for (int col = 1; col <= 80; ++col) ASSERT_EQ(CellPicture(r, 1, col, Rgb(7), Rgb(0)), GlyphPicture(' '));
   EXPECT_EQ(r.NextChange(0), 0u);

@@ -1,4 +1,4 @@
-#include "platform/pc/stdout_blocks.h"
+#include "platform/host/stdout_blocks.h"
 
 #include <unistd.h>
 

@@ -1,6 +1,6 @@
 // Redirected standard output in blocks: what the program writes reaches file descriptor 1 a block
 // at a time, and at a flush.
-#include "platform/pc/stdout_blocks.h"
+#include "platform/host/stdout_blocks.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
