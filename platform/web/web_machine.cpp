@@ -1,29 +1,16 @@
-// The web face: the PC in real time in a browser page.
-//
-// The program runs on the page's main thread and gives the browser its turn whenever it waits:
-// `WaitUntil` suspends the program (Asyncify) in a promise that the page settles at the deadline or
-// at the next key press, whichever comes first. There is no frame loop: the canvas is drawn when the
-// screen changed, and a timer is set only for the next moment that matters (a due interrupt or a
-// deadline). The canvas holds the steady picture (blinking text shown, no cursor); the cursor and
-// the blinking cells blink on a canvas above it, drawn by a worker of the page's on a thread of its
-// own, so that a turn of the blink wakes neither the program nor the page.
+// The web face in the browser: the page's calls carried out (page.js, as Module.page), and the
+// calls the page makes into the program (its key events and its audio worklet). What the face does
+// with them is in web_face.h.
 #include "platform/web/web_machine.h"
 
 #include <emscripten.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
-#include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/host/face.h"
-#include "platform/vga/vga.h"
-#include "platform/web/browser_keys.h"
-#include "platform/web/page_clock.h"
-#include "platform/web/screen_text.h"
-#include "platform/web/web_audio.h"
+#include "platform/web/web_face.h"
 
 // ---- what the page provides (page.js, as Module.page) ---------------------------------------------
 
@@ -52,130 +39,41 @@ namespace platform::web {
 
 namespace {
 
-class WebFace;
-WebFace* running = nullptr;
-
-class WebFace final : public Face {
+class BrowserPage final : public Page {
  public:
-  WebFace()
-      : Face(DateFromPacked(tivrolan_page_date())),
-        origin_(emscripten_get_now()),
-        speaker_(tivrolan_page_audio_wake),
-        rgba_(vga::kWidth * vga::kHeight) {
-    running = this;
+  double NowMs() const override { return emscripten_get_now(); }
+  void Wait(double ms) override { tivrolan_page_wait(ms); }
+  void Present(const uint8_t* rgba, const int32_t* boxes, int count) override {
+    tivrolan_page_present(rgba, boxes, count);
   }
-
-  ~WebFace() override {
-    // The last picture stays on the canvas as it stands, with whatever blinks in its shown phase
-    // and no cursor: nothing blinks any more.
-    Show();
-    Settle();
-    running = nullptr;
+  void Blink(const int32_t* words, int count, double originMs, double frameMs) override {
+    tivrolan_page_blink(words, count, originMs, frameMs);
   }
-
-  // A keydown from the page: who acts on it. The PC's keys are queued for the program.
-  KeyRoute BrowserKey(std::string_view code, std::string_view key, int mods) {
-    Pc().SetShiftState(ShiftStateFromBrowser(mods));
-    const KeyRoute route = RouteKey(code, key, mods);
-    if (route != KeyRoute::Pc) return route;
-    const KeyEvent event = *PcKeyFromBrowser(code, key, mods);
-    answered_ |= IsAnswer(event);
-    Pc().Type(event);
-    ++keysTyped_;
-    return route;
-  }
-  // A keyup: only the shift state changes (releases raise no interrupt here).
-  void BrowserKeyUp(int mods) { Pc().SetShiftState(ShiftStateFromBrowser(mods)); }
-
-  WebSpeaker& Speaker() { return speaker_; }
-
-  // ---- the host ----
-  // The page's clock, whose origin the page's blink worker is given.
-  uint64_t Now() const override {
-    const double ms = std::max(0.0, emscripten_get_now() - origin_);
-    return static_cast<uint64_t>(ms * (static_cast<double>(kPitHz) / 1000.0));
-  }
-
-  void Present() override { Show(); }
-
-  void WaitUntil(uint64_t until) override {
-    // A wait for a key with no deadline: the screen stands, and what changed on it is news.
-    if (!until) Settle();
-    for (;;) {
-      const uint64_t now = Now();
-      if (until && now >= until) return;
-      const size_t keysBefore = keysTyped_;
-      tivrolan_page_wait(TimerMs(now, until));
-      if (keysTyped_ != keysBefore) return;
-    }
-  }
-
-  // Standard input and output are never redirected in a page.
-  bool PollStdin(uint8_t&, bool& eof) override {
-    eof = true;
-    return false;
-  }
-  void WriteStdout(uint8_t) override {}
-  void RingBell() override { tivrolan_page_bell(); }
-  void Sound(const Event& e) override { speaker_.OnEvent(e); }
-
- private:
-  // Draws the steady picture where it changed, and tells the page what blinks on it.
-  void Show() {
-    const BlinkLayout blink = BlinkLayoutOf(Pc().Screen());
-    if (blink != blink_ || !blinkSent_) {
-      blink_ = blink;
-      blinkSent_ = true;
-      const std::vector<int32_t> words = BlinkWords(blink);
-      const double frameMs = static_cast<double>(vga::ClockOfFrame(1000000)) * 1000.0 / kPitHz / 1e6;
-      tivrolan_page_blink(words.data(), static_cast<int>(words.size()), origin_, frameMs);
-    }
-    if (!renderer_.Draw(Pc(), SteadyClock(Now()))) return;
-    // Only the boxes that changed are converted to the bytes R, G, B, A that ImageData holds (a
-    // little-endian word ABGR) and passed on: a blinking cursor is one cell, not the whole screen.
-    const uint32_t* pixels = renderer_.Pixels();
-    boxes_.clear();
-    for (const vga::Renderer::Box& box : renderer_.Changes()) {
-      for (int y = box.y; y < box.y + box.h; ++y) {
-        const size_t row = static_cast<size_t>(y) * vga::kWidth;
-        for (int x = box.x; x < box.x + box.w; ++x) {
-          const uint32_t p = pixels[row + static_cast<size_t>(x)];
-          rgba_[row + static_cast<size_t>(x)] = RgbaOfPixel(p);
-        }
-      }
-      boxes_.insert(boxes_.end(), {box.x, box.y, box.w, box.h});
-    }
-    if (boxes_.empty()) return;
-    tivrolan_page_present(reinterpret_cast<const uint8_t*>(rgba_.data()), boxes_.data(),
-                          static_cast<int>(boxes_.size() / 4));
-  }
-
-  // Hands the page the rows as text and what is news on them.
-  void Settle() {
-    const Snapshot screen = Pc().Screen();
-    const std::string rows = RowsText(screen.cells);
-    const std::string news = announcer_.Settle(screen, answered_);
-    answered_ = false;
+  void Bell() override { tivrolan_page_bell(); }
+  void Text(std::string_view rows, std::string_view news) override {
     tivrolan_page_text(rows.data(), static_cast<int>(rows.size()), news.data(),
                        static_cast<int>(news.size()));
   }
+};
 
-  const double origin_;  // the page clock's milliseconds at the start
-  vga::Renderer renderer_;
-  WebSpeaker speaker_;
-  std::vector<uint32_t> rgba_;  // the picture as the canvas takes it
-  std::vector<int32_t> boxes_;  // x, y, width, height of each box that changed
-  BlinkLayout blink_;
-  bool blinkSent_ = false;
-  Announcer announcer_;
-  size_t keysTyped_ = 0;   // keys typed so far, so that a wait knows one came
-  bool answered_ = false;  // ENTER typed since the screen was last read out
+BrowserPage page;
+
+// The face while it runs: the page's key and audio callbacks reach it.
+class RunningFace;
+RunningFace* running = nullptr;
+
+class RunningFace final : public WebFace {
+ public:
+  RunningFace() : WebFace(page, DateFromPacked(tivrolan_page_date()), tivrolan_page_audio_wake) {
+    running = this;
+  }
+  ~RunningFace() override { running = nullptr; }
 };
 
 }  // namespace
 
 std::unique_ptr<Face> MakeWebFace() {
-  return std::make_unique<WebFace>();
+  return std::make_unique<RunningFace>();
 }
 
 void ProgramEnded(int exitCode) {
