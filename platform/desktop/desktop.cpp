@@ -50,10 +50,10 @@
 #include <vector>
 
 #include "platform/desktop/overlay.h"
-#include "platform/desktop/pc_keyboard.h"
 #include "platform/desktop/png_file.h"
 #include "platform/desktop/sdl_speaker.h"
 #include "platform/desktop/view.h"
+#include "platform/desktop/window_keys.h"
 #include "platform/desktop/window_plan.h"
 #include "platform/host/face.h"
 #include "platform/host/stdout_blocks.h"
@@ -62,7 +62,6 @@
 
 namespace platform {
 
-using desktop::PcKeyboard;
 using desktop::SdlSpeaker;
 
 namespace {
@@ -749,12 +748,10 @@ class DesktopFace final : public Face {
       case SDL_KEYDOWN:
         return KeyDown(e.key);
       case SDL_KEYUP:
-        keyboard_.KeyUp(e.key.keysym.mod);
-        StoreShiftState();
+        keys_.KeyUp(e.key);
         return false;
       case SDL_TEXTINPUT:
-        keyboard_.Text(e.text.text, keys_);
-        return QueueKeys();
+        return keys_.Text(e.text.text);
       default:
         if (e.type == wakeEvent_) return true;
         if (e.type == audioIdleEvent_) speaker_->LetGoIfIdle();
@@ -763,39 +760,14 @@ class DesktopFace final : public Face {
   }
 
   bool KeyDown(const SDL_KeyboardEvent& k) {
-    switch (desktop::WindowKeyOf(k.keysym.scancode, k.keysym.mod)) {
-      case desktop::WindowKey::FullScreen:
-        keyboard_.Flush(keys_);
-        if (!k.repeat) ToggleFullScreen();
-        return QueueKeys();
-      case desktop::WindowKey::Picture:
-        keyboard_.Flush(keys_);
-        if (!k.repeat) SavePicture();
-        return QueueKeys();
-      case desktop::WindowKey::Pc:
-        break;
-    }
-    keyboard_.KeyDown(k.keysym.scancode, k.keysym.sym, k.keysym.mod, keys_);
-    StoreShiftState();
-    return QueueKeys();
+    const desktop::WindowKeys::Outcome o = keys_.KeyDown(k);
+    if (o.own == desktop::WindowKey::FullScreen) ToggleFullScreen();
+    if (o.own == desktop::WindowKey::Picture) SavePicture();
+    return o.typed;
   }
 
   // Keys still waiting for their text had none.
-  bool EndOfBatch() {
-    keyboard_.Flush(keys_);
-    return QueueKeys();
-  }
-
-  bool QueueKeys() {
-    // A key the PC has no counterpart for rings the bell, as a terminal does.
-    for (int n = keyboard_.TakeStrays(); n > 0; --n) RingBell();
-    const bool any = !keys_.empty();
-    for (const KeyEvent& k : keys_) Pc().Type(k);
-    keys_.clear();
-    return any;
-  }
-
-  void StoreShiftState() { Pc().SetShiftState(keyboard_.ShiftState()); }
+  bool EndOfBatch() { return keys_.EndOfBatch(); }
 
   void ToggleFullScreen() {
     const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -844,8 +816,7 @@ class DesktopFace final : public Face {
   uint64_t messageUntil_ = 0;
   uint64_t lastPump_ = 0;  // when the window system was last asked for events
 
-  PcKeyboard keyboard_;
-  std::vector<KeyEvent> keys_;
+  desktop::WindowKeys keys_{Pc(), [this] { RingBell(); }};
 
   std::shared_ptr<StdinReader> stdin_;
   StdoutBlocks stdout_;  // redirected standard output, passed on in blocks
