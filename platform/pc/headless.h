@@ -41,7 +41,7 @@ struct HeadlessOptions {
 // Standard clock tick period (65536 PIT clocks, 1/18.2 s).
 inline constexpr uint64_t kTickClocks = 65536;
 
-class HeadlessMachine : public Host {
+class HeadlessMachine final : public Host {
  public:
   explicit HeadlessMachine(const HeadlessOptions& options = {});
   HeadlessMachine(const HeadlessMachine&) = delete;

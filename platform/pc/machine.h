@@ -132,7 +132,6 @@ class Machine {
   // The event log of this run (kept only while `KeepLog` is set, as it is at power-on).
   const std::vector<Event>& Log() const { return log_.Log(); }
   void KeepLog(bool keep) { log_.Keep(keep); }
-  void Record(Event::Kind kind, uint32_t value) { log_.Record(kind, value); }
 
   // ---- what the host sets up and feeds ----------------------------------------------------------
   void SetDate(const DosDate& date) { dos_.SetDate(date); }
