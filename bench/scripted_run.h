@@ -76,11 +76,11 @@ class KeyFeeder {
 };
 
 inline std::array<uint16_t, platform::kCells> Cells(const platform::Machine& m) {
-  return m.Pc().Screen().cells;
+  return m.Screen().cells;
 }
 
 inline platform::Cursor CursorOf(const platform::Machine& m) {
-  return m.Pc().Screen().cursor;
+  return m.Screen().cursor;
 }
 
 // The fewest bytes any renderer could send for a frame, given what the terminal shows: the glyphs
