@@ -15,8 +15,9 @@ void Interrupts::Raise(uint8_t number) {
   if (handler) handler();
 }
 
-bool Interrupts::TimerHooked() const {
-  return vectors_[kTimerInterrupt].target<BiosTimer>() == nullptr;
+void Interrupts::Set(uint8_t number, Vector handler) {
+  vectors_[number] = std::move(handler);
+  if (number == kTimerInterrupt) timerHooked_ = vectors_[number].target<BiosTimer>() == nullptr;
 }
 
 void Interrupts::Tick() {

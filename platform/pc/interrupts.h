@@ -26,14 +26,14 @@ class Interrupts {
   Interrupts(Memory& memory, KeyboardBuffer& keys);
 
   Vector Get(uint8_t number) const { return vectors_[number]; }
-  void Set(uint8_t number, Vector handler) { vectors_[number] = std::move(handler); }
+  void Set(uint8_t number, Vector handler);
   // Runs the handler of `number` now (INT n, or a chain to a saved vector).
   void Raise(uint8_t number);
   // The key event INT 09h is being run for (the keyboard controller's latch, port 60h).
   KeyEvent Latch() const { return latch_; }
   void SetLatch(const KeyEvent& event) { latch_ = event; }
   // Whether INT 08h holds anything but the BIOS's own handler (a copy of it put back is still its own).
-  bool TimerHooked() const;
+  bool TimerHooked() const { return timerHooked_; }
 
  private:
   struct BiosTimer {
@@ -46,6 +46,7 @@ class Interrupts {
   Memory& memory_;
   KeyboardBuffer& keys_;
   Vector vectors_[256];
+  bool timerHooked_ = false;  // asked on every wait: kept as the vector is set
   KeyEvent latch_{};
 };
 

@@ -3,7 +3,6 @@
 namespace platform {
 
 namespace {
-constexpr uint32_t kBdaSize = 0x100;
 constexpr uint32_t kVideoWindow = 0x4000;  // 16 KiB of text memory behind each base
 }  // namespace
 

@@ -60,11 +60,28 @@ class Memory {
     Poke(linear, static_cast<uint8_t>(value));
     Poke(linear + 1, static_cast<uint8_t>(value >> 8));
   }
-  // A byte or word of the BIOS data area by its offset from 0040:0000.
-  uint8_t Bios(uint32_t offset) const { return Peek(kBiosData + offset); }
-  uint16_t BiosWord(uint32_t offset) const { return PeekWord(kBiosData + offset); }
-  void SetBios(uint32_t offset, uint8_t value) { Poke(kBiosData + offset, value); }
-  void SetBiosWord(uint32_t offset, uint16_t value) { PokeWord(kBiosData + offset, value); }
+  // A byte or word of the BIOS data area by its offset from 0040:0000: what Peek and Poke at
+  // 0400h + offset do, straight to the store where the access lies inside the area and misses the
+  // equipment word (the BIOS's own fields, read and written on every wait).
+  uint8_t Bios(uint32_t offset) const { return offset < kBdaSize ? bda_[offset] : Peek(kBiosData + offset); }
+  uint16_t BiosWord(uint32_t offset) const {
+    if (offset < kBdaSize - 1) return static_cast<uint16_t>(bda_[offset] | bda_[offset + 1] << 8);
+    return PeekWord(kBiosData + offset);
+  }
+  void SetBios(uint32_t offset, uint8_t value) {
+    if (Plain(offset, 1))
+      bda_[offset] = value;
+    else
+      Poke(kBiosData + offset, value);
+  }
+  void SetBiosWord(uint32_t offset, uint16_t value) {
+    if (Plain(offset, 2)) {
+      bda_[offset] = static_cast<uint8_t>(value);
+      bda_[offset + 1] = static_cast<uint8_t>(value >> 8);
+      return;
+    }
+    PokeWord(kBiosData + offset, value);
+  }
 
   // Linear address of the text page the adapter shows. Every write that reaches either byte of the
   // equipment word sets it again, so it is always what reading the word would give.
@@ -74,10 +91,16 @@ class Memory {
   const Page& Cells() const { return page_; }
 
  private:
-  std::array<uint8_t, 0x100> bda_{};  // 0x400..0x4FF
+  static constexpr uint32_t kBdaSize = 0x100;
+  // Whether `bytes` at `offset` lie inside the data area and clear of the equipment word.
+  static constexpr bool Plain(uint32_t offset, uint32_t bytes) {
+    return offset + bytes <= kBdaSize && (offset + bytes <= bda::kEquipment || offset >= bda::kEquipment + 2);
+  }
+
+  std::array<uint8_t, kBdaSize> bda_{};  // 0x400..0x4FF
   // Kept as words, not bytes: a store of a word cannot change the machine's own fields, so loops of
-  // cell moves keep them in registers.
-  Page page_{};
+  // cell moves keep them in registers. Aligned as a cache line, for the copies of whole rows.
+  alignas(64) Page page_{};
   uint32_t videoBase_ = kColorVideo;
 };
 
