@@ -78,19 +78,19 @@ bool Set(const char* name) {
 
 XErrorHandler gPreviousXHandler = nullptr;
 
-// A wake-up SDL sends to a window it has destroyed (see the machine's constructor) is no error.
+// A wake-up SDL sends to a window it has destroyed (see the face's constructor) is no error.
 int IgnoreLateWakeUp(Display* display, XErrorEvent* e) {
   if (e->error_code == BadWindow && e->request_code == X_SendEvent) return 0;
   return gPreviousXHandler ? gPreviousXHandler(display, e) : 0;
 }
 
 // Redirected standard input, read by a thread that wakes the window's event loop. The state is
-// shared with the thread, which may outlive the machine blocked in read() until the process ends.
+// shared with the thread, which may outlive the face blocked in read() until the process ends.
 struct StdinReader {
   std::mutex mutex;
   std::deque<uint8_t> bytes;
   bool eof = false;
-  bool closed = false;  // the machine is gone: nothing more is posted
+  bool closed = false;  // the face is gone: nothing more is posted
   uint32_t wakeEvent = 0;
 
   static void Run(std::shared_ptr<StdinReader> self) {
