@@ -7,7 +7,7 @@
 #
 # Only an optimized native build gets them (Release, RelWithDebInfo, MinSizeRel): the sanitizer and
 # fuzz builds carry instrumentation of their own, _FORTIFY_SOURCE needs the optimizer, and emscripten
-# has no use for any of them. TIVROLAN_RELEASE_BUILD tells the rest of the build which kind this is.
+# has no use for any of them (its build gets the file prefix maps alone). TIVROLAN_RELEASE_BUILD tells the rest of the build which kind this is.
 #
 # The optimization and debug information stay the build type's: dpkg's -g -O2 are dropped, so a
 # Release build keeps CMake's -O3 (the level the benchmarks measure) and carries no debug information
@@ -17,6 +17,11 @@ set(TIVROLAN_RELEASE_BUILD OFF)
 if(NOT EMSCRIPTEN AND CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$" AND NOT TIVROLAN_FUZZ
    AND NOT "${CMAKE_CXX_FLAGS} ${CMAKE_EXE_LINKER_FLAGS}" MATCHES "-fsanitize")
   set(TIVROLAN_RELEASE_BUILD ON)
+endif()
+# The web page takes none of the hardening, but its program names its source files too (error
+# reports): an optimized web build maps this checkout's and build folder's paths out of it as well.
+if(EMSCRIPTEN AND CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
+  add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=. -ffile-prefix-map=${PROJECT_BINARY_DIR}=.)
 endif()
 option(TIVROLAN_DEBIAN_BUILD_FLAGS "Build an optimized native build with Debian's flags, where dpkg-buildflags is" ON)
 if(NOT TIVROLAN_RELEASE_BUILD OR NOT TIVROLAN_DEBIAN_BUILD_FLAGS)
