@@ -243,6 +243,13 @@ if(DPKG_PARSECHANGELOG)
   execute_process(COMMAND ${DPKG_PARSECHANGELOG} -l ${CMAKE_CURRENT_LIST_DIR}/changelog -STimestamp
                   OUTPUT_VARIABLE changelog_epoch OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 endif()
+# CPack's DEB generator looks at each file with `file` and finds the programs' dependencies with
+# dpkg-shlibdeps; without them the package target stops late, so it is said at configure.
+find_program(FILE_PROGRAM file)
+find_program(DPKG_SHLIBDEPS dpkg-shlibdeps)
+if(NOT FILE_PROGRAM OR NOT DPKG_SHLIBDEPS)
+  message(STATUS "The package target needs file and dpkg-dev, not all here (scripts/package.sh installs them)")
+endif()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/cpack_project_config.cmake.in ${PROJECT_BINARY_DIR}/packaging/cpack_project_config.cmake
                @ONLY)
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/packaging/cpack_project_config.cmake)

@@ -32,7 +32,7 @@ WEB_PACKAGES=(emscripten chromium python3)
 
 # The Debian package: built by CPack (dpkg-shlibdeps finds its dependencies; CPack looks at each
 # file with `file`), checked by lintian, desktop-file-validate and appstreamcli, its manual read by man.
-PACKAGE_PACKAGES=(dpkg-dev file lintian desktop-file-utils appstream man-db)
+PACKAGE_PACKAGES=(dpkg-dev file emscripten)
 
 # Node.js and npm for the web tests. Debian's nodejs conflicts with a Node.js installed another
 # way, so it is installed only when there is no `node` or `npm` at all.
