@@ -63,8 +63,10 @@ def unquote(text):
     return re.sub(r'\\([$`"\\\n])', r"\1", text)
 
 
-def literal(word, quoted=False):
-    """The word's text when it is all literal (plain, single- or double-quoted without expansions)."""
+def word_text(word, placeholder=None, quoted=False):
+    """The word's text as the shell reads it (plain, single- and double-quoted parts). An expansion
+    in it makes it None, or, given a placeholder, stands as that: for a command line that names its
+    programs by variables, where the placeholder is never taken for a command."""
     text = ""
     for part in word.get("Parts", []):
         kind = part.get("Type")
@@ -73,30 +75,25 @@ def literal(word, quoted=False):
         elif kind == "SglQuoted":
             text += part.get("Value", "")
         elif kind == "DblQuoted":
-            inner = literal(part, True)
+            inner = word_text(part, placeholder, True)
             if inner is None:
                 return None
             text += inner
-        else:
+        elif placeholder is None:
             return None
-    return text
-
-
-def template(word, quoted=False):
-    """The word's text with each expansion as a placeholder, for a command line that names its
-    programs by variables: the placeholder is never taken for a command."""
-    text = ""
-    for part in word.get("Parts", []):
-        kind = part.get("Type")
-        if kind == "Lit":
-            text += unquote(part.get("Value", "")) if quoted else part.get("Value", "")
-        elif kind == "SglQuoted":
-            text += part.get("Value", "")
-        elif kind == "DblQuoted":
-            text += template(part, True)
         else:
-            text += "$PLACEHOLDER"
+            text += placeholder
     return text
+
+
+def literal(word):
+    """The word's text when it is all literal, or None."""
+    return word_text(word)
+
+
+def template(word):
+    """The word's text with each expansion as a placeholder."""
+    return word_text(word, "$PLACEHOLDER")
 
 
 def parse(source, name):
