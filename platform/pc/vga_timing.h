@@ -26,7 +26,7 @@ inline constexpr uint64_t kTextBlinkFrames = 16;   // bit-7 text: 16 frames show
 namespace vga_timing_detail {
 // Frames per PIT clock = kVgaDotClockHz / (kVgaDotsPerFrame x kPitHz) = kNum / kDen, reduced so that
 // the arithmetic below stays inside 64 bits for centuries of clocks.
-inline constexpr uint64_t kGcd = std::gcd(kVgaDotClockHz, kVgaDotsPerFrame * kPitHz);
+inline constexpr uint64_t kGcd = std::gcd(kVgaDotClockHz, kVgaDotsPerFrame* kPitHz);
 inline constexpr uint64_t kNum = kVgaDotClockHz / kGcd;
 inline constexpr uint64_t kDen = kVgaDotsPerFrame * kPitHz / kGcd;
 }  // namespace vga_timing_detail

@@ -22,8 +22,8 @@ TEST(VgaTiming, FramesRunAtModeThreesRate) {
   struct Case {
     uint64_t frame, clock;
   };
-  for (const Case c : {Case{1, 17025}, Case{8, 136196}, Case{16, 272391}, Case{32, 544781},
-                       Case{1000000, 17024392565}}) {
+  for (const Case c :
+       {Case{1, 17025}, Case{8, 136196}, Case{16, 272391}, Case{32, 544781}, Case{1000000, 17024392565}}) {
     EXPECT_EQ(VgaClockOfFrame(c.frame), c.clock) << c.frame;
   }
 }
