@@ -124,7 +124,7 @@ class WebMachine : public Machine {
       blink_ = blink;
       blinkSent_ = true;
       const std::vector<int32_t> words = BlinkWords(blink);
-      const double frameMs = static_cast<double>(vga::ClockOfFrame(1000000)) * 1000.0 / kPitHz / 1e6;
+      const double frameMs = static_cast<double>(VgaClockOfFrame(1000000)) * 1000.0 / kPitHz / 1e6;
       tivrolan_page_blink(words.data(), static_cast<int>(words.size()), start_, frameMs);
     }
     if (!renderer_.Draw(*this, SteadyClock(Now()))) return;

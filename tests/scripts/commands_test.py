@@ -28,14 +28,15 @@ ROOT = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.pat
 # not options each takes before it (timeout's duration).
 WRAPPERS = {"timeout": 1, "setsid": 0, "env": 0, "exec": 0, "nice": 0, "nohup": 0, "command": 0,
             "stdbuf": 0, "xvfb-run": 0, "runuser": 0, "su": 0, "unshare": 0, "ionice": 0,
-            "taskset": 1, "dbus-run-session": 0, "chroot": 1, "xargs": 0}
+            "taskset": 1, "dbus-run-session": 0, "chroot": 1, "xargs": 0, "wait_until": 1}
 # Options of those wrappers that take a value.
 WRAPPER_VALUE_OPTIONS = {"-s", "-k", "--signal", "--kill-after", "-u", "-n", "-c", "-o", "-e", "-i", "-l",
                          "--user", "-g", "--group", "-w"}
 SHELLS_WITH_C = {"bash", "sh", "script", "su", "runuser"}
-# The end-to-end helpers whose first argument is a command line typed into the terminal under test.
-# (type_line types answers too: only a line with a space in it is taken for a command line.)
-LINE_FUNCTIONS = {"run_line", "type_line"}
+# The end-to-end helpers whose first argument is a command line: typed into the terminal under test
+# (run_line, type_line), or run in a fresh tmux session (start_line). (type_line types answers too:
+# only a line with a space in it is taken for a command line.)
+LINE_FUNCTIONS = {"run_line", "type_line", "start_line"}
 
 
 def git_files(*patterns):
