@@ -37,8 +37,8 @@ void BM_VgaDrawBlinkPhase(benchmark::State& state) {
   vga::Renderer r;
   uint64_t frame = 0;
   for (auto _ : state) {
-    frame += vga::kTextBlinkFrames;
-    benchmark::DoNotOptimize(r.Draw(m, vga::ClockOfFrame(frame)));
+    frame += platform::kTextBlinkFrames;
+    benchmark::DoNotOptimize(r.Draw(m, platform::VgaClockOfFrame(frame)));
   }
 }
 BENCHMARK(BM_VgaDrawBlinkPhase);

@@ -21,9 +21,8 @@ command -v dialog >/dev/null || { echo "dialog is needed for the peer figures" >
 FIRST_FRAME=$(dirname "$PROGRAM")/tools/first_frame
 [ -x "$FIRST_FRAME" ] || { echo "no $FIRST_FRAME (build the target first_frame)" >&2; exit 2; }
 RUNS=${FIRST_FRAME_RUNS:-31}
-WORK=$(mktemp -d)
 # Which processes are ours: other runs on the machine start programs of the same name.
-source tests/e2e/own_processes.bash
+source tests/e2e/lib.bash  # WORK, and which processes are ours
 TMUX_CMD=(tmux -u -S "$WORK/tmux" -f /dev/null)
 cleanup() {
   "${TMUX_CMD[@]}" kill-server 2>/dev/null || true

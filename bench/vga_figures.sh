@@ -16,9 +16,8 @@ FIRST_FRAME=$(dirname "$PROGRAM")/tools/first_frame
 [ -x "$PROGRAM" ] && [ -x "$CHECK" ] && [ -x "$FIRST_FRAME" ] ||
   { echo "build tivrolan-vga, vga_shot_check and first_frame first" >&2; exit 2; }
 RUNS=${RUNS:-15}
-WORK=$(mktemp -d)
 # Which processes are ours: other runs on the machine start programs of the same name.
-source tests/e2e/own_processes.bash
+source tests/e2e/lib.bash  # WORK, and which processes are ours
 TMUX_CMD=(tmux -u -S "$WORK/tmux" -f /dev/null)
 XVFB_PID=
 XVFB2_PID=

@@ -36,7 +36,6 @@ class BoundedArray {
     exists_ = false;
   }
   bool Exists() const { return exists_; }
-  int Lower() const { return lower_; }
   int Upper(platform::SourceLocation where = platform::SourceLocation::current()) const {
     if (!exists_) platform::RaiseError(platform::error::kSubscriptOutOfRange, where);
     return lower_ + static_cast<int>(data_.size()) - 1;

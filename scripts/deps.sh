@@ -11,8 +11,9 @@
 # step with the code.
 
 # Building the programs: the terminal's libtinfo (ncurses), the speaker's ALSA, the window's SDL2 with
-# X11 and Wayland, the VGA font (fonts-pc, read with FreeType at build time) and the icon's PNG.
-BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libasound2-dev libncurses-dev libfreetype-dev fonts-pc libsdl2-dev libpng-dev libx11-dev libwayland-dev)
+# X11 and Wayland, the VGA font (fonts-pc, read with FreeType at build time) and the icon's PNG; Debian's
+# hardening flags from dpkg-buildflags (dpkg-dev), and `file`, which CPack looks at each file with.
+BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libasound2-dev libncurses-dev libfreetype-dev fonts-pc libsdl2-dev libpng-dev libx11-dev libwayland-dev dpkg-dev file)
 # The tests: GoogleTest; the end-to-end runs drive the program in tmux and look at it with ps and pgrep
 # (procps), script (bsdutils), setsid (util-linux) and perl; the window's runs under Xvfb, typed into with
 # xdotool and looked at with xwd (x11-apps), xprop and xwininfo (x11-utils), under openbox (moved with
@@ -28,9 +29,13 @@ BROWSER_PACKAGES=(chromium)
 # way, so these two count as there whenever `node` and `npm` are on PATH.
 NODE_PACKAGES=(nodejs npm)
 
-# The Debian package: built by CPack (dpkg-shlibdeps finds its dependencies; CPack looks at each
-# file with `file`), checked by lintian, desktop-file-validate and appstreamcli, its manual read by man.
-PACKAGE_PACKAGES=(dpkg-dev file lintian desktop-file-utils appstream man-db)
+# The Debian packages: built by CPack (dpkg-dev's dpkg-shlibdeps and dpkg-buildflags; CPack looks at
+# each file with `file`), the web page's by emscripten.
+PACKAGE_PACKAGES=(dpkg-dev file emscripten)
+# Their checks (scripts/package_test.sh): lintian, hardening-check (devscripts), objdump (binutils), the
+# desktop entry's and AppStream's validators, man, and a minimal Debian root (debootstrap) to count what
+# each package brings.
+PACKAGE_CHECK_PACKAGES=(lintian devscripts binutils desktop-file-utils appstream man-db debootstrap)
 # The fuzzers: clang with its libFuzzer and sanitizer runtimes.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # The clang builds: clang with GNU's libstdc++, and with LLVM's libc++, against which GoogleTest is built

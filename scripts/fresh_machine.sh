@@ -5,8 +5,9 @@
 # the repository (this checkout's HEAD) is cloned into it, and the README's commands are run there:
 #   1. as root, in one copy of the root: scripts/run.sh (in a terminal, answered and left with ESC)
 #      and scripts/test.sh, each installing what it needs;
-#   2. as a new user who is not root, in a second copy: each command first gives its advice (one line
-#      to run as root), root runs exactly that line, and the command then passes.
+#   2. as a new user who is not root, in a second copy: each command (run.sh, test.sh, package.sh)
+#      first gives its advice (one line to run as root), root runs exactly that line, and the command
+#      then passes; root installs the packages the user built, and the programs run from PATH.
 #   scripts/fresh_machine.sh [--keep] [WORKDIR]
 # It needs root (debootstrap, mounts); where no root can be made it says so and fails, never skips.
 # Each part's output is in WORKDIR/logs (default: a new folder in /var/tmp, removed at the end
@@ -201,22 +202,26 @@ rc=$(cat /tmp/run.rc)
 [ "$rc" = 0 ] || { echo "run.sh: exit code $rc" >&2; exit 1; }
 echo "run.sh: the program took a date, showed the month and ended with 0"
 '
-# A README command as user $2 in root $1 ("run" is run.sh in a terminal); for the newcomer, first the
-# advice alone (exit 1, one line to run as root), root runs exactly that line, then the command again.
+# A README command as user $2 in root $1 ("run" is run.sh in a terminal). For the newcomer, first the
+# command alone: with packages missing it must stop with one line to run as root, which root runs
+# exactly as given; then the command again. $4 "advice" says packages are surely missing (so the
+# advice must come); otherwise a first run that passes is the whole test.
 readme_command() {
-  local root=$1 user=$2 what=$3 log=$LOGS/$2-$3 t=$SECONDS line
-  local command="cd ~/tivrolan && scripts/test.sh"
+  local root=$1 user=$2 what=$3 expect=${4:-} log=$LOGS/$2-$3 t=$SECONDS line
+  local command="cd ~/tivrolan && scripts/$what.sh"
   [ "$what" = run ] && command=$DRIVE
   if [ "$user" != root ]; then
     if in_root "$root" "$user" "cd ~/tivrolan && scripts/$what.sh" >"$log.advice.log" 2>&1; then
-      fail "$what.sh as $user: it passed with packages missing, or gave no advice (see $log.advice.log)"
+      [ "$expect" != advice ] || fail "$what.sh as $user passed with packages missing (see $log.advice.log)"
+      echo "fresh machine: $what.sh as $user passed in $(took "$t"), with nothing to install"
+      return 0
     fi
     line=$(grep -A1 'As root, run:' "$log.advice.log" | tail -1 | sed 's/^ *//')
     case "$line" in
       "apt-get update && apt-get install -y "*) ;;
       *)
         tail -20 "$log.advice.log" >&2
-        fail "$what.sh as $user: no one-line advice to run as root"
+        fail "$what.sh as $user failed with no one-line advice to run as root (all of it: $log.advice.log)"
         ;;
     esac
     echo "fresh machine: $what.sh as $user advises: $line"
@@ -256,8 +261,21 @@ in_root "$ROOT_AS_USER" root 'set -e; DEBIAN_FRONTEND=noninteractive apt-get ins
   chown -R newcomer: /srv/tivrolan.git' >"$LOGS/user-git.log" 2>&1 || fail "no git for the user (see $LOGS/user-git.log)"
 in_root "$ROOT_AS_USER" newcomer 'git clone -q /srv/tivrolan.git ~/tivrolan' >"$LOGS/user-clone.log" 2>&1 ||
   fail "newcomer: no clone (see $LOGS/user-clone.log)"
-readme_command "$ROOT_AS_USER" newcomer run
-readme_command "$ROOT_AS_USER" newcomer test
+readme_command "$ROOT_AS_USER" newcomer run advice
+readme_command "$ROOT_AS_USER" newcomer test advice
+# The README's other way: the user builds the packages, root installs them, and the programs are there.
+readme_command "$ROOT_AS_USER" newcomer package
+in_root "$ROOT_AS_USER" root 'set -e; export DEBIAN_FRONTEND=noninteractive
+  apt-get install -y -qq /home/newcomer/tivrolan/build/tivrolan*.deb >/dev/null' >"$LOGS/newcomer-install.log" 2>&1 || {
+  tail -20 "$LOGS/newcomer-install.log" >&2
+  fail "root could not install the packages the newcomer built"
+}
+in_root "$ROOT_AS_USER" newcomer 'set -e; cd /; tivrolan --version; tivrolan-vga --version
+  test -s /usr/share/tivrolan/web/tivrolan.wasm' >"$LOGS/newcomer-installed.log" 2>&1 || {
+  tail -20 "$LOGS/newcomer-installed.log" >&2
+  fail "the installed packages do not run for the newcomer"
+}
+echo "fresh machine: the newcomer's packages installed, and both programs run from PATH"
 
 status=0
 echo "fresh machine: the README's commands passed as root and as a new user, in $(took "$started") in all"

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/pc/machine.h"
+#include "platform/pc/vga_timing.h"
 #include "platform/terminal/capabilities.h"
 #include "platform/terminal/render.h"
 #include "platform/terminal/view.h"
@@ -20,9 +21,6 @@ namespace platform {
 
 class ScreenOutput {
  public:
-  // The VGA blinks text at 1/32 of its 70 Hz frame rate: 16 frames on, 16 off (in PIT clocks).
-  static constexpr uint64_t kBlinkHalfPeriod = kPitHz * 16 / 70;
-
   ScreenOutput() = default;
   ScreenOutput(const TerminalCaps& caps, const char* term);
   const TerminalCaps& Caps() const { return caps_; }
@@ -45,9 +43,11 @@ class ScreenOutput {
   void Frame(const Snapshot& screen, uint64_t now, bool ending, std::optional<bool> sync, std::string& out);
   // Something on screen blinks: the machine wakes for the blink.
   bool Blinking() const { return blinking_ && ScreenShown(); }
-  static bool BlinkOffPhase(uint64_t now) { return (now / kBlinkHalfPeriod) % 2 == 1; }
+  // Bit-7 text blinks on the VGA's frames, as the card blinks it (the terminal's own cursor
+  // blinks as the terminal has it).
+  static bool BlinkOffPhase(uint64_t now) { return !BlinkShownAt(now, kTextBlinkFrames); }
   // The clock of the next change of blink phase after `now`.
-  static uint64_t NextBlinkChange(uint64_t now) { return (now / kBlinkHalfPeriod + 1) * kBlinkHalfPeriod; }
+  static uint64_t NextBlinkChange(uint64_t now) { return NextBlinkTurn(now, kTextBlinkFrames); }
 
   // A character the program wrote through DOS's direct console output (an error report, the
   // break report), kept to be written again after the run.

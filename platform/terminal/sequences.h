@@ -107,7 +107,6 @@ class SequenceWriter {
   // The hardware cursor: its shape and whether it shows; kUnknown until set.
   void SetCursorShape(bool block, std::string& out);
   void ShowCursor(bool shown, std::string& out);
-  int CursorShown() const { return state_.cursorShown; }
 
  private:
   ColorMode mode_;

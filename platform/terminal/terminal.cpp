@@ -109,8 +109,7 @@ class TerminalFace final : public Face {
       if (until && now >= until) return;
       uint64_t wake = Earlier(until, keys_.Deadline());
       const bool blinkTimer = screen_.Blinking() && tty_.IsOpen();
-      if (blinkTimer)
-        wake = Earlier(wake, (now / ScreenOutput::kBlinkHalfPeriod + 1) * ScreenOutput::kBlinkHalfPeriod);
+      if (blinkTimer) wake = Earlier(wake, ScreenOutput::NextBlinkChange(now));
 
       pollfd fds[3];
       nfds_t n = 0;

@@ -13,40 +13,13 @@ constexpr uint16_t kGlyphs[256][kCellHeight] = {
 #include "vga_font_glyphs.inc"
 };
 
-// Frames per PIT clock = 25,175,000 / (800 x 449) / 1,193,182 = kFrameNum / kFrameDen.
-constexpr uint64_t kFrameNum = 125875;
-constexpr uint64_t kFrameDen = 1193182ull * 1796;
-
 // A cell's key packs what decides its pixels; no real key has the top bits set.
 constexpr uint32_t kNothingShown = 0xFFFFFFFFu;
 constexpr uint32_t kTextShownBit = 1u << 16;
 constexpr uint32_t kCursorBit = 1u << 27;
 constexpr uint32_t kBrightBackgroundBit = 1u << 28;
 
-bool CursorPhaseOn(uint64_t frame) {
-  return (frame / kCursorBlinkFrames) % 2 == 0;
-}
-bool TextPhaseOn(uint64_t frame) {
-  return (frame / kTextBlinkFrames) % 2 == 0;
-}
-
-// The first clock of the next frame after `clock`'s that is a multiple of `frames`.
-uint64_t NextTurn(uint64_t clock, uint64_t frames) {
-  return ClockOfFrame((FrameOfClock(clock) / frames + 1) * frames);
-}
-
 }  // namespace
-
-uint64_t FrameOfClock(uint64_t clock) {
-  // Split so that the product cannot overflow.
-  return clock / kFrameDen * kFrameNum + clock % kFrameDen * kFrameNum / kFrameDen;
-}
-
-uint64_t ClockOfFrame(uint64_t frame) {
-  // The smallest clock whose frame is `frame`: frame x kFrameDen / kFrameNum, rounded up.
-  const uint64_t whole = frame / kFrameNum, part = frame % kFrameNum;
-  return whole * kFrameDen + (part * kFrameDen + kFrameNum - 1) / kFrameNum;
-}
 
 uint16_t GlyphRow(uint8_t code, int row) {
   return row >= 0 && row < kCellHeight ? kGlyphs[code][row] : 0;
@@ -67,12 +40,11 @@ void Renderer::Invalidate() {
 
 bool Renderer::Draw(const Machine& machine, uint64_t clock) {
   const Snapshot screen = machine.Screen();
-  const uint64_t frame = FrameOfClock(clock);
-  const bool textOn = TextPhaseOn(frame);
+  const bool textOn = BlinkShownAt(clock, kTextBlinkFrames);
   const Cursor& lines = screen.cursor;
   const bool cursorPresent = lines.visible;
   const int cursorAt = cursorPresent ? lines.row * kCols + lines.col : -1;
-  const bool cursorOn = cursorPresent && CursorPhaseOn(frame);
+  const bool cursorOn = cursorPresent && BlinkShownAt(clock, kCursorBlinkFrames);
 
   changes_.clear();
   // Most calls find the same cells in the same phases: that is settled before anything else.
@@ -137,13 +109,9 @@ void Renderer::DrawCell(int index, uint16_t cell, bool textShown, bool brightBac
   }
 }
 
-uint64_t Renderer::NextPhaseChange(uint64_t clock) {
-  return NextTurn(clock, kCursorBlinkFrames);
-}
-
 uint64_t Renderer::NextChange(uint64_t clock) const {
-  if (cursorShown_) return NextTurn(clock, kCursorBlinkFrames);
-  if (anyBlink_ && blinkMode_) return NextTurn(clock, kTextBlinkFrames);
+  if (cursorShown_) return NextBlinkTurn(clock, kCursorBlinkFrames);
+  if (anyBlink_ && blinkMode_) return NextBlinkTurn(clock, kTextBlinkFrames);
   return 0;
 }
 

@@ -2,8 +2,7 @@
 // IBM VGA font, the 16-colour text palette, attribute bit 7 blinking and the hardware cursor on the
 // scan lines the BIOS cursor shape selects. No I/O: a front end copies the pixels where it shows them.
 //
-// Time is the machine's PIT clock. The VGA's frame counter drives both blinks: the cursor turns on
-// and off every 8 frames (1/16 of the frame rate), blinking text every 16 frames (1/32).
+// Time is the machine's PIT clock; the blinks turn on the VGA's frames (platform/pc/vga_timing.h).
 #pragma once
 
 #include <array>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "platform/pc/machine.h"
+#include "platform/pc/vga_timing.h"
 
 namespace platform::vga {
 
@@ -18,14 +18,6 @@ inline constexpr int kWidth = 720, kHeight = 400;  // mode 3 at 9x16 cells
 inline constexpr int kCellWidth = 9, kCellHeight = 16;
 inline constexpr int kCols = kColumns, kRows = platform::kRows;  // the text screen of the PC
 static_assert(kWidth == kColumns * kCellWidth && kHeight == kRows * kCellHeight && kCellHeight == kCellLines);
-
-// The VGA's vertical refresh in PIT clocks per frame (25.175 MHz / (800 x 449) = 70.086 Hz).
-uint64_t FrameOfClock(uint64_t clock);  // frames since clock 0
-uint64_t ClockOfFrame(uint64_t frame);  // first clock of that frame
-
-// Frames per half period of the two blinks.
-inline constexpr uint64_t kCursorBlinkFrames = 8;  // cursor: 8 frames shown, 8 hidden
-inline constexpr uint64_t kTextBlinkFrames = 16;   // bit-7 text: 16 frames shown, 16 hidden
 
 // One glyph row of the generated font: bit 8 = leftmost of the 9 columns ... bit 0 = 9th column,
 // the 9th column already as a VGA shows it (C0h-DFh repeat the 8th column, others blank).
@@ -44,9 +36,6 @@ class Renderer {
   bool Draw(const Machine& machine, uint64_t clock);
   // 720 x 400 pixels, row-major, each 0x00RRGGBB.
   const uint32_t* Pixels() const { return pixels_.data(); }
-  // The next clock after `clock` at which the blink or cursor phase turns (so a front end can sleep).
-  static uint64_t NextPhaseChange(uint64_t clock);
-
   // The next clock after `clock` at which the picture last drawn changes by itself (a blinking cell
   // or a shown cursor turns), or 0 when nothing on it blinks.
   uint64_t NextChange(uint64_t clock) const;

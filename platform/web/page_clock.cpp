@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/pc/vga_timing.h"
 #include "platform/vga/vga.h"
 
 namespace platform::web {
@@ -26,11 +27,11 @@ double TimerMs(uint64_t now, uint64_t wake) {
 
 uint64_t SteadyClock(uint64_t clock) {
   // Blinking text shows in the first half of its period, the cursor in the first half of its own.
-  constexpr uint64_t period = 2 * vga::kTextBlinkFrames, from = vga::kCursorBlinkFrames;
-  const uint64_t frame = vga::FrameOfClock(clock);
+  constexpr uint64_t period = 2 * kTextBlinkFrames, from = kCursorBlinkFrames;
+  const uint64_t frame = VgaFrameOfClock(clock);
   const uint64_t inPeriod = frame % period;
-  if (inPeriod >= from && inPeriod < vga::kTextBlinkFrames) return clock;
-  return vga::ClockOfFrame(frame / period * period + from + (inPeriod >= from ? period : 0));
+  if (inPeriod >= from && inPeriod < kTextBlinkFrames) return clock;
+  return VgaClockOfFrame(frame / period * period + from + (inPeriod >= from ? period : 0));
 }
 
 namespace {

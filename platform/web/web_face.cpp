@@ -58,7 +58,7 @@ void WebFace::Show() {
     blink_ = blink;
     blinkSent_ = true;
     const std::vector<int32_t> words = BlinkWords(blink);
-    const double frameMs = static_cast<double>(vga::ClockOfFrame(1000000)) * 1000.0 / kPitHz / 1e6;
+    const double frameMs = static_cast<double>(VgaClockOfFrame(1000000)) * 1000.0 / kPitHz / 1e6;
     page_.Blink(words.data(), static_cast<int>(words.size()), origin_, frameMs);
   }
   if (!renderer_.Draw(Pc(), SteadyClock(Now()))) return;

@@ -318,6 +318,10 @@ struct ShownAnswerCase {
   const char* title;
 };
 
+void PrintTo(const ShownAnswerCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class QueryPassShowsTheAnswersTaken : public testing::TestWithParam<ShownAnswerCase> {};
 
 TEST_P(QueryPassShowsTheAnswersTaken, AsTheMonthWindowUsesThem) {

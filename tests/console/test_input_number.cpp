@@ -116,6 +116,10 @@ struct FieldAnswerCase {
   uint16_t refusal;
 };
 
+void PrintTo(const FieldAnswerCase& c, std::ostream* os) {
+  *os << '"' << c.typed << '"';
+}
+
 class InputNumberInFieldAnswers : public testing::TestWithParam<FieldAnswerCase> {};
 
 // The caller gets the number or the reason, and nothing is printed beyond the typed line.

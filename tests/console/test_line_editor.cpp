@@ -200,6 +200,10 @@ struct FieldCase {
   int bells;
 };
 
+void PrintTo(const FieldCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class LineEditorField : public testing::TestWithParam<FieldCase> {};
 
 // A field of five cells, columns 74 to 78, with a frame cell after it that must stay.

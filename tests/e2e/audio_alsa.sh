@@ -10,7 +10,6 @@
 # `null` takes samples as fast as they come, so each step lasts as long in the recording as the
 # output took to render until the next step arrived: pitches and order tell, durations do not.
 set -u
-SOCKET=tivrolan-audio-$$
 source "$(dirname "$0")/terminal_lib.bash"
 CHECK=$(dirname "$PROGRAM")/tools/audio_check
 [ -x "$CHECK" ] || fail "$CHECK is not built (target audio_check)"

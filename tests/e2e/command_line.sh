@@ -6,30 +6,29 @@
 set -u
 PROGRAM=$(realpath "${1:?the tivrolan program}")
 VGA=$(dirname "$PROGRAM")/tivrolan-vga
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-source "$(dirname "$0")/own_processes.bash"
+source "$(dirname "$0")/lib.bash"
 failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+# fail_check MESSAGE...: "FAIL: MESSAGE" on stderr, counted; the script goes on to the next check.
+fail_check() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
 # One case: program, arguments, the exit code, a text the right stream must hold, which stream.
 check() {
   local program=$1 args=$2 code=$3 text=$4 stream=$5 other rc
   # In a terminal of its own (script gives it a pty): nothing but plain text comes back.
   timeout -s KILL 10 script -qec "$program $args; echo rc=\$?" /dev/null </dev/null >"$WORK/pty" 2>&1
-  grep -q "^rc=$code" "$WORK/pty" || fail "$program $args: $(grep -a '^rc=' "$WORK/pty") instead of rc=$code"
+  grep -q "^rc=$code" "$WORK/pty" || fail_check "$program $args: $(grep -a '^rc=' "$WORK/pty") instead of rc=$code"
   if grep -q $'\e' "$WORK/pty"; then
-    fail "$program $args: control sequences reached the terminal: $(grep -a -o $'\e[^a-zA-Z]*[a-zA-Z]' "$WORK/pty" | head -3 | cat -v)"
+    fail_check "$program $args: control sequences reached the terminal: $(grep -a -o $'\e[^a-zA-Z]*[a-zA-Z]' "$WORK/pty" | head -3 | cat -v)"
   fi
   # With the streams apart: the text on the right one, nothing on the other.
   (cd "$WORK" && timeout -s KILL 10 env -u DISPLAY -u WAYLAND_DISPLAY $program $args >"$WORK/out" 2>"$WORK/err" </dev/null)
   rc=$?
-  [ "$rc" = "$code" ] || fail "$program $args: exit code $rc instead of $code"
+  [ "$rc" = "$code" ] || fail_check "$program $args: exit code $rc instead of $code"
   other=$([ "$stream" = out ] && echo err || echo out)
-  grep -qF -- "$text" "$WORK/$stream" || fail "$program $args: no '$text' on std$stream: $(head -c 300 "$WORK/$stream")"
-  [ -s "$WORK/$other" ] && fail "$program $args: std$other has '$(head -c 200 "$WORK/$other")'"
+  grep -qF -- "$text" "$WORK/$stream" || fail_check "$program $args: no '$text' on std$stream: $(head -c 300 "$WORK/$stream")"
+  [ -s "$WORK/$other" ] && fail_check "$program $args: std$other has '$(head -c 200 "$WORK/$other")'"
   own_pids "$program" | xargs -r kill -KILL 2>/dev/null  # one a broken build left running
-  [ -n "$(ls "$WORK" | grep -v '^\(pty\|out\|err\)$')" ] && fail "$program $args: it wrote files: $(ls "$WORK")"
+  [ -n "$(ls "$WORK" | grep -v '^\(pty\|out\|err\)$')" ] && fail_check "$program $args: it wrote files: $(ls "$WORK")"
 }
 
 for p in "$PROGRAM" "$VGA"; do
@@ -48,8 +47,8 @@ for p in "$PROGRAM" "$VGA"; do
   for arg in --help --version; do
     said=$("$p" $arg 2>&1 >/dev/full)
     rc=$?
-    [ "$rc" = 1 ] || fail "$name $arg >/dev/full: exit code $rc instead of 1"
-    [ "$said" = "$name: write error: No space left on device" ] || fail "$name $arg >/dev/full said '$said'"
+    [ "$rc" = 1 ] || fail_check "$name $arg >/dev/full: exit code $rc instead of 1"
+    [ "$said" = "$name: write error: No space left on device" ] || fail_check "$name $arg >/dev/full said '$said'"
   done
 done
 check "$PROGRAM" "--scale=2" 2 "unknown option '--scale=2'" err

@@ -4,7 +4,6 @@
 # credit box, exit code 0 and the terminal settings as they were. Then a run driven by a pipe,
 # which must end by itself.
 set -u
-SOCKET=tivrolan-query-$$
 source "$(dirname "$0")/terminal_lib.bash"
 
 start_shell 100 30
@@ -21,12 +20,14 @@ screen_text | grep -q 'Sun  Mon  Tue  Wed  Thu  Fri  Sat' || fail "no weekday he
 
 # The 14th is on the third week row (the 19th row), under Sun: shown and hidden in turn.
 shown=0 hidden=0
-for _ in $(seq 200); do
+# seen_both: one look at the row; whether the 14th has been seen both ways.
+seen_both() {
+  local row
   row=$(screen_text | sed -n 19p)
   if [[ $row == *"║  14   15   16"* ]]; then shown=1; elif [[ $row == *"║       15   16"* ]]; then hidden=1; fi
-  [ $shown = 1 ] && [ $hidden = 1 ] && break
-  sleep 0.05
-done
+  [ $shown = 1 ] && [ $hidden = 1 ]
+}
+wait_until 10 seen_both
 [ $shown = 1 ] && [ $hidden = 1 ] || fail "the 14th does not blink (shown=$shown hidden=$hidden)"
 
 keys Enter
@@ -51,7 +52,7 @@ keys -l "clear; stty -g > $WORK/before2; printf '1\\n14\\n1990\\n\\033' | timeou
 keys Enter
 wait_for '^pipe rc=' 40 || fail "the piped run did not end"
 screen_text | grep -q '^pipe rc=0' || fail "the piped run ended with $(screen_text | grep '^pipe rc=')"
-for _ in $(seq 50); do [ -s "$WORK/after2" ] && break; sleep 0.1; done
+wait_until 5 test -s "$WORK/after2"
 cmp -s "$WORK/before2" "$WORK/after2" || fail "terminal settings changed by the piped run"
 
 # And with neither end a terminal.

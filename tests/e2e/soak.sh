@@ -23,27 +23,27 @@ SECONDS_WANTED=${SOAK_SECONDS:-60}
 LANES=${SOAK_LANES:-4}
 [ "$LANES" -ge 1 ] || { echo "SOAK_LANES must be 1 or more" >&2; exit 2; }
 SEED=${SOAK_SEED:-$(( ($(date +%s) + $$) % 32768 ))}
-WORK=$(mktemp -d)
+source "$(dirname "$0")/lib.bash"
 # Private servers, their sockets in the scratch directory: several soaks (ctest runs in other build
-# trees) may run at once. Each lane sets its own.
-TMUX_CMD=(tmux -u -S "$WORK/tmux" -f /dev/null)
+# trees) may run at once. Each lane sets its own TMUX_CMD.
 LANE=0
 LANE_SEED=$SEED
 ROUND=0
 ACTIONS=()
 declare -A ENDINGS=()
 
-cleanup() {
+# stop_lanes: ends every lane's tmux server.
+stop_lanes() {
   local lane
   for ((lane = 1; lane <= LANES; lane++)); do
     tmux -S "$WORK/tmux.$lane" kill-server 2>/dev/null || true
   done
-  rm -rf "$WORK"
 }
-trap cleanup EXIT
+at_exit stop_lanes
 
-# A lane's report goes to a file of its own, printed once every lane has ended.
-fail() {
+# fail_lane MESSAGE...: the lane's failure report (what failed, what the run did, its pane) to a
+# file of its own, printed once every lane has ended; ends the lane with 1.
+fail_lane() {
   {
     echo "FAIL (lane $LANE, seed $LANE_SEED, run $ROUND): $*"
     echo "--- what the run did ---"
@@ -57,6 +57,9 @@ fail() {
   } >"$WORK/failure.$LANE" 2>&1
   exit 1
 }
+
+# output_good LOG: whether check_output finds nothing wrong in LOG; what it found in `why`.
+output_good() { why=$(check_output "$1"); }
 
 # One run inside script(1): the settings before, the program (its pid recorded by the shell that
 # becomes it), its status, the settings after. In a "quiet" run the terminal does not echo, so that
@@ -185,11 +188,11 @@ lane() {
   LANE_SEED=$(( (SEED + LANE - 1) % 32768 ))
   RANDOM=$LANE_SEED
   TMUX_CMD=(tmux -u -S "$WORK/tmux.$LANE" -f /dev/null)
-  "${TMUX_CMD[@]}" new-session -d -s soak -x 100 -y 30 "sleep 100000" || fail "tmux did not start"
+  "${TMUX_CMD[@]}" new-session -d -s soak -x 100 -y 30 "sleep 100000" || fail_lane "tmux did not start"
   "${TMUX_CMD[@]}" set-option -g remain-on-exit on >/dev/null
   # Each run gets a window of its own, closed after it: input still queued for a window goes with it.
   TARGET=soak
-  local start=$SECONDS n=0 mode deadline pid sig status try why
+  local start=$SECONDS n=0 mode deadline pid sig status why
   while [ $((SECONDS - start)) -lt "$2" ]; do
     n=$((n + 1))
     ROUND=$LANE-$n
@@ -200,8 +203,8 @@ lane() {
     TARGET=soak:run$n
     "${TMUX_CMD[@]}" new-window -d -t soak -n "run$n" \
       "script -q -f --log-out $WORK/raw.$ROUND -c 'sh $WORK/run.sh $WORK $ROUND $PROGRAM $mode'; sleep 100000"
-    for _ in $(seq 100); do [ -s "$WORK/pid.$ROUND" ] && break; sleep 0.05; done
-    [ -s "$WORK/pid.$ROUND" ] || fail "the program did not start"
+    wait_until 5 test -s "$WORK/pid.$ROUND"
+    [ -s "$WORK/pid.$ROUND" ] || fail_lane "the program did not start"
     pid=$(cat "$WORK/pid.$ROUND")
     ACTIONS+=("started ($mode), pid $pid")
 
@@ -214,24 +217,21 @@ lane() {
       ACTIONS+=("SIG$sig")
       kill -"$sig" "$pid" 2>/dev/null || true
     fi
-    for _ in $(seq 150); do [ -s "$WORK/after.$ROUND" ] && break; sleep 0.05; done
+    wait_until 7.5 test -s "$WORK/after.$ROUND"
     if [ ! -s "$WORK/after.$ROUND" ]; then
       # It may wait for "Hit any key" after a break: give it its key, once.
       keys -l x
-      for _ in $(seq 100); do [ -s "$WORK/after.$ROUND" ] && break; sleep 0.05; done
+      wait_until 5 test -s "$WORK/after.$ROUND"
     fi
-    [ -s "$WORK/after.$ROUND" ] || fail "the program did not end: $(ps -o stat=,wchan=,args= -p "$pid" 2>&1)"
+    [ -s "$WORK/after.$ROUND" ] || fail_lane "the program did not end: $(ps -o stat=,wchan=,args= -p "$pid" 2>&1)"
     status=$(cat "$WORK/rc.$ROUND")
     ACTIONS+=("ended with status $status")
     ENDINGS[$status]=$((${ENDINGS[$status]:-0} + 1))
     cmp -s "$WORK/before.$ROUND" "$WORK/after.$ROUND" ||
-      fail "terminal settings differ: $(cat "$WORK/before.$ROUND") / $(cat "$WORK/after.$ROUND")"
+      fail_lane "terminal settings differ: $(cat "$WORK/before.$ROUND") / $(cat "$WORK/after.$ROUND")"
     # script(1) may still be writing the last bytes to its log.
-    for try in 1 2 3 4 5; do
-      why=$(check_output "$WORK/raw.$ROUND") && break
-      [ $try -lt 5 ] && sleep 0.2
-    done
-    [ -z "$why" ] || fail "output: $why"
+    POLL=0.2 wait_until 0.8 output_good "$WORK/raw.$ROUND" || true
+    [ -z "$why" ] || fail_lane "output: $why"
   done
   for status in "${!ENDINGS[@]}"; do echo "$status ${ENDINGS[$status]}"; done >"$WORK/endings.$LANE"
   echo "$n" >"$WORK/runs.$LANE"

@@ -3,7 +3,6 @@
 # shows 24 of the 25 rows, those with the cursor and what was just written. Row 25 is left out while
 # it is a shade band and comes into view with the function-key line (Ctrl+T); the answers, the
 # month window and the end work as at 80 x 25. An exactly 80 x 25 terminal shows every row.
-SOCKET=tivrolan_e2e_80x24_$$
 source "$(dirname "$0")/terminal_lib.bash"
 
 start_shell 80 24
@@ -22,8 +21,8 @@ wait_for '^1 +2 +3 +4 +5' 5 || fail "the function-key line did not come into vie
 row_text 1 | grep -q 'Tivrolan V1.0' || fail "the view did not move by one row for the key line"
 # Switched off, row 25 is cleared, and what was just written stays in view.
 keys C-t
-for _ in $(seq 50); do [ -z "$(row_text 23 | tr -d ' ')" ] && break; sleep 0.1; done
-[ -z "$(row_text 23 | tr -d ' ')" ] || fail "the cleared row 25 is not shown"
+row_blank() { [ -z "$(row_text "$1" | tr -d ' ')" ]; }
+wait_until 5 row_blank 23 || fail "the cleared row 25 is not shown"
 
 # Typed answers show where the cursor is, and the month window opens.
 keys -l 3

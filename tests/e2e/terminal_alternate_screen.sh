@@ -4,7 +4,6 @@
 # the last screen said that the user must still read (the break report, a run-time error report)
 # is written again on standard error, below the command line. A terminal with no terminfo entry
 # is drawn with a plain set of sequences, and a line at the end says so.
-SOCKET=tivrolan_e2e_altscreen_$$
 source "$(dirname "$0")/terminal_lib.bash"
 
 ALTERNATE_SCREEN=on start_shell 100 30

@@ -4,7 +4,6 @@
 # (started with LC_ALL=C) gets frames, shades and blocks through the DEC line-drawing set and ASCII
 # for the rest: no byte of the drawing is above 7Fh, so nothing shows as "â" and control bytes.
 # SHOTS=folder keeps a picture of each xterm (xwd) there.
-SOCKET=tivrolan_e2e_charset_$$
 source "$(dirname "$0")/terminal_lib.bash"
 
 # tmux decodes UTF-8; the program's locale does not say so.
@@ -16,13 +15,7 @@ drive_to_end 60 || fail "the LC_ALL=C run did not end"
 check_settings_restored "LC_ALL=C in tmux"
 
 # xterm on a private X server, its output recorded by script(1) in between.
-: >"$WORK/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$WORK/display" </dev/null >/dev/null 2>&1 &
-XVFB_PID=$!
-trap 'kill $XVFB_PID 2>/dev/null; cleanup' EXIT
-for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.1; done
-[ -s "$WORK/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -1 "$WORK/display")"
+start_xvfb
 
 # xterm_run NAME LOCALE XTERM-OPTIONS...: the program in an xterm of that locale, answered and left
 # with ESC by typed keys; its output in $WORK/NAME.log, its status in $WORK/NAME.rc.
@@ -31,17 +24,13 @@ xterm_run() {
   shift 2
   env LC_ALL="$locale" xterm -geometry 100x30 -title "tivrolan-$name-$$" "$@" \
     -e sh -c "LC_ALL=C script -q -f -e -c '$PROGRAM' '$WORK/$name.log'; echo \$? >'$WORK/$name.rc'" &
-  local xterm=$! win="" i
-  for i in $(seq 100); do
-    win=$(xdotool search --name "tivrolan-$name-$$" 2>/dev/null | head -1)
-    [ -n "$win" ] && break
-    sleep 0.1
-  done
-  [ -n "$win" ] || fail "$name: no xterm window"
+  local xterm=$!
+  WIN=
+  POLL=0.1 wait_until 10 window_named "tivrolan-$name-$$" || fail "$name: no xterm window"
+  local win=$WIN
   # Typed as a person types: into the window that has the focus (xterm ignores sent events).
   xdotool windowfocus --sync "$win" 2>/dev/null
-  for i in $(seq 100); do grep -q 'Enter a month number' "$WORK/$name.log" 2>/dev/null && break; sleep 0.1; done
-  grep -q 'Enter a month number' "$WORK/$name.log" || fail "$name: no month prompt"
+  POLL=0.1 wait_until 10 grep -q 'Enter a month number' "$WORK/$name.log" 2>/dev/null || fail "$name: no month prompt"
   sleep 0.5
   local answer
   for answer in 3 14 1990; do
@@ -49,13 +38,12 @@ xterm_run() {
     xdotool key Return
     sleep 0.5
   done
-  for i in $(seq 100); do grep -q 'Press ENTER> to replay' "$WORK/$name.log" && break; sleep 0.1; done
-  grep -q 'Press ENTER> to replay' "$WORK/$name.log" || fail "$name: the month window did not come"
+  POLL=0.1 wait_until 10 grep -q 'Press ENTER> to replay' "$WORK/$name.log" || fail "$name: the month window did not come"
   sleep 1
   # A picture to look at, where one is asked for.
   [ -n "${SHOTS:-}" ] && xwd -silent -id "$win" -out "$SHOTS/$name.xwd" 2>/dev/null
   xdotool key Escape
-  for i in $(seq 150); do [ -s "$WORK/$name.rc" ] && break; sleep 0.1; done
+  POLL=0.1 wait_until 15 test -s "$WORK/$name.rc"
   [ "$(cat "$WORK/$name.rc" 2>/dev/null)" = 0 ] || fail "$name: the run did not end with 0"
   wait "$xterm" 2>/dev/null
 }

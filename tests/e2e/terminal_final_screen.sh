@@ -2,7 +2,6 @@
 # A run whose piped answers end while the month window is shown stops right there; the picture it
 # leaves above the prompt shows the chosen day, though the day was blinking. The input ends at a
 # different moment of the blink each time, so some of the runs end in the blink's dark phase.
-SOCKET=tivrolan_e2e_final_$$
 source "$(dirname "$0")/terminal_lib.bash"
 
 start_shell 100 30

@@ -3,20 +3,14 @@
 # stops until `fg` brings it on (and then draws), SIGTERM ends it while it waits, a piped run with
 # its output in a file runs in the background without a display, and a burst of suspends and
 # continues is brought back by one `fg` with a full redraw.
-SOCKET=tivrolan_e2e_jobs_$$
 source "$(dirname "$0")/terminal_lib.bash"
 
 bands_drawn() { [ "$(row_text 0)" = "$(printf '%0.s▓' $(seq 80))" ]; }
-# The program's pid once it runs under the pane's shell (maybe under timeout).
-find_pid() {
-  local i
-  for i in $(seq 100); do
-    PID=$(program_left | head -1)
-    [ -n "$PID" ] && return 0
-    sleep 0.05
-  done
-  fail "$1: the program did not start"
-}
+# find_pid LABEL: the program's pid in PID once it runs under the pane's shell (maybe under
+# timeout); fails unless it does within 5 s.
+find_pid() { wait_until 5 program_running || fail "$1: the program did not start"; }
+# program_running: sets PID to a process of the program; whether there is one.
+program_running() { PID=$(program_left | head -1); [ -n "$PID" ]; }
 
 # Both ends redirected, in the background (timeout puts it there): no display, it runs by itself.
 start_shell 100 30

@@ -2,7 +2,6 @@
 # Keys typed in the terminal reach the program as PC keys: characters, ESC, Backspace, Home, End,
 # Left, Del, Ctrl+Left, Ins, function keys, ENTER, a bracketed paste, and Ctrl+C as the break key.
 # The hardware cursor shows at the editing position while a prompt waits.
-SOCKET=tivrolan_e2e_keys_$$
 source "$(dirname "$0")/terminal_lib.bash"
 
 MONTH='Enter a month number'

@@ -9,10 +9,11 @@ LOG=$WORK/kitty.log
 MONTH='Enter a month number'
 
 fail_details() { echo "--- keyboard modes ---"; cat "$LOG"; }
+# modes_are REGEX: whether the last change of the terminal's stack of modes matches.
+modes_are() { grep -v '^query' "$LOG" | tail -1 | grep -qE -- "$1"; }
 # wait_log REGEX: until the last change of the terminal's stack of modes matches.
 wait_log() {
-  local i
-  for i in $(seq 100); do grep -v '^query' "$LOG" | tail -1 | grep -qE -- "$1" && return 0; sleep 0.05; done
+  wait_until 5 modes_are "$1" && return 0
   fail "the keyboard modes did not come to '$1'"
 }
 # run_with DELAY: starts the program with ESCDELAY=DELAY in the protocol's shell.

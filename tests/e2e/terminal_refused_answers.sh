@@ -5,7 +5,6 @@
 # or pasted, and nothing of it is left after the windows are gone. Input that runs out at a
 # prompt ends the run with the report and exit code 1.
 set -u
-SOCKET=tivrolan-refused-$$
 source "$(dirname "$0")/terminal_lib.bash"
 
 MONTH='Enter a month number'

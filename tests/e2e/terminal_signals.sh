@@ -3,8 +3,9 @@
 # fault end the program as those signals do, with the settings as before and the last picture above the
 # prompt; the suspend key and SIGTSTP stop it with the settings restored, and after `fg` the screen is
 # drawn again.
-SOCKET=tivrolan_e2e_signals_$$
 source "$(dirname "$0")/terminal_lib.bash"
+# program_gone: whether no program runs under the pane's shell.
+program_gone() { [ -z "$(program_pid)" ]; }
 
 # A fault ends the run too; its status is left open (a sanitizer build reports it its own way).
 for case in TERM:143 HUP:129 INT:130 QUIT:131 SEGV:any; do
@@ -38,7 +39,7 @@ for how in key signal; do
   [ "$(row_text 0)" = "$(printf '%0.s▓' $(seq 80))" ] || fail "$how: row 1 not redrawn after fg: $(row_text 0)"
   # End it; the settings must again be as before.
   [ -n "$(program_pid)" ] && kill -TERM "$(program_pid)"
-  for i in $(seq 50); do [ -z "$(program_pid)" ] && break; sleep 0.1; done
+  wait_until 5 program_gone
   type_line "stty -g > $WORK/stty.after; echo rc=done"
   check_settings_restored "a resumed run ($how)"
 done

@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # A terminal smaller than 80 x 24 gets a plain message with the size needed and the way out instead
 # of a broken picture; when it grows, the picture comes back.
-SOCKET=tivrolan_e2e_small_$$
 source "$(dirname "$0")/terminal_lib.bash"
 
 start_shell 70 20

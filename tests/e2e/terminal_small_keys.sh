@@ -5,13 +5,15 @@
 source "$(dirname "$0")/terminal_lib.bash"
 WINDOW='Press ENTER> to replay or ESC to exit'
 
+# screen_changed TEXT: whether the pane no longer reads TEXT.
+screen_changed() { [ "$(screen_text)" != "$1" ]; }
 start_shell 100 30
 run_program
 for answer in 3 14 1990; do
   wait_for 'Enter (a month number|a day number|Year \(4 digit\)) *\?' 30 || fail "no prompt for $answer"
   before=$(screen_text)
   keys -l "$answer"; keys Enter
-  for i in $(seq 100); do [ "$(screen_text)" != "$before" ] && break; sleep 0.05; done
+  wait_until 5 screen_changed "$before"
 done
 wait_for "$WINDOW" 30 || fail "no month window"
 

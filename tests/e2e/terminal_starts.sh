@@ -4,7 +4,6 @@
 # closed it runs as with them on /dev/null; a terminal that cannot move the cursor gets one line
 # saying so and exit code 1, without a single control sequence; with no terminal at all it runs
 # without a display. After each the settings are as before and no process is left.
-SOCKET=tivrolan_e2e_starts_$$
 source "$(dirname "$0")/terminal_lib.bash"
 
 # No controlling terminal: the screen on standard input and output, a whole run to its end. The
@@ -36,12 +35,14 @@ start_shell 100 30
 # The program starts once the shell has taken the terminal back from the job that started it: on a
 # busy machine it could otherwise still find its group in the foreground.
 cat >"$WORK/orphan.sh" <<'EOF'
-until read -r fg own < <(ps -o tpgid=,pgid= -p $$) && [ "$fg" != "$own" ]; do sleep 0.02; done
+foreground_taken() { read -r fg own < <(ps -o tpgid=,pgid= -p $$) && [ "$fg" != "$own" ]; }
+POLL=0.02 wait_until 10 foreground_taken
 "$1" 2>"$2/orphan.err"
 echo $? >"$2/orphan.rc"
 EOF
+export -f wait_until  # for orphan.sh
 run_line "( ( bash $WORK/orphan.sh $PROGRAM $WORK ) & ); sleep 0.5"
-for _ in $(seq 100); do [ -s "$WORK/orphan.rc" ] && break; sleep 0.1; done
+POLL=0.1 wait_until 10 test -s "$WORK/orphan.rc"
 [ "$(cat "$WORK/orphan.rc" 2>/dev/null)" = 1 ] || fail "orphaned: exit code '$(cat "$WORK/orphan.rc" 2>/dev/null)' instead of 1"
 grep -q '^tivrolan: the terminal belongs to another job' "$WORK/orphan.err" ||
   fail "orphaned: says '$(cat "$WORK/orphan.err")'"

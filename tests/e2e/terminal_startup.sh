@@ -2,7 +2,6 @@
 # The start-up screen in a 100 x 30 terminal: the three bands with their glyphs and colours at the
 # top left (16 colours, and the exact VGA colours where the terminal declares true colour), then a
 # normal end: the terminal's settings as before the run and the last screen above the prompt.
-SOCKET=tivrolan_e2e_startup_$$
 source "$(dirname "$0")/terminal_lib.bash"
 
 # The rows looked at, with their colours, taken one right after the other: the bands stand alone

@@ -7,16 +7,12 @@
 #    a digit and Backspace (every one of them changes what the line reads if it is lost), day and
 #    year: the month window of exactly that answer.
 # After the run the terminal's settings are as before and no process of the program is left.
-SOCKET=tivrolan_e2e_typeahead_$$
 source "$(dirname "$0")/terminal_lib.bash"
 
 MONTH='Enter a month number'
 month_shown() { screen_text | grep -q "\\[ $1 \\]" && screen_text | grep -q 'Press ENTER> to replay'; }
-wait_month() {
-  local i
-  for i in $(seq "${2:-300}"); do month_shown "$1" && return 0; sleep 0.1; done
-  return 1
-}
+# wait_month MONTH [SECONDS]: until the month window of MONTH shows (0), or not in SECONDS (30).
+wait_month() { POLL=0.1 wait_until "${2:-30}" month_shown "$1"; }
 
 start_shell 100 30
 run_program
@@ -37,13 +33,14 @@ printf '\r20\r2001\r' >>"$WORK/paste"
 [ "$(wc -c <"$WORK/paste")" -ge 10000 ] || fail "the paste is shorter than 10,000 characters"
 "${TMUX_CMD[@]}" load-buffer -b big "$WORK/paste"
 "${TMUX_CMD[@]}" paste-buffer -b big -t main
-wait_month 'January 2001' 600 || fail "the paste did not arrive whole"
+wait_month 'January 2001' 90 || fail "the paste did not arrive whole"
 typed=$(typed_after "$MONTH")/$(typed_after 'Enter a day number')/$(typed_after 'Enter Year (4 digit)')
 [ "$typed" = 1/20/2001 ] || fail "after the paste the prompt window shows $typed, expected 1/20/2001"
 
 keys Escape
 check_settings_restored "the type-ahead run"
 grep -q '^rc=0' <<<"$(screen_text)" || fail "exit code not 0: $(screen_text | grep '^rc=')"
-for _ in $(seq 20); do kill -0 "$PID" 2>/dev/null || break; sleep 0.1; done
+process_gone() { ! kill -0 "$1" 2>/dev/null; }
+wait_until 2 process_gone "$PID"
 kill -0 "$PID" 2>/dev/null && fail "the program (pid $PID) is still there"
 echo "PASS"

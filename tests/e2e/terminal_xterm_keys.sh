@@ -3,55 +3,39 @@
 # and a digit right after it are ESC and the digit, not Alt with the digit: the program puts xterm's
 # modifyOtherKeys at level 2, where Alt with a key is a sequence of its own, and gives xterm its own
 # level back at the end. Ctrl+Z, a sequence at that level too, still suspends. The screen is read back through xterm's print-immediate, bound to F9.
-export LC_ALL=C.UTF-8
 PROGRAM=$(readlink -f "$1")
 [ -x "$PROGRAM" ] || { echo "usage: $0 /path/to/tivrolan" >&2; exit 2; }
-WORK=$(mktemp -d)
-source "$(dirname "$0")/own_processes.bash"
-XVFB_PID=
+source "$(dirname "$0")/lib.bash"
 MONTH='Enter a month number'
 
-cleanup() {
+# stop_ours: kills our xterm and our program, whatever state they are in.
+stop_ours() {
+  local pid
   for pid in $(own_pids "$(command -v xterm)") $(own_pids "$PROGRAM"); do kill -KILL "$pid" 2>/dev/null; done
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null
-  rm -rf "$WORK"
 }
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  echo "--- screen ---" >&2
-  cat "$WORK/screen" >&2 2>/dev/null
-  [ -s "$WORK/xterm.err" ] && { echo "--- xterm ---" >&2; cat "$WORK/xterm.err" >&2; }
-  exit 1
+at_exit stop_ours
+# fail_picture: xterm's screen as last read, and what xterm said.
+fail_picture() {
+  echo "--- screen ---"
+  cat "$WORK/screen" 2>/dev/null
+  [ -s "$WORK/xterm.err" ] && { echo "--- xterm ---"; cat "$WORK/xterm.err"; }
 }
 
-# screen: xterm's screen as text, in $WORK/screen.
+# screen: xterm's screen as text, in $WORK/screen (printed by xterm on F9); whether it came.
 screen() {
   rm -f "$WORK"/shot*
   xdotool key F9
-  local i
-  for i in $(seq 50); do
-    ls "$WORK"/shot* >/dev/null 2>&1 && sleep 0.1 && cat "$WORK"/shot* > "$WORK/screen" && return 0
-    sleep 0.05
-  done
-  return 1
+  wait_until 2.5 printed
 }
-# wait_screen REGEX SECONDS
-wait_screen() {
-  local deadline=$((SECONDS + $2))
-  while [ $SECONDS -le $deadline ]; do
-    screen && grep -qE -- "$1" "$WORK/screen" && return 0
-    sleep 0.2
-  done
-  return 1
-}
+# printed: whether xterm's print is there; if so, copied to $WORK/screen once it has been written.
+printed() { ls "$WORK"/shot* >/dev/null 2>&1 && sleep 0.1 && cat "$WORK"/shot* > "$WORK/screen"; }
+# screen_shows REGEX: whether a new look at xterm's screen shows REGEX.
+screen_shows() { screen && grep -qE -- "$1" "$WORK/screen"; }
+# wait_screen REGEX SECONDS: until xterm's screen shows REGEX (0), or not in time (1).
+wait_screen() { POLL=0.2 wait_until "$2" screen_shows "$1"; }
 typed() { sed -n "s/.*$MONTH *? \([^║]*\)║.*/\1/p" "$WORK/screen" | sed 's/ *$//' | head -1; }
 
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$WORK/display" 2>/dev/null &
-XVFB_PID=$!
-for i in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.05; done
-[ -s "$WORK/display" ] || fail "Xvfb did not start"
-export DISPLAY=:$(cat "$WORK/display")
+start_xvfb 1280x800
 
 # After the run the shell asks xterm for its modifyOtherKeys level, as the program did.
 cat > "$WORK/query.py" <<'PY'
@@ -74,11 +58,12 @@ SH
 PS1='$ ' xterm -geometry 100x30 -xrm 'XTerm*metaSendsEscape: true' -xrm "XTerm*printFileImmediate: $WORK/shot" \
   -xrm 'XTerm*printAttributes: 0' -xrm 'XTerm*VT100.translations: #override <Key>F9: print-immediate()' \
   -e bash --norc --noprofile -i 2>"$WORK/xterm.err" &
-for i in $(seq 200); do
+# xterm_focused: sets WIN to the xterm window and gives it the focus; whether that went.
+xterm_focused() {
   WIN=$(xdotool search --onlyvisible --class xterm 2>/dev/null | head -1)
-  [ -n "$WIN" ] && xdotool windowfocus "$WIN" 2>/dev/null && break
-  sleep 0.1
-done
+  [ -n "$WIN" ] && xdotool windowfocus "$WIN" 2>/dev/null
+}
+POLL=0.1 wait_until 20 xterm_focused
 [ -n "$WIN" ] || fail "no xterm window"
 wait_screen '^\$' 10 || fail "no shell in xterm"
 xdotool type "bash $WORK/run.sh"
@@ -100,8 +85,8 @@ screen
 PID=$(own_pids "$PROGRAM" | head -1)
 [ -n "$PID" ] || fail "the program's process is not found"
 xdotool key ctrl+z
-for i in $(seq 100); do [[ $(ps -o stat= -p "$PID") == T* ]] && break; sleep 0.05; done
-[[ $(ps -o stat= -p "$PID") == T* ]] || fail "Ctrl+Z did not stop the program"
+stopped() { [[ $(ps -o stat= -p "$1") == T* ]]; }
+wait_until 5 stopped "$PID" || fail "Ctrl+Z did not stop the program"
 wait_screen 'Stopped' 10 || fail "the shell did not see the job stop"
 xdotool type fg
 xdotool key Return
@@ -110,7 +95,7 @@ xdotool key ctrl+c
 wait_screen 'Hit any key to return to system' 10 || fail "Ctrl+C did not break the program"
 sleep 0.3
 xdotool key space
-for i in $(seq 100); do [ -s "$WORK/after.reply" ] && break; sleep 0.1; done
+POLL=0.1 wait_until 10 test -s "$WORK/after.reply"
 [ "$(cat "$WORK/rc" 2>/dev/null)" = 0 ] || fail "the program's status was '$(cat "$WORK/rc" 2>/dev/null)'"
 cmp -s "$WORK/stty.before" "$WORK/stty.after" || fail "the terminal's settings differ after the run"
 [ "$(od -An -c "$WORK/after.reply" | tr -d ' \n')" = '033[>4;0m' ] ||

@@ -28,14 +28,15 @@ ROOT = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.pat
 # not options each takes before it (timeout's duration).
 WRAPPERS = {"timeout": 1, "setsid": 0, "env": 0, "exec": 0, "nice": 0, "nohup": 0, "command": 0,
             "stdbuf": 0, "xvfb-run": 0, "runuser": 0, "su": 0, "unshare": 0, "ionice": 0,
-            "taskset": 1, "dbus-run-session": 0, "chroot": 1, "xargs": 0}
+            "taskset": 1, "dbus-run-session": 0, "chroot": 1, "xargs": 0, "wait_until": 1}
 # Options of those wrappers that take a value.
 WRAPPER_VALUE_OPTIONS = {"-s", "-k", "--signal", "--kill-after", "-u", "-n", "-c", "-o", "-e", "-i", "-l",
                          "--user", "-g", "--group", "-w"}
 SHELLS_WITH_C = {"bash", "sh", "script", "su", "runuser"}
-# The end-to-end helpers whose first argument is a command line typed into the terminal under test.
-# (type_line types answers too: only a line with a space in it is taken for a command line.)
-LINE_FUNCTIONS = {"run_line", "type_line"}
+# The end-to-end helpers whose first argument is a command line: typed into the terminal under test
+# (run_line, type_line), or run in a fresh tmux session (start_line). (type_line types answers too:
+# only a line with a space in it is taken for a command line.)
+LINE_FUNCTIONS = {"run_line", "type_line", "start_line"}
 
 
 def git_files(*patterns):
@@ -63,8 +64,10 @@ def unquote(text):
     return re.sub(r'\\([$`"\\\n])', r"\1", text)
 
 
-def literal(word, quoted=False):
-    """The word's text when it is all literal (plain, single- or double-quoted without expansions)."""
+def word_text(word, placeholder=None, quoted=False):
+    """The word's text as the shell reads it (plain, single- and double-quoted parts). An expansion
+    in it makes it None, or, given a placeholder, stands as that: for a command line that names its
+    programs by variables, where the placeholder is never taken for a command."""
     text = ""
     for part in word.get("Parts", []):
         kind = part.get("Type")
@@ -73,30 +76,25 @@ def literal(word, quoted=False):
         elif kind == "SglQuoted":
             text += part.get("Value", "")
         elif kind == "DblQuoted":
-            inner = literal(part, True)
+            inner = word_text(part, placeholder, True)
             if inner is None:
                 return None
             text += inner
-        else:
+        elif placeholder is None:
             return None
-    return text
-
-
-def template(word, quoted=False):
-    """The word's text with each expansion as a placeholder, for a command line that names its
-    programs by variables: the placeholder is never taken for a command."""
-    text = ""
-    for part in word.get("Parts", []):
-        kind = part.get("Type")
-        if kind == "Lit":
-            text += unquote(part.get("Value", "")) if quoted else part.get("Value", "")
-        elif kind == "SglQuoted":
-            text += part.get("Value", "")
-        elif kind == "DblQuoted":
-            text += template(part, True)
         else:
-            text += "$PLACEHOLDER"
+            text += placeholder
     return text
+
+
+def literal(word):
+    """The word's text when it is all literal, or None."""
+    return word_text(word)
+
+
+def template(word):
+    """The word's text with each expansion as a placeholder."""
+    return word_text(word, "$PLACEHOLDER")
 
 
 def parse(source, name):

@@ -5,10 +5,19 @@
 //   node page_test.js <build-web/web> <generated font .inc>
 'use strict';
 
+const fs = require('fs');
+const path = require('path');
+const vm = require('vm');
 const lib = require('./lib');
 
 const [webDir, fontFile] = process.argv.slice(2);
 const font = lib.readFont(fontFile);
+
+// The blink worker as the build wrote it, and the frames of its two blinks.
+const WORKER = fs.readFileSync(path.join(webDir, 'blink_worker.js'), 'utf8');
+const workerNumber = (name) => Number((WORKER.match(new RegExp(`const ${name} = ([0-9]+);`)) || [])[1]);
+const CURSOR_HALF = workerNumber('CURSOR_HALF');
+const TEXT_HALF = workerNumber('TEXT_HALF');
 
 // While the program waits for a key nothing wakes the page: the PC's timer ticks are delivered
 // when it next wakes, and the blink turns on a thread of its own.
@@ -71,8 +80,52 @@ const MONTH_PROMPT = [[7, 50, ' Enter a month number ? ', 0x1E]];
 // frames of 16) and whether blinking text is hidden (the second 16 frames of 32).
 function phaseAt(blink, t) {
   const frame = Math.floor((t - blink.origin) / blink.frameMs);
-  const cursor = blink.cursor && Math.floor(frame / 8) % 2 === 0 ? 'cursor' : 'no cursor';
-  return `${cursor}, text ${Math.floor(frame / 16) % 2 ? 'hidden' : 'shown'}`;
+  const cursor = blink.cursor && Math.floor(frame / CURSOR_HALF) % 2 === 0 ? 'cursor' : 'no cursor';
+  return `${cursor}, text ${Math.floor(frame / TEXT_HALF) % 2 ? 'hidden' : 'shown'}`;
+}
+
+// The built worker's drawing at the clocks of the table the C++ faces are held to
+// (tests/platform/blink_phases.txt), with the frame length the program sends: at each, the cursor
+// and the blinking text as the table has them, and its timer set for the cursor's next turn.
+function checkWorkerAgainstTable(frameMs) {
+  const PIT_HZ = 1193182;
+  const table = fs.readFileSync(path.join(__dirname, '../platform/blink_phases.txt'), 'utf8')
+    .split('\n').filter((l) => /^[0-9]/.test(l)).map((l) => l.trim().split(/\s+/).map(Number));
+  const cursor = { row: 10, col: 20, first: 13, last: 14, color: 0xaaaaaa };
+  const run = { row: 4, col: 6, length: 3, color: 0x0000aa };
+  const wrong = [];
+  for (const [clock, cursorShown, textShown, nextCursorTurn] of table) {
+    const now = (clock * 1000) / PIT_HZ;
+    const filled = [];
+    let delay = null;
+    const context = {
+      canvas: { width: 720, height: 400 },
+      setTransform() {},
+      clearRect() {},
+      fillRect(x, y) { filled.push({ x, y }); },
+    };
+    const sandbox = {
+      performance: { timeOrigin: 0, now: () => now },
+      setTimeout: (f, ms) => { delay = ms; return 1; },
+      clearTimeout() {},
+    };
+    sandbox.self = sandbox;
+    vm.runInNewContext(WORKER, sandbox);
+    const blink = sandbox.makeBlink(() => {});
+    blink.update({ surface: { getContext: () => context } });
+    blink.update({ layout: { cursor, runs: [run], origin: 0, frameMs, first: 0 } });
+    const cursorOn = filled.some((f) => f.x === cursor.col * 9 && f.y === cursor.row * 16 + cursor.first);
+    const textHidden = filled.some((f) => f.x === run.col * 9 && f.y === run.row * 16);
+    const turnMs = (nextCursorTurn * 1000) / PIT_HZ;
+    if (cursorOn !== (cursorShown === 1) || textHidden !== (textShown === 0) || delay === null ||
+        Math.abs(now + delay - turnMs) > 1) {
+      wrong.push(`clock ${clock}: cursor ${cursorOn ? 'on' : 'off'}, text ${textHidden ? 'hidden' : 'shown'}, ` +
+                 `woken after ${delay} ms (the turn ${(turnMs - now).toFixed(2)} ms on)`);
+    }
+  }
+  check(CURSOR_HALF > 0 && TEXT_HALF > 0 && table.length >= 8 && wrong.length === 0,
+        `the built blink worker (${CURSOR_HALF} and ${TEXT_HALF} frames a half) turns at the VGA's clocks of the ` +
+        `table, as the terminal and the window do${wrong.length ? ': ' + wrong.join('; ') : ''}`);
 }
 
 // The screen as the VGA shows it in a phase: the steady picture, the blinking cells' background
@@ -197,6 +250,7 @@ async function queryRun(browser, url) {
   check(await waitForScreen(page, MONTH_PROMPT, 'month prompt'), 'the month prompt comes up');
   check((await page.evaluate(() => Module.stats.audioState)) === 'off', 'no sound is started before a key press');
   await page.evaluate(() => { window.__promptAt = performance.now(); });
+  checkWorkerAgainstTable((await page.evaluate(() => Module.stats.blink)).frameMs);
   const before = await lib.grabCanvas(page);
   checkBlink(await watchBlink(page, 2500), 'at the prompt the cursor (nothing else there blinks visibly) shows');
 

@@ -4,7 +4,6 @@
 # pitch and without a pause, nothing else. After a second of silence the device is let go: the
 # recording stops growing and no thread of the program is left waking for it.
 set -u
-SOCKET=tivrolan-vga-audio-$$
 source "$(dirname "$0")/vga_lib.bash"
 AUDIO_CHECK=$(dirname "$CHECK")/audio_check
 [ -x "$AUDIO_CHECK" ] || fail "$AUDIO_CHECK is not built"
@@ -12,7 +11,7 @@ RAW=$WORK/speaker.raw
 value() { awk -v k="$1" '$1 == k { print $2; exit }' "$WORK/report"; }
 
 start_xvfb
-run_program SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$RAW"
+start_program SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$RAW"
 answer_query
 sleep 2.5
 [ -s "$RAW" ] || fail "nothing was played through SDL's audio"

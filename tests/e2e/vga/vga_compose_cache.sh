@@ -21,7 +21,7 @@ make_home() {
 }
 # start ENV...: the program as the user, with HOME in the scratch folder, up to its month prompt.
 start() {
-  run_line "${as_user[*]} env $* DISPLAY=$DISPLAY HOME='$WORK/home' '$PROGRAM' 2>'$WORK/stderr'" "no window"
+  start_line "${as_user[*]} env $* DISPLAY=$DISPLAY HOME='$WORK/home' '$PROGRAM' 2>'$WORK/stderr'" "no window"
   wait_screen 'Enter a month number \? *║' 30 || fail "no month prompt"
 }
 stop() {

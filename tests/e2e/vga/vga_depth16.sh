@@ -5,7 +5,7 @@
 set -u
 source "$(dirname "$0")/vga_lib.bash"
 start_xvfb 1024x768x16
-run_program
+start_program
 sleep 2
 threads=$(ls "/proc/$PID/task" | wc -l)
 [ "$threads" = 1 ] || fail "$threads threads while the program waits, not 1 (OpenGL?)"

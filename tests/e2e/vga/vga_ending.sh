@@ -7,7 +7,6 @@
 # from a pipe it reads the answers from there, as the terminal program does, and ends by itself
 # through the credit box.
 set -u
-SOCKET=tivrolan-vga-ending-$$
 source "$(dirname "$0")/vga_lib.bash"
 
 # No display at all: one line on standard error, exit code 1, no window wanted.
@@ -35,7 +34,7 @@ done
 start_xvfb
 
 # Closed at the month prompt, as a window manager's close button does.
-run_program
+start_program
 wait_screen 'Enter a month number \? *║' 30 || fail "no month prompt"
 "$XCLOSE" "$WIN" || fail "x_close_window failed"
 wait_exit 10 || fail "closing the window did not end the run"
@@ -45,7 +44,7 @@ kill -0 "$PID" 2>/dev/null && fail "the program process is still there"
 xdotool search --name '^Tivrolan' >/dev/null 2>&1 && fail "the window is still there"
 
 # Closed while the month window's day blinks (the wait then ends on a timer, not on input).
-run_program
+start_program
 answer_query
 "$XCLOSE" "$WIN" || fail "x_close_window failed"
 wait_exit 10 || fail "closing the window in the ENTER/ESC loop did not end the run"
@@ -53,7 +52,7 @@ wait_exit 10 || fail "closing the window in the ENTER/ESC loop did not end the r
 
 # Started as a desktop launcher starts it, with /dev/null as standard input: that is no input for
 # the program, whose keyboard is the window's, so the run waits at the month prompt.
-run_line "env DISPLAY=$DISPLAY '$PROGRAM' </dev/null 2>'$WORK/stderr'" "no window with /dev/null as standard input"
+start_line "env DISPLAY=$DISPLAY '$PROGRAM' </dev/null 2>'$WORK/stderr'" "no window with /dev/null as standard input"
 wait_screen 'Enter a month number \? *║' 30 || fail "no month prompt with /dev/null as standard input"
 sleep 1
 [ -e "$WORK/rc" ] && fail "with /dev/null as standard input the run ended by itself (status $(cat "$WORK/rc"))"
@@ -62,7 +61,7 @@ wait_exit 10 || fail "closing the window did not end the run started from /dev/n
 
 # Started from a launcher whose standard output is no terminal: Ctrl+C at the prompt shows the
 # break report in the window and waits for its key there; standard output gets the report too.
-run_line "env DISPLAY=$DISPLAY '$PROGRAM' </dev/null 2>'$WORK/stderr' | cat >'$WORK/stdout'" \
+start_line "env DISPLAY=$DISPLAY '$PROGRAM' </dev/null 2>'$WORK/stderr' | cat >'$WORK/stdout'" \
   "no window with standard output a pipe"
 wait_screen 'Enter a month number \? *║' 30 || fail "no month prompt with standard output a pipe"
 type_text 12
@@ -81,7 +80,7 @@ grep -q '\*Break\*' "$WORK/stdout" && grep -q 'Hit any key to return to system' 
 openbox >/dev/null 2>&1 &
 WM_PID=$!
 sleep 1
-run_program
+start_program
 wait_screen 'Enter a month number \? *║' 30 || fail "no month prompt under openbox"
 wmctrl -c Tivrolan || fail "wmctrl -c failed"
 wait_exit 10 || fail "wmctrl -c did not end the run"
@@ -91,7 +90,7 @@ wait "$WM_PID" 2>/dev/null
 
 # Standard input from a pipe: one query, ESC, the credit box, exit code 0.
 printf '1\n14\n1990\n\033' >"$WORK/answers"
-run_line "cat '$WORK/answers' | env DISPLAY=$DISPLAY '$PROGRAM' >'$WORK/stdout' 2>'$WORK/stderr'" \
+start_line "cat '$WORK/answers' | env DISPLAY=$DISPLAY '$PROGRAM' >'$WORK/stdout' 2>'$WORK/stderr'" \
   "no window with standard input redirected"
 wait_screen 'This program was created in part with' 30 || fail "no credit box with standard input redirected"
 wait_exit 10 || fail "the redirected run did not end by itself"

@@ -5,7 +5,6 @@
 # keys and characters the PC has no counterpart for ring the desktop's bell (and type nothing), and
 # Ctrl+Pause is Ctrl+Break: the run ends with its break report.
 set -u
-SOCKET=tivrolan-vga-keys-$$
 source "$(dirname "$0")/vga_lib.bash"
 
 start_xvfb
@@ -22,14 +21,14 @@ credit_box_tenths() {
 }
 
 # Control: the pause runs its three seconds.
-run_program
+start_program
 answer_query
 key Escape
 credit_box_tenths true
 [ "$TENTHS" -ge 25 ] || fail "the credit box's pause took only $TENTHS tenths without a key"
 
 # Shift alone, half a second in: the pause ends then.
-run_program
+start_program
 answer_query
 key Escape
 credit_box_tenths eval 'sleep 0.5; key shift'
@@ -37,7 +36,7 @@ credit_box_tenths eval 'sleep 0.5; key shift'
 
 # Editing keys reach the line editor as the PC's keys: 1992, Left, Backspace, Left, Del leave 12;
 # Home, Ins and 0 insert in front, End: 012, month 12.
-run_program
+start_program
 wait_screen 'Enter a month number \? *║' 30 || fail "no month prompt"
 type_text 1992
 key Left BackSpace Left Delete Home Insert
@@ -60,7 +59,7 @@ wait_screen 'Enter a day number   \? *║' 10 || fail "ESC did not clear the lin
 # lacks, never for an ordinary key.
 "$(dirname "$XCLOSE")/x_bell_watch" >"$WORK/bells" &
 WATCH=$!
-for _ in $(seq 50); do grep -q ready "$WORK/bells" && break; sleep 0.1; done
+POLL=0.1 wait_until 5 grep -q ready "$WORK/bells"
 type_text 1
 key XF86AudioPlay
 sleep 0.5

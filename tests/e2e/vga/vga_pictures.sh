@@ -4,29 +4,25 @@
 # screen too, where no title bar shows) and in the title bar, and the PC's own screen never hears of
 # it. Where the user has no pictures folder the picture goes to the current folder.
 set -u
-SOCKET=tivrolan-vga-pictures-$$
 source "$(dirname "$0")/vga_lib.bash"
 
 start_xvfb
 openbox >/dev/null 2>&1 &
 WM_PID=$!
-trap 'kill $WM_PID 2>/dev/null; cleanup' EXIT
+stop_wm() { kill "$WM_PID" 2>/dev/null; }
+at_exit stop_wm
 sleep 1
 mkdir -p "$WORK/home/.config" "$WORK/home/Pictures"
 echo 'XDG_PICTURES_DIR="$HOME/Pictures"' >"$WORK/home/.config/user-dirs.dirs"
 
 # The line over the picture's foot: row 25 of the window's cells, as it reads.
 row25() { text_of "$SHOT_FILE" | sed -n 25p; }
-wait_row25() {
-  local end=$((SECONDS + $2))
-  while [ $SECONDS -le $end ]; do
-    shot && [[ $(row25) =~ $1 ]] && return 0
-    sleep 0.1
-  done
-  return 1
-}
+# row25_is REGEX: whether a new shot's row 25 matches REGEX.
+row25_is() { shot && [[ $(row25) =~ $1 ]]; }
+# wait_row25 REGEX SECONDS: until row 25 of a shot matches REGEX (0), or not in time (1).
+wait_row25() { POLL=0.1 wait_until "$2" row25_is "$1"; }
 
-run_program HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config"
+start_program HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config"
 answer_query
 before=$(text_of "$SHOT_FILE")
 key ctrl+alt+s
@@ -47,17 +43,17 @@ wait_row25 '^▓+$' 8 || fail "the line stays over the picture: '$(row25)'"
 
 # In full screen the line is over the picture's foot there, where no title bar shows.
 key alt+Return
-for _ in $(seq 40); do
-  [ "$(xdotool getwindowgeometry "$WIN" | sed -n 's/.*Geometry: //p')" = 1024x768 ] && break
-  sleep 0.05
-done
+# geometry_is SIZE: whether the window is SIZE (720x400 and the like).
+geometry_is() { [ "$(xdotool getwindowgeometry "$WIN" | sed -n 's/.*Geometry: //p')" = "$1" ]; }
+wait_until 2 geometry_is 1024x768
 [ "$(xdotool getwindowgeometry "$WIN" | sed -n 's/.*Geometry: //p')" = 1024x768 ] || fail "Alt+Enter gave no full screen"
 key ctrl+alt+s
-for _ in $(seq 50); do
+# full_row25_saved: whether row 25 of the full-screen picture's middle says the picture was saved.
+full_row25_saved() {
   capture "$WORK/full.xwd" && "$CHECK" cells "$WORK/full.xwd" 152 184 720 400 >"$WORK/full.txt" 2>/dev/null &&
-    sed -n 25p "$WORK/full.txt" | grep -q "^ Saved $WORK/home/Pictures/" && break
-  sleep 0.1
-done
+    sed -n 25p "$WORK/full.txt" | grep -q "^ Saved $WORK/home/Pictures/"
+}
+POLL=0.1 wait_until 5 full_row25_saved
 sed -n 25p "$WORK/full.txt" | grep -q "^ Saved $WORK/home/Pictures/" ||
   fail "in full screen the foot says '$(sed -n 25p "$WORK/full.txt")'"
 [ "$(ls "$WORK"/home/Pictures/tivrolan-*.png | wc -l)" = 2 ] || fail "no second picture in full screen"
@@ -66,7 +62,7 @@ wait_exit 15 || fail "ESC did not end the run"
 
 # No pictures folder: the current one.
 rm -r "$WORK/home/Pictures"
-run_program HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config"
+start_program HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config"
 wait_screen 'Enter a month number \? *║' 30 || fail "no month prompt"
 key ctrl+alt+s
 wait_row25 "^ Saved $WORK/run/tivrolan-[0-9-]{17}\.png +$" 5 ||

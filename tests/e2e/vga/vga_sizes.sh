@@ -5,13 +5,13 @@
 # too), --fill takes the whole window in proportion, and a second window does not open right over
 # the first.
 set -u
-SOCKET=tivrolan-vga-sizes-$$
 source "$(dirname "$0")/vga_lib.bash"
 
 start_xvfb 1920x1080
 openbox >/dev/null 2>&1 &
 WM_PID=$!
-trap 'kill $WM_PID 2>/dev/null; cleanup' EXIT
+stop_wm() { kill "$WM_PID" 2>/dev/null; }
+at_exit stop_wm
 sleep 1
 
 # geometry WINDOW: "X Y W H" of its drawable area on the screen.
@@ -26,27 +26,20 @@ frame() {
   read -r l r t b <<<"$(xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')"
   echo $((x - l)) $((y - t)) $((w + l + r)) $((h + t + b))
 }
-# cells_at X Y W H: the picture at that box of the window decodes to the month prompt.
-cells_at() {
-  local end=$((SECONDS + 10))
-  while [ $SECONDS -le $end ]; do
-    capture "$WORK/big.xwd" && "$CHECK" cells "$WORK/big.xwd" "$@" >"$WORK/big.txt" 2>"$WORK/big.err" &&
-      head -25 "$WORK/big.txt" | grep -qE 'Enter a month number \? *║' && return 0
-    sleep 0.1
-  done
-  return 1
+# prompt_at X Y W H: whether the picture at that box of the window decodes to the month prompt.
+prompt_at() {
+  capture "$WORK/big.xwd" && "$CHECK" cells "$WORK/big.xwd" "$@" >"$WORK/big.txt" 2>"$WORK/big.err" &&
+    head -25 "$WORK/big.txt" | grep -qE 'Enter a month number \? *║'
 }
-wait_size() {
-  local i
-  for i in $(seq 50); do
-    [ "$(geometry "$WIN" | cut -d' ' -f3-)" = "$1" ] && return 0
-    sleep 0.1
-  done
-  return 1
-}
+# cells_at X Y W H: until the picture at that box decodes to the month prompt (0), or not in 10 s.
+cells_at() { POLL=0.1 wait_until 10 prompt_at "$@"; }
+# size_is WINDOW "W H": whether the window's drawable area is that size.
+size_is() { [ "$(geometry "$1" | cut -d' ' -f3-)" = "$2" ]; }
+# wait_size "W H": until the program's window is that size (0), or not in 5 s.
+wait_size() { POLL=0.1 wait_until 5 size_is "$WIN" "$1"; }
 
 # --scale=3 would be 2160 x 1200: clamped to 2, said in one line, the whole frame on the screen.
-run_program -- --scale=3
+start_program -- --scale=3
 wait_size "1440 800" || fail "--scale=3 opened at $(geometry "$WIN"), not 1440 x 800"
 [ "$(cat "$WORK/stderr")" = "tivrolan-vga: --scale=3 does not fit the screen's 1920x1080 usable area; the window opens at --scale=2" ] ||
   fail "standard error says: $(cat "$WORK/stderr")"
@@ -60,11 +53,12 @@ first=$(geometry "$WIN")
 WIN1=$WIN
 "$PROGRAM" </dev/null >/dev/null 2>&1 &
 SECOND=$!
-for _ in $(seq 50); do
+# second_window: sets WIN2 to a program window other than the first; whether it is there at 2x.
+second_window() {
   WIN2=$(xdotool search --name '^Tivrolan' | grep -vx "$WIN1" | head -1)
-  [ -n "$WIN2" ] && [ "$(geometry "$WIN2" | cut -d' ' -f3-)" = "1440 800" ] && break
-  sleep 0.1
-done
+  [ -n "$WIN2" ] && size_is "$WIN2" "1440 800"
+}
+POLL=0.1 wait_until 5 second_window
 [ -n "$WIN2" ] || fail "no second window"
 read -r x1 y1 _ <<<"$first"
 read -r x2 y2 _ <<<"$(geometry "$WIN2")"
@@ -77,9 +71,10 @@ wait_exit 10 || fail "the first window did not close"
 
 # Maximized: still whole multiples, centred in the larger window.
 for opts in "" "--aspect=4:3"; do
-  run_program -- $opts
+  start_program -- $opts
   wmctrl -i -r "$WIN" -b add,maximized_vert,maximized_horz || fail "wmctrl could not maximize"
-  for _ in $(seq 50); do [ "$(geometry "$WIN" | cut -d' ' -f3)" = 1920 ] && break; sleep 0.1; done
+  width_is() { [ "$(geometry "$WIN" | cut -d' ' -f3)" = "$1" ]; }
+  POLL=0.1 wait_until 5 width_is 1920
   read -r _ _ w h <<<"$(geometry "$WIN")"
   [ "$w" = 1920 ] || fail "the maximized window is $w wide"
   if [ -z "$opts" ]; then
@@ -97,7 +92,7 @@ for opts in "" "--aspect=4:3"; do
 done
 
 # --fill: the whole window in proportion, every picture pixel its own colour at its centre.
-run_program -- --fill
+start_program -- --fill
 xdotool windowsize "$WIN" 1800 1100
 wait_size "1800 1100" || fail "the window did not become 1800 x 1100: $(geometry "$WIN")"
 cells_at 0 50 1800 1000 || fail "--fill at 1800 x 1100: $(cat "$WORK/big.err")"

@@ -10,7 +10,8 @@ source "$(dirname "$0")/vga_lib.bash"
 export LSAN_OPTIONS="suppressions=$(readlink -f "$(dirname "$0")")/lsan_wayland.supp:print_suppressions=0"
 export ASAN_OPTIONS="fast_unwind_on_malloc=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 WESTON_PID=
-trap 'cleanup; [ -n "$WESTON_PID" ] && kill "$WESTON_PID" 2>/dev/null' EXIT
+stop_weston() { [ -n "$WESTON_PID" ] && kill "$WESTON_PID" 2>/dev/null; }
+at_exit stop_weston
 command -v weston >/dev/null || fail "weston is not installed"
 
 start_xvfb 1600x1000
@@ -19,14 +20,12 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 weston --backend=x11-backend.so --shell=kiosk-shell.so --socket=wayland-tivrolan --width=1500 \
   --height=900 --use-pixman --no-config </dev/null >"$WORK/weston.log" 2>&1 &
 WESTON_PID=$!
-for _ in $(seq 100); do [ -S "$XDG_RUNTIME_DIR/wayland-tivrolan" ] && break; sleep 0.1; done
+POLL=0.1 wait_until 10 test -S "$XDG_RUNTIME_DIR/wayland-tivrolan"
 [ -S "$XDG_RUNTIME_DIR/wayland-tivrolan" ] || fail "weston did not start: $(tail -5 "$WORK/weston.log")"
+# weston_output: sets OUTPUT to weston's window on the X server; whether it is there.
+weston_output() { OUTPUT=$(xwininfo -root -tree | awk '/"Weston Compositor/ { print $1; exit }'); [ -n "$OUTPUT" ]; }
 OUTPUT=
-for _ in $(seq 100); do
-  OUTPUT=$(xwininfo -root -tree | awk '/"Weston Compositor/ { print $1; exit }')
-  [ -n "$OUTPUT" ] && break
-  sleep 0.1
-done
+POLL=0.1 wait_until 10 weston_output
 [ -n "$OUTPUT" ] || fail "no window of weston's on the X server"
 
 "${TMUX_CMD[@]}" new-session -d -s main -x 100 -y 30 \
@@ -37,15 +36,11 @@ screen_at() {
   xwd -id "$OUTPUT" -silent >"$WORK/out.xwd" &&
     "$CHECK" cells "$WORK/out.xwd" 30 50 1440 800 >"$WORK/out.txt" 2>"$WORK/out.err"
 }
-wait_wayland() {
-  local end=$((SECONDS + $2))
-  while [ $SECONDS -le "$end" ]; do
-    screen_at && head -25 "$WORK/out.txt" | grep -qE "$1" && return 0
-    [ -s "$WORK/rc" ] && return 1
-    sleep 0.1
-  done
-  return 1
-}
+# wayland_shows_or_ended REGEX: whether weston's picture shows REGEX, or the program has ended.
+wayland_shows_or_ended() { { screen_at && head -25 "$WORK/out.txt" | grep -qE "$1"; } || [ -s "$WORK/rc" ]; }
+# wait_wayland REGEX SECONDS: until weston's picture shows REGEX (0); 1 when the program ends
+# first or the time is up.
+wait_wayland() { POLL=0.1 wait_until "$2" wayland_shows_or_ended "$1" && head -25 "$WORK/out.txt" | grep -qE "$1"; }
 # The pointer, which weston draws into its picture, into the corner above the PC's picture.
 xdotool mousemove 2 2
 wait_wayland 'Enter a month number \? *║' 30 ||

@@ -437,16 +437,15 @@ TEST(TerminalScreenOutput, BlinkingFollowsThePhaseAndTheLastFrameShowsEverything
   out.Resize(true, 25, 80, bytes);
   Screen s = Bands();
   s[static_cast<size_t>(5 * kColumns + 7)] = 0x9E31;
-  // The VGA's blink: 16 of its 70 Hz frames on, 16 off, in PIT clocks.
-  constexpr uint64_t kHalf = 272727;
-  EXPECT_EQ(platform::ScreenOutput::kBlinkHalfPeriod, kHalf);
+  // The VGA's blink: 16 of its frames on, 16 off; frame 16 starts at clock 272391.
+  constexpr uint64_t kHalf = 272391;
   EXPECT_FALSE(platform::ScreenOutput::BlinkOffPhase(kHalf - 1));
   EXPECT_EQ(platform::ScreenOutput::NextBlinkChange(0), kHalf);
   EXPECT_EQ(platform::ScreenOutput::NextBlinkChange(kHalf - 1), kHalf);
-  EXPECT_EQ(platform::ScreenOutput::NextBlinkChange(kHalf), 2 * kHalf);
+  EXPECT_EQ(platform::ScreenOutput::NextBlinkChange(kHalf), 544781u);
   const uint64_t off = kHalf;  // the second half period
   ASSERT_TRUE(platform::ScreenOutput::BlinkOffPhase(off));
-  EXPECT_FALSE(platform::ScreenOutput::BlinkOffPhase(2 * kHalf));
+  EXPECT_FALSE(platform::ScreenOutput::BlinkOffPhase(544781));
   bytes.clear();
   out.Frame(Snap(s), off, false, std::nullopt, bytes);
   EXPECT_EQ(bytes.find('1'), std::string::npos) << "the blinking 1 is dark in the off phase";

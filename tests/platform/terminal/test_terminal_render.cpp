@@ -234,6 +234,10 @@ struct FeatureCase {
   TerminalFeatures features;
   int rows;
 };
+// By its name: GoogleTest would print the bytes, pointers among them, into every test's listed name.
+void PrintTo(const FeatureCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class TerminalRenderFeatures : public testing::TestWithParam<FeatureCase> {};
 

@@ -16,11 +16,11 @@ using platform::kPitHz;
 namespace vga = platform::vga;
 
 // Frame numbers of the two blink phases. Frame 0 starts with text and cursor shown.
-constexpr uint64_t kTextOff = vga::kTextBlinkFrames;      // text hidden, cursor shown again
-constexpr uint64_t kCursorOff = vga::kCursorBlinkFrames;  // cursor hidden, text shown
+constexpr uint64_t kTextOff = platform::kTextBlinkFrames;      // text hidden, cursor shown again
+constexpr uint64_t kCursorOff = platform::kCursorBlinkFrames;  // cursor hidden, text shown
 
 uint64_t At(uint64_t frame) {
-  return vga::ClockOfFrame(frame);
+  return platform::VgaClockOfFrame(frame);
 }
 
 void PutCell(HeadlessMachine& m, int row, int col, uint8_t ch, uint8_t attr) {
@@ -64,38 +64,6 @@ std::string GlyphPicture(uint8_t code, bool shown = true, int first = -1, int la
     s += '\n';
   }
   return s;
-}
-
-TEST(VgaTiming, FramesRunAtTheVgaRate) {
-  // 25.175 MHz / (800 x 449) = 70.0863 frames per second.
-  EXPECT_EQ(vga::FrameOfClock(0), 0u);
-  EXPECT_EQ(vga::FrameOfClock(kPitHz), 70u);
-  EXPECT_EQ(vga::FrameOfClock(kPitHz * 1000), 70086u);
-  EXPECT_EQ(vga::FrameOfClock(kPitHz * 3600 * 24 * 365), 2210241648u);  // a year on, no overflow
-  for (uint64_t f : {1ull, 2ull, 7ull, 125875ull, 125876ull, 987654321ull}) {
-    const uint64_t c = vga::ClockOfFrame(f);
-    EXPECT_EQ(vga::FrameOfClock(c), f) << f;
-    EXPECT_EQ(vga::FrameOfClock(c - 1), f - 1) << f;
-  }
-}
-
-// Every frame's first clock is the smallest clock of that frame.
-TEST(VgaTiming, ClockOfFrameIsTheFramesFirstClock) {
-  for (uint64_t f = 1; f < 300000; ++f) {
-    const uint64_t c = vga::ClockOfFrame(f);
-    ASSERT_EQ(vga::FrameOfClock(c), f) << f;
-    ASSERT_EQ(vga::FrameOfClock(c - 1), f - 1) << f;
-  }
-}
-
-TEST(VgaTiming, NextPhaseChangeIsTheNextEighthFrame) {
-  for (uint64_t clock : std::initializer_list<uint64_t>{0, 1, At(7), At(8) - 1, At(8), At(100) + 5}) {
-    const uint64_t next = vga::Renderer::NextPhaseChange(clock);
-    EXPECT_GT(next, clock);
-    EXPECT_EQ(vga::FrameOfClock(next) % 8, 0u);
-    EXPECT_EQ(vga::FrameOfClock(next), (vga::FrameOfClock(clock) / 8 + 1) * 8);
-    EXPECT_EQ(next, At(vga::FrameOfClock(next)));
-  }
 }
 
 TEST(VgaFont, GlyphsSitInTheCellAsInTheVgaRom) {

@@ -4,9 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/pc/vga_timing.h"
 #include "platform/vga/vga.h"
 #include "platform/web/browser_keys.h"
 #include "platform/web/page_clock.h"
@@ -358,23 +362,38 @@ TEST(PageClock, TheDateTheTimerAndTheSteadyPicture) {
 
   // 32 frames make the period of both blinks: text shows in frames 0-15, the cursor in 0-7 and
   // 16-23. The steady picture is frames 8-15, the first one from the clock on.
-  namespace vga = platform::vga;
   for (const uint64_t frame : {0u, 7u, 8u, 12u, 15u, 16u, 31u, 32u, 40u, 1000u}) {
     SCOPED_TRACE(frame);
-    const uint64_t clock = vga::ClockOfFrame(frame) + 3;
+    const uint64_t clock = platform::VgaClockOfFrame(frame) + 3;
     const uint64_t steady = SteadyClock(clock);
-    const uint64_t at = vga::FrameOfClock(steady);
+    const uint64_t at = platform::VgaFrameOfClock(steady);
     EXPECT_GE(steady, clock);
     EXPECT_TRUE(at % 32 >= 8 && at % 32 < 16) << at;
     if (frame % 32 >= 8 && frame % 32 < 16)
       EXPECT_EQ(steady, clock) << "already steady";
     else
-      EXPECT_EQ(steady, vga::ClockOfFrame(at)) << "the first clock of the first steady frame";
+      EXPECT_EQ(steady, platform::VgaClockOfFrame(at)) << "the first clock of the first steady frame";
     EXPECT_LT(at - frame, 32u);
   }
 
   EXPECT_EQ(RgbaOfPixel(0x00123456u), 0xFF563412u);
   EXPECT_EQ(RgbaOfPixel(0xAAFFFFFFu), 0xFFFFFFFFu) << "the top byte is no colour";
+}
+
+// The blink worker blinks with the frames of the PC's timing, as the build wrote them into it.
+TEST(PageClock, TheBlinkWorkerHasTheVgasBlink) {
+  std::ifstream in(TIVROLAN_BLINK_WORKER);
+  ASSERT_TRUE(in) << TIVROLAN_BLINK_WORKER;
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string worker = text.str();
+  for (const auto& [name, frames] : {std::pair{"CURSOR_HALF", platform::kCursorBlinkFrames},
+                                     std::pair{"TEXT_HALF", platform::kTextBlinkFrames}}) {
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(worker, found, std::regex(std::string("const ") + name + " = ([0-9]+);")))
+        << name;
+    EXPECT_EQ(std::stoull(found[1]), frames) << name;
+  }
 }
 
 // What the page blinks above the canvas: the cursor's lines in its cell's foreground colour, and
