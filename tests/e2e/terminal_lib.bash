@@ -85,6 +85,9 @@ program_pid() {
 run_program() {
   local run
   [ "${1:-}" = wrapped ] && run="bash -c '\"\$0\"; echo rc=\$?' \$E2E_P" || run="\$E2E_P; echo rc=\$?"
+  # An earlier run's recordings go first: its rc= may still be on the screen once this run gives the
+  # screen back, and only this run's settings after it tell that this run has ended.
+  rm -f "$WORK/stty.before" "$WORK/stty.after"
   type_line "stty -g > \$E2E_W/stty.before; $run; stty -g > \$E2E_W/stty.after"
   # The pid first: once the start-up screen is there, the caller may have a second to look at it.
   PID=
@@ -122,10 +125,13 @@ drive_step() {
 # settings after it are those before it.
 check_settings_restored() {
   wait_for '^rc=' 15 || fail "the program did not end ($1)"
-  wait_until 5 test -s "$WORK/stty.after"
+  # (An earlier rc= may be what was seen: this run has ended once its settings after it are written.)
+  wait_until 15 test -s "$WORK/stty.after"
   [ -s "$WORK/stty.after" ] || fail "settings after the run not recorded ($1)"
   cmp -s "$WORK/stty.before" "$WORK/stty.after" ||
     fail "terminal settings differ after $1: $(cat "$WORK/stty.before") vs $(cat "$WORK/stty.after")"
+  # Taken: the next check waits for the next run's own.
+  rm -f "$WORK/stty.after"
 }
 
 # run_line LINE: types LINE into the pane's shell on a cleared screen, between two recordings of
