@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <numeric>
 
-#include "platform/pc/machine.h"
+#include "platform/pc/clock.h"
 
 namespace platform {
 
