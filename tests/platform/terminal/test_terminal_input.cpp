@@ -278,15 +278,16 @@ TEST(TerminalInput, UnambiguousEscNeedsNoTimeout) {
 TEST(TerminalInput, PastedTextIsTypedNeverObeyed) {
   InputDecoder d;
   std::vector<DecodedKey> out;
-  d.Feed("\x1b[200~12\x1b[A\x1b\x03\tä\r\n3\n\x1b[201~\x1b[A", 1000, out);
+  // An ESC before a character inside the paste is no Alt: the ESC goes, the character stays.
+  d.Feed(
+      "\x1b[200~12\x1b[A\x1b\x03\tä\r\n3\n\x1b"
+      "4\x1b[201~\x1b[A",
+      1000, out);
   std::vector<DecodedKey> want = {
-      {{platform::KeyEvent::Kind::Key, 0x0231}, true},
-      {{platform::KeyEvent::Kind::Key, 0x0332}, true},
-      {{platform::KeyEvent::Kind::Key, key::kTab}, true},
-      {{platform::KeyEvent::Kind::Key, 0x0084}, true},
-      {{platform::KeyEvent::Kind::Key, key::kEnter}, true},
-      {{platform::KeyEvent::Kind::Key, 0x0433}, true},
-      {{platform::KeyEvent::Kind::Key, key::kEnter}, true},
+      {{platform::KeyEvent::Kind::Key, 0x0231}, true},      {{platform::KeyEvent::Kind::Key, 0x0332}, true},
+      {{platform::KeyEvent::Kind::Key, key::kTab}, true},   {{platform::KeyEvent::Kind::Key, 0x0084}, true},
+      {{platform::KeyEvent::Kind::Key, key::kEnter}, true}, {{platform::KeyEvent::Kind::Key, 0x0433}, true},
+      {{platform::KeyEvent::Kind::Key, key::kEnter}, true}, {{platform::KeyEvent::Kind::Key, 0x0534}, true},
       {{platform::KeyEvent::Kind::Key, key::kUp}, false},
   };
   EXPECT_EQ(out, want);

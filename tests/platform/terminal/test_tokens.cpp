@@ -89,6 +89,9 @@ struct Case {
 };
 
 const std::string kLongCsi = "\x1b[" + std::string(70, '1') + "A";
+// The longest sequence there can be, and one byte more.
+const std::string kLongestCsi = "\x1b[" + std::string(62, '1') + "~";
+const std::string kCsiTooLong = "\x1b[" + std::string(63, '1') + "~";
 
 const Case kCases[] = {
     {"a~", {"text 61", "text 7e"}, {}},
@@ -119,6 +122,8 @@ const Case kCases[] = {
      {"broken 64", "text 31", "text 31", "text 31", "text 31", "text 31", "text 31", "text 31", "text 31",
       "text 41"},
      {}},
+    {kLongestCsi, {"csi 16777215~"}, {}},
+    {kCsiTooLong, {"broken 64", "text 31", "text 7e"}, {}},
     // cut short, and settled once its time is up
     {"\x1b", {}, {"esc"}},
     {"\x1b\x1b", {}, {"esc", "esc"}},
@@ -190,6 +195,8 @@ TEST(SequenceTokenizer, WhenWhatWaitsIsSettled) {
       {"\x1b", false, kEscDelay},
       {"\x1b\x1b", false, kEscDelay},
       {"\x1b]", false, kEscDelay},  // perhaps Alt+]
+      {"\x1bP", false, kEscDelay},
+      {"\x1b_", false, kEscDelay},
       {"\x1b[", false, kTimeout},
       {"\x1b[1;", false, kTimeout},
       {"\x1b]0;title", false, kTimeout},
