@@ -120,8 +120,8 @@ TerminalCaps DecideCapabilities(const char* term, const TerminfoEntry& entry, co
   caps.features.cursorShapes = linux                        ? CursorShapes::LinuxConsole
                                : !entry.cursorShape.empty() ? CursorShapes::Decscusr
                                                             : CursorShapes::None;
-  // The Linux console has no synchronized output and no use for the question.
-  caps.askSyncOutput = !linux;
+  // The Linux console has neither synchronized output nor a keyboard protocol: nothing to ask.
+  caps.askModes = !linux;
   if (!entry.smcup.empty() && !entry.rmcup.empty()) {
     caps.enterScreen = entry.smcup;
     caps.leaveScreen = entry.rmcup;

@@ -29,8 +29,10 @@ struct TerminalCaps {
   bool known = false;  // the terminal has a terminfo entry; false: a conservative ANSI set
   ColorMode colors = ColorMode::Ansi8;
   TerminalFeatures features;
-  bool askSyncOutput = false;  // ask whether the terminal has synchronized output
-  std::string enterScreen;     // the alternate screen, or nothing where there is none
+  // Ask which modes the terminal has: synchronized output, a keyboard protocol (not the Linux
+  // console, which has neither and would answer no question of them).
+  bool askModes = false;
+  std::string enterScreen;  // the alternate screen, or nothing where there is none
   std::string leaveScreen;
   std::string enacs;  // makes the line-drawing set available where it is used
   // What the machine sends on every opening and resume, and what undoes it on every way out (the

@@ -9,10 +9,6 @@ namespace platform {
 
 namespace {
 
-constexpr char kEscChar = '\x1b';
-// A sequence longer than this is not one any terminal sends for a key: it is dropped.
-constexpr size_t kMaxSequence = 64;
-
 // xterm's modifier parameter is 1 + a bit set; these are the bits. kitty adds Caps Lock and Num
 // Lock, which change no PC key word here.
 constexpr int kShift = 1;
@@ -217,57 +213,28 @@ std::optional<KeyEvent> TableKey(const KeyCode* k, int paramMods, int extraMod) 
   return KeyFor(k->key, k->mods == kParamMods ? paramMods | extraMod : k->mods | extraMod);
 }
 
-int ValueAt(const std::vector<int>& values, size_t i, int fallback) {
-  return i < values.size() && values[i] >= 0 ? values[i] : fallback;
-}
-
-struct Params {
-  char prefix = 0;  // '?', '<', '=' or '>' before the numbers
-  std::vector<int> values;
-  int At(size_t i, int fallback) const { return ValueAt(values, i, fallback); }
-  // Modifier bits from xterm's "1 + bits" parameter.
-  int Mods(size_t i) const { return At(i, 1) > 1 ? (At(i, 1) - 1) & ~kLocks : 0; }
-};
-
-Params SplitParams(std::string_view p) {
-  Params out;
-  if (!p.empty() && p[0] >= 0x3C && p[0] <= 0x3F) {
-    out.prefix = p[0];
-    p.remove_prefix(1);
-  }
-  int value = -1;
-  bool sub = false;  // in sub-parameters (kitty's alternate keys): only the first is kept
-  for (char c : p) {
-    if (c >= '0' && c <= '9') {
-      if (!sub) value = std::min((value < 0 ? 0 : value) * 10 + (c - '0'), 0xFFFFFF);
-    } else if (c == ';') {
-      if (!sub) out.values.push_back(value);
-      value = -1;
-      sub = false;
-    } else if (c == ':' && !sub) {
-      out.values.push_back(value);
-      sub = true;
-    }
-  }
-  if (!sub) out.values.push_back(value);
-  return out;
+// Modifier bits from xterm's "1 + bits" parameter.
+int ModsOf(int param) {
+  return param > 1 ? (param - 1) & ~kLocks : 0;
 }
 
 // The key of a complete CSI sequence without prefix or intermediates.
-std::optional<KeyEvent> CsiKey(const Params& p, uint8_t final, int extraMod) {
-  const int mods = p.Mods(1) | extraMod;
-  if (final == 'u') return CodeKey(p.At(0, -1), mods);                      // kitty
-  if (final == '~' && p.At(0, 0) == 27) return CodeKey(p.At(2, -1), mods);  // modifyOtherKeys
+std::optional<KeyEvent> CsiKey(const Token& t, int extraMod) {
+  const int paramMods = ModsOf(t.Param(1, 1));
+  const int mods = paramMods | extraMod;
+  const auto final = static_cast<uint8_t>(t.final);
+  if (final == 'u') return CodeKey(t.Param(0, -1), mods);                         // kitty
+  if (final == '~' && t.Param(0, 0) == 27) return CodeKey(t.Param(2, -1), mods);  // modifyOtherKeys
   if (const KeyCode* suffix = Find(kTildeFinals, final)) {
-    const KeyCode* k = Find(kTildeNumbers, p.At(0, 0));
+    const KeyCode* k = Find(kTildeNumbers, t.Param(0, 0));
     if (!k) return std::nullopt;
     return KeyFor(k->key, suffix->mods == kParamMods ? mods : suffix->mods | extraMod);
   }
-  if (auto k = TableKey(Find(kCsiFinals, final), p.Mods(1), extraMod)) return k;
+  if (auto k = TableKey(Find(kCsiFinals, final), paramMods, extraMod)) return k;
   // Keys carry 1 (or nothing) before their modifier; other numbers are reports such as the
   // cursor position, never keys.
-  if (p.At(0, 1) != 1) return std::nullopt;
-  return TableKey(Find(kLetterFinals, final), p.Mods(1), extraMod);
+  if (t.Param(0, 1) != 1) return std::nullopt;
+  return TableKey(Find(kLetterFinals, final), paramMods, extraMod);
 }
 
 }  // namespace
@@ -282,35 +249,76 @@ uint64_t InputDecoder::EscDelayFromEnvironment(const char* value) {
   return std::min(ClocksFromMs(ms), kMaxEscDelay);
 }
 
-uint64_t InputDecoder::Deadline() const {
-  if (pending_.empty()) return 0;
-  const bool onlyEsc = pending_ == "\x1b" || pending_ == "\x1b\x1b";
-  return lastByte_ + (onlyEsc && !escIsSequence_ ? escDelay_ : SequenceTimeout());
+void InputDecoder::SetEscDelay(uint64_t clocks) {
+  escDelay_ = clocks;
+  tokenizer_.SetTimes(escDelay_, kSequenceTimeout);
 }
 
 void InputDecoder::Feed(std::string_view bytes, uint64_t now, std::vector<DecodedKey>& out) {
   if (bytes.empty()) return;
-  pending_.append(bytes);
-  lastByte_ = now;
+  tokenizer_.Append(bytes, now);
   Drain(false, out);
 }
 
 void InputDecoder::Expire(uint64_t now, std::vector<DecodedKey>& out) {
-  if (pending_.empty() || now < Deadline()) return;
+  if (!tokenizer_.Waiting() || now < Deadline()) return;
   Drain(true, out);
 }
 
 void InputDecoder::Drain(bool force, std::vector<DecodedKey>& out) {
-  size_t pos = 0;
+  Token t;
   std::vector<KeyEvent> keys;
-  while (pos < pending_.size()) {
+  while (tokenizer_.Next(force, t)) {
+    if (answers_ && answers_->Take(t)) continue;
     keys.clear();
-    const size_t n = ParseOne(std::string_view(pending_).substr(pos), force, keys);
-    if (n == 0) break;
-    pos += n;
+    Decode(t, keys);
     Emit(keys, out);
   }
-  pending_.erase(0, pos);
+}
+
+void InputDecoder::Decode(const Token& t, std::vector<KeyEvent>& keys) {
+  const int extraMod = t.alt ? kAlt : 0;
+  switch (t.kind) {
+    case Token::Kind::Text:
+    case Token::Kind::Control:
+      if (t.code < 0x80) {
+        keys.push_back(ByteKey(static_cast<uint8_t>(t.code)));
+      } else if (auto c = Cp437FromUnicode(t.code)) {
+        keys.push_back(Word(KeyWordForChar(*c)));
+      }
+      return;
+    case Token::Kind::Esc:
+      if (!paste_) keys.push_back(Word(key::kEsc));
+      return;
+    case Token::Kind::Meta:
+      if (paste_) return;
+      if (auto k = AltKey(static_cast<uint8_t>(t.code))) keys.push_back(*k);
+      return;
+    case Token::Kind::Paste:
+      paste_ = t.pasteStart;
+      pasteCr_ = false;
+      tokenizer_.SetEscPrefix(!paste_ && !altIsSequence_);
+      return;
+    case Token::Kind::Csi:
+      if (t.prefix == '[') {
+        // The Linux console's function keys.
+        keys.push_back(PcKeyWord(static_cast<PcKey>(static_cast<int>(PcKey::F1) + t.final - 'A'), extraMod));
+        return;
+      }
+      // Answers to questions asked and sequences with intermediates are no keys.
+      if (t.prefix != 0 || !t.intermediates.empty()) return;
+      if (auto k = CsiKey(t, extraMod)) keys.push_back(*k);
+      return;
+    case Token::Kind::Ss3: {
+      const KeyCode* k = Find(kSs3Finals, static_cast<uint8_t>(t.final));
+      if (!k) k = Find(kLetterFinals, static_cast<uint8_t>(t.final));
+      if (auto key = TableKey(k, ModsOf(t.number), extraMod)) keys.push_back(*key);
+      return;
+    }
+    case Token::Kind::String:
+    case Token::Kind::Broken:
+      return;
+  }
 }
 
 void InputDecoder::Emit(const std::vector<KeyEvent>& keys, std::vector<DecodedKey>& out) {
@@ -333,159 +341,6 @@ void InputDecoder::Emit(const std::vector<KeyEvent>& keys, std::vector<DecodedKe
       out.push_back(DecodedKey{k, true});
     }
   }
-}
-
-size_t InputDecoder::ParseOne(std::string_view s, bool force, std::vector<KeyEvent>& keys) {
-  const auto b0 = static_cast<uint8_t>(s[0]);
-  if (b0 == 0x1B) return ParseEsc(s, force, keys);
-  if (b0 < 0x80) {
-    keys.push_back(ByteKey(b0));
-    return 1;
-  }
-  // UTF-8.
-  size_t len;
-  char32_t cp;
-  if ((b0 & 0xE0) == 0xC0)
-    len = 2, cp = b0 & 0x1Fu;
-  else if ((b0 & 0xF0) == 0xE0)
-    len = 3, cp = b0 & 0x0Fu;
-  else if ((b0 & 0xF8) == 0xF0)
-    len = 4, cp = b0 & 0x07u;
-  else
-    return 1;  // a stray continuation byte or an impossible lead byte
-  for (size_t i = 1; i < len; ++i) {
-    if (i >= s.size()) return force ? i : 0;
-    const auto b = static_cast<uint8_t>(s[i]);
-    if ((b & 0xC0) != 0x80) return i;  // broken sequence: drop what came, keep the byte that ended it
-    cp = (cp << 6) | (b & 0x3Fu);
-  }
-  static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return len;
-  if (auto c = Cp437FromUnicode(cp)) keys.push_back(Word(KeyWordForChar(*c)));
-  return len;
-}
-
-size_t InputDecoder::ParseEsc(std::string_view s, bool force, std::vector<KeyEvent>& keys) {
-  if (s.size() < 2) {
-    if (!force) return 0;
-    if (!paste_) keys.push_back(Word(key::kEsc));
-    return 1;
-  }
-  const char b1 = s[1];
-  if (b1 == '[') return ParseCsi(s, 2, force, 0, keys);
-  if (b1 == 'O') return ParseSs3(s, 2, force, 0, keys);
-  if (b1 == kEscChar) {
-    // ESC ESC [ ... is rxvt's Alt with a special key; otherwise the first ESC is the ESC key.
-    if (s.size() < 3 && !force) return 0;
-    if (s.size() >= 3 && (s[2] == '[' || s[2] == 'O')) {
-      std::string_view rest = s.substr(1);
-      std::vector<KeyEvent> inner;
-      const size_t n =
-          rest[1] == '[' ? ParseCsi(rest, 2, force, kAlt, inner) : ParseSs3(rest, 2, force, kAlt, inner);
-      if (n == 0) return 0;
-      keys.insert(keys.end(), inner.begin(), inner.end());
-      return n + 1;
-    }
-    if (!paste_) keys.push_back(Word(key::kEsc));
-    return 1;
-  }
-  if (paste_) return 1;  // a stray ESC in pasted text is dropped, the text after it stays
-  if (altIsSequence_) {
-    // Alt with a key would have come as a sequence: these are the ESC key and the next one.
-    keys.push_back(Word(key::kEsc));
-    return 1;
-  }
-  const auto ch = static_cast<uint8_t>(b1);
-  // Alt with a non-ASCII character has no PC key: drop the ESC, the character stands alone.
-  if (ch >= 0x80) return 1;
-  if (auto k = AltKey(ch)) keys.push_back(*k);
-  return 2;
-}
-
-size_t InputDecoder::ParseCsi(std::string_view s, size_t start, bool force, int extraMod,
-                              std::vector<KeyEvent>& keys) {
-  // The Linux console's function keys: ESC [ [ A .. E.
-  if (start < s.size() && s[start] == '[') {
-    if (start + 1 >= s.size()) return force ? s.size() : 0;
-    const char f = s[start + 1];
-    if (f >= 'A' && f <= 'E')
-      keys.push_back(PcKeyWord(static_cast<PcKey>(static_cast<int>(PcKey::F1) + f - 'A'), extraMod));
-    return start + 2;
-  }
-  // A sequence is cut after kMaxSequence bytes wherever the reads were split, so what follows it
-  // decodes the same way.
-  size_t i = start;
-  while (i < s.size() && s[i] >= 0x30 && s[i] <= 0x3F) ++i;
-  const std::string_view params = s.substr(start, i - start);
-  if (i > kMaxSequence) return kMaxSequence;
-  const bool privateForm = !params.empty() && params[0] >= 0x3C && params[0] <= 0x3F;
-  // rxvt ends modified keys with $ (Shift): a final here, an intermediate in answers.
-  if (i < s.size() && s[i] == '$' && !privateForm) {
-    if (auto k = CsiKey(SplitParams(params), '$', extraMod)) keys.push_back(*k);
-    return i + 1;
-  }
-  const size_t interStart = i;
-  while (i < s.size() && s[i] >= 0x20 && s[i] <= 0x2F) ++i;
-  const std::string_view inter = s.substr(interStart, i - interStart);
-  if (i > kMaxSequence) return kMaxSequence;
-  if (i >= s.size()) {
-    if (!force) return 0;
-    // Only "ESC [" came: Alt+[; anything longer that never finished is dropped.
-    if (s.size() == start && start == 2 && !paste_) {
-      if (auto k = AltKey('[')) keys.push_back(*k);
-    }
-    return s.size();
-  }
-  const auto final = static_cast<uint8_t>(s[i]);
-  if (final < 0x40 || final > 0x7E) return i;  // broken off by a control byte: that byte stands alone
-  const Params p = SplitParams(params);
-  if (TakeControl(p.prefix, inter, static_cast<char>(final), p.values)) return i + 1;
-  if (p.prefix != 0 || !inter.empty()) return i + 1;
-  if (auto k = CsiKey(p, final, extraMod)) keys.push_back(*k);
-  return i + 1;
-}
-
-bool InputDecoder::TakeControl(char prefix, std::string_view inter, char final,
-                               const std::vector<int>& values) {
-  const int first = ValueAt(values, 0, 0);
-  if (prefix == 0 && inter.empty() && final == '~' && (first == 200 || first == 201)) {
-    paste_ = first == 200;
-    pasteCr_ = false;
-    return true;
-  }
-  if (prefix == '?' && final == 'y' && inter == "$" && first == 2026) {
-    const int state = ValueAt(values, 1, 0);
-    answers_.syncOutput = state == 1 || state == 2;
-  } else if (prefix == '?' && final == 'u' && inter.empty()) {
-    answers_.keyboardFlags = first;
-  } else if (prefix == '>' && final == 'm' && inter.empty() && first == 4) {
-    answers_.modifyOtherKeys = ValueAt(values, 1, 0);
-  }
-  return prefix != 0;
-}
-
-size_t InputDecoder::ParseSs3(std::string_view s, size_t start, bool force, int extraMod,
-                              std::vector<KeyEvent>& keys) {
-  size_t i = start;
-  int mod = 0;
-  while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
-    mod = mod * 10 + (s[i++] - '0');
-    if (mod > 0xFFFFFF) mod = 0xFFFFFF;  // a run of digits must not overflow
-  }
-  if (i >= s.size()) {
-    if (!force) return 0;
-    if (s.size() == start && start == 2 && !paste_) {
-      if (auto k = AltKey('O')) keys.push_back(*k);
-    }
-    return s.size();
-  }
-  const auto f = static_cast<uint8_t>(s[i]);
-  if (f < 0x20) return i;  // broken off by a control byte
-  const int mods = (mod > 1 ? mod - 1 : 0) & ~kLocks;
-  const KeyCode* k = Find(kSs3Finals, f);
-  if (!k) k = Find(kLetterFinals, f);
-  if (auto key = TableKey(k, mods, extraMod)) keys.push_back(*key);
-  return i + 1;
 }
 
 }  // namespace platform

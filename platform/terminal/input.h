@@ -4,9 +4,10 @@
 // CSI and SS3 sequences with xterm's modifier parameter (xterm, VTE, tmux, kitty), rxvt's suffixes
 // ($ ^ @) and lower-case arrows, the Linux console's ESC [ [ A for the function keys, xterm's
 // modifyOtherKeys form (ESC [ 27 ; m ; code ~) and the kitty keyboard protocol's ESC [ code ; m u.
-// The decoder takes the bytes as they come (a sequence may be split over several reads), answers
-// each key with the BIOS key word the PC keyboard gives for it, and drops whatever it does not know
-// rather than guess.
+// The decoder takes the bytes as they come (a sequence may be split over several reads), cuts them
+// into tokens (`SequenceTokenizer`), offers each to the owner of the terminal's answers first
+// (`SetAnswers`), answers each key with the BIOS key word the PC keyboard gives for it, and drops
+// whatever it does not know rather than guess.
 //
 // The ESC key sends the byte every sequence begins with. A lone ESC is the ESC key once the ESC
 // delay has passed without a sequence following it (ncurses' ESCDELAY, in milliseconds; see
@@ -27,6 +28,7 @@
 #include <vector>
 
 #include "platform/pc/machine.h"
+#include "platform/terminal/tokens.h"
 
 namespace platform {
 
@@ -39,11 +41,12 @@ struct DecodedKey {
   }
 };
 
-// What the terminal answered to the questions asked of it; each comes in with the keys.
-struct TerminalAnswers {
-  std::optional<bool> syncOutput;      // synchronized output (mode 2026) is there
-  std::optional<int> keyboardFlags;    // the kitty keyboard protocol's flags in force (CSI ? u)
-  std::optional<int> modifyOtherKeys;  // xterm's modifyOtherKeys level (CSI ? 4 m)
+// Takes the tokens that are not keys but answers, before the decoder sees them.
+class AnswerTaker {
+ public:
+  virtual ~AnswerTaker() = default;
+  // True when `t` was an answer (it is no key then).
+  virtual bool Take(const Token& t) = 0;
 };
 
 class InputDecoder {
@@ -62,45 +65,40 @@ class InputDecoder {
   // it is unset, empty or not a number.
   static uint64_t EscDelayFromEnvironment(const char* value);
 
-  void SetEscDelay(uint64_t clocks) { escDelay_ = clocks; }
+  InputDecoder() { SetEscDelay(kDefaultEscDelay); }
+
+  void SetEscDelay(uint64_t clocks);
   uint64_t EscDelay() const { return escDelay_; }
   uint64_t SequenceTimeout() const { return escDelay_ > kSequenceTimeout ? escDelay_ : kSequenceTimeout; }
   // The terminal sends the ESC key as a sequence (kitty's disambiguating mode).
-  void SetEscIsSequence(bool on) { escIsSequence_ = on; }
+  void SetEscIsSequence(bool on) { tokenizer_.SetEscIsSequence(on); }
   // The terminal sends Alt with a key as a sequence (kitty's mode, xterm's modifyOtherKeys).
-  void SetAltIsSequence(bool on) { altIsSequence_ = on; }
+  void SetAltIsSequence(bool on) {
+    altIsSequence_ = on;
+    tokenizer_.SetEscPrefix(!paste_ && !altIsSequence_);
+  }
+  // Who is offered every token first; nullptr: no one.
+  void SetAnswers(AnswerTaker* answers) { answers_ = answers; }
 
   // Takes bytes that arrived at `now` (PIT clocks) and appends the keys they complete to `out`.
   void Feed(std::string_view bytes, uint64_t now, std::vector<DecodedKey>& out);
   // Settles an incomplete sequence whose time is up at `now`.
   void Expire(uint64_t now, std::vector<DecodedKey>& out);
   // When `Expire` has something to settle; 0 when nothing is waiting.
-  uint64_t Deadline() const;
-
-  const TerminalAnswers& Answers() const { return answers_; }
-  // The terminal's answer to the query for synchronized output (mode 2026), once it came.
-  std::optional<bool> SyncOutput() const { return answers_.syncOutput; }
+  uint64_t Deadline() const { return tokenizer_.Deadline(); }
 
  private:
   void Drain(bool force, std::vector<DecodedKey>& out);
-  // Decodes the sequence at the start of `s`; returns the bytes it takes, 0 when `s` is only the
-  // beginning of one (never 0 when `force`).
-  size_t ParseOne(std::string_view s, bool force, std::vector<KeyEvent>& keys);
-  size_t ParseEsc(std::string_view s, bool force, std::vector<KeyEvent>& keys);
-  size_t ParseCsi(std::string_view s, size_t start, bool force, int extraMod, std::vector<KeyEvent>& keys);
-  size_t ParseSs3(std::string_view s, size_t start, bool force, int extraMod, std::vector<KeyEvent>& keys);
-  // A complete CSI sequence that is not a key: a paste bracket or an answer. True when it was one.
-  bool TakeControl(char prefix, std::string_view inter, char final, const std::vector<int>& values);
+  // The keys of one token.
+  void Decode(const Token& t, std::vector<KeyEvent>& keys);
   void Emit(const std::vector<KeyEvent>& keys, std::vector<DecodedKey>& out);
 
-  std::string pending_;
-  uint64_t lastByte_ = 0;
+  SequenceTokenizer tokenizer_;
+  AnswerTaker* answers_ = nullptr;
   uint64_t escDelay_ = kDefaultEscDelay;
-  bool escIsSequence_ = false;
   bool altIsSequence_ = false;
   bool paste_ = false;
   bool pasteCr_ = false;  // the last pasted character was CR (a CR LF pair is one line end)
-  TerminalAnswers answers_;
 };
 
 }  // namespace platform

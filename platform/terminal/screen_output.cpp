@@ -27,11 +27,6 @@ void ScreenOutput::UseUtf8() {
   renderer_.Invalidate();
 }
 
-std::string ScreenOutput::StartBytes() const {
-  // Whether the terminal has synchronized output; the answer comes in with the keys.
-  return caps_.askSyncOutput ? "\x1b[?2026$p" : "";
-}
-
 Fit ScreenOutput::Resize(bool known, int rows, int cols, std::string& out) {
   fit_ = FitFor(known, rows, cols);
   out += "\x1b[0m\x1b[H\x1b[2J";
@@ -50,8 +45,7 @@ Fit ScreenOutput::Resize(bool known, int rows, int cols, std::string& out) {
   return fit_;
 }
 
-void ScreenOutput::Frame(const Snapshot& screen, uint64_t now, bool ending, std::optional<bool> sync,
-                         std::string& out) {
+void ScreenOutput::Frame(const Snapshot& screen, uint64_t now, bool ending, std::string& out) {
   if (!ScreenShown()) return;
   const bool sameScreen = presented_ && screen == last_;
   if (sameScreen && !blinking_) return;
@@ -59,7 +53,6 @@ void ScreenOutput::Frame(const Snapshot& screen, uint64_t now, bool ending, std:
   const bool hidden = blinking_ && !ending && BlinkOffPhase(now);
   if (sameScreen && hidden == lastHidden_) return;
 
-  if (sync) renderer_.SetSyncOutput(*sync);
   if (fit_ == Fit::AllButOneRow) {
     window_.Follow(screen.cells.data(), screen.cursor);
     renderer_.Render(screen.cells.data() + window_.Top() * kColumns, window_.Shown(screen.cursor), hidden,

@@ -27,8 +27,8 @@ class ScreenOutput {
   // The terminal itself said that it decodes UTF-8 (where the locale said it did not).
   void UseUtf8();
 
-  // Sent once the terminal is ours, before the first frame.
-  std::string StartBytes() const;
+  // The terminal has synchronized output (or not): frames are wrapped in it.
+  void SetSyncOutput(bool on) { renderer_.SetSyncOutput(on); }
 
   // The terminal is `rows` x `cols` (`known` false: it did not say): clears it and, when it is
   // too small, writes the message instead of the screen. Returns how it shows the screen.
@@ -39,8 +39,7 @@ class ScreenOutput {
 
   // Appends the frame that shows `screen` at PIT clock `now` (nothing when the terminal already
   // shows it). `ending`: the last frame of the run, whatever blinks in its visible phase.
-  // `sync`: what the terminal answered about synchronized output, once it has.
-  void Frame(const Snapshot& screen, uint64_t now, bool ending, std::optional<bool> sync, std::string& out);
+  void Frame(const Snapshot& screen, uint64_t now, bool ending, std::string& out);
   // Something on screen blinks: the machine wakes for the blink.
   bool Blinking() const { return blinking_ && ScreenShown(); }
   // Bit-7 text blinks on the VGA's frames, as the card blinks it (the terminal's own cursor

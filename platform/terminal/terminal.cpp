@@ -33,8 +33,7 @@
 #include "platform/terminal/capabilities.h"
 #include "platform/terminal/charset.h"
 #include "platform/terminal/input.h"
-#include "platform/terminal/keyboard_protocol.h"
-#include "platform/terminal/probe.h"
+#include "platform/terminal/queries.h"
 #include "platform/terminal/screen_output.h"
 #include "platform/terminal/terminal_input.h"
 #include "platform/terminal/tty.h"
@@ -43,7 +42,7 @@ namespace platform {
 
 namespace {
 
-class TerminalFace final : public Face {
+class TerminalFace final : public Face, private AnswerTargets {
  public:
   TerminalFace() {
     Pc().SetRedirection(!isatty(0), !isatty(1));
@@ -59,10 +58,8 @@ class TerminalFace final : public Face {
     if (opened == Tty::Opened::kYes) {
       screen_ = ScreenOutput(caps, term);
       if (caps.features.glyphs != GlyphSet::Utf8) AskGlyphs();
-      Send(screen_.StartBytes());
-      // Whether the terminal has a keyboard mode with an unambiguous ESC; the answer comes in with
-      // the keys. The Linux console has none and no use for the question.
-      if (caps.askSyncOutput) Send(KeyboardProtocol::kQuery);
+      // The answers come in with the keys, whenever they come (`TerminalQueries`).
+      if (caps.askModes) Send(TerminalQueries::ModeQuestions());
       CheckSize();
     }
   }
@@ -89,7 +86,7 @@ class TerminalFace final : public Face {
     stdout_.Flush();
     if (!tty_.IsOpen()) return;
     frame_.clear();
-    screen_.Frame(Pc().Screen(), Now(), ending_, keys_.SyncOutput(), frame_);
+    screen_.Frame(Pc().Screen(), Now(), ending_, frame_);
     if (!frame_.empty()) Send(frame_);
   }
 
@@ -185,12 +182,7 @@ class TerminalFace final : public Face {
 
   void TakeInput(std::string_view bytes) {
     toType_.clear();
-    const TerminalKeys::Outcome o = keys_.Feed(bytes, Now(), toType_);
-    if (o.modeChanged) {
-      tty_.SetKeyboardModes(keys_.Keyboard().Enter(), keys_.Keyboard().Leave());
-      keys_.SetSuspendChar(tty_.SuspendChar());
-    }
-    TypeKeys(o);
+    TypeKeys(keys_.Feed(bytes, Now(), toType_));
   }
 
   void ExpireInput() {
@@ -248,28 +240,33 @@ class TerminalFace final : public Face {
   }
 
   // Where the locale does not promise UTF-8, the terminal may decode it all the same (LANG=C in a
-  // UTF-8 terminal): see `GlyphProbe`. What else arrives meanwhile is typed keys.
+  // UTF-8 terminal): see `TerminalQueries`. Its answer comes in with the keys typed meanwhile,
+  // which go on as any others.
   void AskGlyphs() {
-    Send(GlyphProbe::kQuestion);
-    GlyphProbe probe;
-    const auto deadline = std::chrono::steady_clock::now() + GlyphProbe::kPatience;
-    std::string typed;
-    while (tty_.IsOpen() && !probe.Done()) {
+    TerminalQueries& queries = keys_.Queries();
+    Send(queries.AskGlyphs());
+    const auto deadline = std::chrono::steady_clock::now() + TerminalQueries::kGlyphPatience;
+    while (tty_.IsOpen() && queries.GlyphsPending()) {
       const auto left =
           std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0) break;
       pollfd p{tty_.Fd(), POLLIN, 0};
-      if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
-      char buf[256];
-      const ssize_t n = read(tty_.Fd(), buf, sizeof buf);
-      if (n > 0) typed += probe.Take(std::string_view(buf, static_cast<size_t>(n)));
+      if (poll(&p, 1, static_cast<int>(left.count())) > 0) ReadTerminal();
     }
-    typed += probe.Rest();
-    if (probe.DecodesUtf8()) {
-      screen_.UseUtf8();
-      SetModes(screen_.Caps());
-    }
-    if (!typed.empty()) TakeInput(typed);
+    queries.StopWaitingForGlyphs();
+  }
+
+  // ---- what the terminal's answers set up ----
+  void SetKeyboardModes(std::string_view enter, std::string_view leave) override {
+    tty_.SetKeyboardModes(enter, leave);
+    keys_.SetSuspendChar(tty_.SuspendChar());
+  }
+
+  void SetSyncOutput(bool on) override { screen_.SetSyncOutput(on); }
+
+  void UseUtf8() override {
+    screen_.UseUtf8();
+    SetModes(screen_.Caps());
   }
 
   static void WriteAll(int fd, std::string_view bytes) {
@@ -284,7 +281,7 @@ class TerminalFace final : public Face {
   Tty tty_;
   std::unique_ptr<SpeakerSink> audio_;
   ScreenOutput screen_;
-  TerminalKeys keys_{InputDecoder::EscDelayFromEnvironment(std::getenv("ESCDELAY"))};
+  TerminalKeys keys_{InputDecoder::EscDelayFromEnvironment(std::getenv("ESCDELAY")), *this};
   std::string frame_;
   bool tooSmall_ = false;
   bool ending_ = false;  // the final frame: it may stay on the terminal after the run

@@ -49,13 +49,7 @@ bool StdinReader::Take(uint8_t& byte, bool& eof) {
 TerminalKeys::Outcome TerminalKeys::Feed(std::string_view bytes, uint64_t now, std::vector<KeyEvent>& type) {
   decoded_.clear();
   decoder_.Feed(bytes, now, decoded_);
-  Outcome o = Keep(type);
-  if (keyboard_.Update(decoder_.Answers())) {
-    decoder_.SetEscIsSequence(keyboard_.EscIsSequence());
-    decoder_.SetAltIsSequence(keyboard_.AltIsSequence());
-    o.modeChanged = true;
-  }
-  return o;
+  return Keep(type);
 }
 
 TerminalKeys::Outcome TerminalKeys::Expire(uint64_t now, std::vector<KeyEvent>& type) {

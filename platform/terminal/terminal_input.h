@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/terminal/input.h"
-#include "platform/terminal/keyboard_protocol.h"
+#include "platform/terminal/queries.h"
 #include "platform/terminal/typed_keys.h"
 
 namespace platform {
@@ -41,16 +41,18 @@ class StdinReader {
   bool eof_ = false;
 };
 
-// The keys the terminal sends on their way to the key feeder: decoded, the terminal's keyboard
-// mode chosen from its answers, and held while the screen cannot be seen (see `TypedKeys`).
+// What the terminal sends, on its way in: cut into tokens and decoded into keys, its answers taken
+// by `TerminalQueries` (which sets up `targets` from them), and the keys held while the screen
+// cannot be seen (see `TypedKeys`) before they go to the key feeder.
 class TerminalKeys {
  public:
-  explicit TerminalKeys(uint64_t escDelay) { decoder_.SetEscDelay(escDelay); }
+  TerminalKeys(uint64_t escDelay, AnswerTargets& targets) : queries_(decoder_, targets) {
+    decoder_.SetEscDelay(escDelay);
+  }
 
   struct Outcome {
-    bool endRun = false;       // Ctrl+C while the screen cannot be seen
-    bool suspend = false;      // the suspend key came as a sequence: stop as the terminal would
-    bool modeChanged = false;  // a keyboard mode was chosen: enter it (`Keyboard`)
+    bool endRun = false;   // Ctrl+C while the screen cannot be seen
+    bool suspend = false;  // the suspend key came as a sequence: stop as the terminal would
   };
   // Takes what the terminal sent at `now`; the keys to type now are appended to `type`.
   Outcome Feed(std::string_view bytes, uint64_t now, std::vector<KeyEvent>& type);
@@ -67,14 +69,15 @@ class TerminalKeys {
   // Whether the terminal should be read, with `waiting` keys typed and not yet in the BIOS buffer.
   bool WantsInput(size_t waiting) const { return typed_.WantsInput(waiting); }
 
-  const KeyboardProtocol& Keyboard() const { return keyboard_; }
-  std::optional<bool> SyncOutput() const { return decoder_.SyncOutput(); }
+  // The questions asked of the terminal, and what it answered.
+  TerminalQueries& Queries() { return queries_; }
+  const TerminalQueries& Queries() const { return queries_; }
 
  private:
   Outcome Keep(std::vector<KeyEvent>& type);
 
   InputDecoder decoder_;
-  KeyboardProtocol keyboard_;
+  TerminalQueries queries_;
   TypedKeys typed_;
   std::vector<DecodedKey> decoded_;
   int suspendChar_ = -1;

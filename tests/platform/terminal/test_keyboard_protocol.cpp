@@ -6,13 +6,16 @@
 #include "platform/pc/keys.h"
 #include "platform/terminal/input.h"
 #include "platform/terminal/keyboard_protocol.h"
+#include "platform/terminal/queries.h"
+#include "tests/platform/terminal/answer_recorder.h"
 
 namespace {
 
 using platform::KeyboardProtocol;
 using Mode = KeyboardProtocol::Mode;
 
-// The mode chosen after the terminal answered `bytes` (each string one read, in order).
+// The mode chosen after the terminal answered `bytes` (each string one read, in order), and how
+// often the tty was told to change its keyboard modes.
 struct Outcome {
   Mode mode;
   std::string enter, leave;
@@ -20,14 +23,18 @@ struct Outcome {
 };
 Outcome After(const std::vector<std::string>& reads) {
   platform::InputDecoder decoder;
-  KeyboardProtocol protocol;
+  tivrolan_test::AnswerRecorder tty;
+  platform::TerminalQueries queries(decoder, tty);
   std::vector<platform::DecodedKey> out;
-  int changes = 0;
-  for (const std::string& r : reads) {
-    decoder.Feed(r, 1, out);
-    changes += protocol.Update(decoder.Answers());
+  for (const std::string& r : reads) decoder.Feed(r, 1, out);
+  const KeyboardProtocol& protocol = queries.Keyboard();
+  if (!tty.keyboardModes.empty()) {
+    EXPECT_EQ(tty.keyboardModes.back().enter, protocol.Enter());
+    EXPECT_EQ(tty.keyboardModes.back().leave, protocol.Leave());
   }
-  return {protocol.Current(), std::string(protocol.Enter()), std::string(protocol.Leave()), changes};
+  EXPECT_TRUE(out.empty());
+  return {protocol.Current(), std::string(protocol.Enter()), std::string(protocol.Leave()),
+          static_cast<int>(tty.keyboardModes.size())};
 }
 
 TEST(KeyboardProtocol, TheModeFollowsWhatTheTerminalAnswers) {

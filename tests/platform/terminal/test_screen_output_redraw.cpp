@@ -32,14 +32,14 @@ TEST(TerminalScreenOutput, AResizeRedrawsAnUnchangedScreen) {
                                "xterm-256color");
     std::string bytes;
     out.Resize(true, 25, 80, bytes);
-    out.Frame(Greeting(), 0, false, std::nullopt, bytes);
+    out.Frame(Greeting(), 0, false, bytes);
     ASSERT_NE(bytes.find("Hello"), std::string::npos);
     bytes.clear();
-    out.Frame(Greeting(), 0, false, std::nullopt, bytes);
+    out.Frame(Greeting(), 0, false, bytes);
     ASSERT_EQ(bytes, "") << "nothing changed, nothing to send";
     ASSERT_EQ(out.Resize(true, c.rows, c.cols, bytes), c.fit);
     ASSERT_EQ(bytes, "\x1b[0m\x1b[H\x1b[2J");
-    out.Frame(Greeting(), 0, false, std::nullopt, bytes);
+    out.Frame(Greeting(), 0, false, bytes);
     EXPECT_NE(bytes.find("Hello"), std::string::npos) << c.rows << "x" << c.cols;
     EXPECT_NE(bytes.find("\x1b[0m", 1), std::string::npos) << "from a known colour state";
   }

@@ -278,53 +278,20 @@ TEST(TerminalInput, UnambiguousEscNeedsNoTimeout) {
 TEST(TerminalInput, PastedTextIsTypedNeverObeyed) {
   InputDecoder d;
   std::vector<DecodedKey> out;
-  d.Feed("\x1b[200~12\x1b[A\x1b\x03\tä\r\n3\n\x1b[201~\x1b[A", 1000, out);
+  // An ESC before a character inside the paste is no Alt: the ESC goes, the character stays.
+  d.Feed(
+      "\x1b[200~12\x1b[A\x1b\x03\tä\r\n3\n\x1b"
+      "4\x1b[201~\x1b[A",
+      1000, out);
   std::vector<DecodedKey> want = {
-      {{platform::KeyEvent::Kind::Key, 0x0231}, true},
-      {{platform::KeyEvent::Kind::Key, 0x0332}, true},
-      {{platform::KeyEvent::Kind::Key, key::kTab}, true},
-      {{platform::KeyEvent::Kind::Key, 0x0084}, true},
-      {{platform::KeyEvent::Kind::Key, key::kEnter}, true},
-      {{platform::KeyEvent::Kind::Key, 0x0433}, true},
-      {{platform::KeyEvent::Kind::Key, key::kEnter}, true},
+      {{platform::KeyEvent::Kind::Key, 0x0231}, true},      {{platform::KeyEvent::Kind::Key, 0x0332}, true},
+      {{platform::KeyEvent::Kind::Key, key::kTab}, true},   {{platform::KeyEvent::Kind::Key, 0x0084}, true},
+      {{platform::KeyEvent::Kind::Key, key::kEnter}, true}, {{platform::KeyEvent::Kind::Key, 0x0433}, true},
+      {{platform::KeyEvent::Kind::Key, key::kEnter}, true}, {{platform::KeyEvent::Kind::Key, 0x0534}, true},
       {{platform::KeyEvent::Kind::Key, key::kUp}, false},
   };
   EXPECT_EQ(out, want);
   EXPECT_EQ(d.Deadline(), 0u);
-}
-
-TEST(TerminalInput, TheTerminalsAnswers) {
-  struct Reply {
-    const char* bytes;
-    platform::TerminalAnswers answers;
-  };
-  const Reply replies[] = {
-      {"", {}},
-      {"\x1b[?2026;1$y", {true, {}, {}}},
-      {"\x1b[?2026;2$y", {true, {}, {}}},
-      {"\x1b[?2026;0$y", {false, {}, {}}},
-      {"\x1b[?2026;4$y", {false, {}, {}}},
-      {"\x1b[?2027;1$y\x1b[?2026;1y", {}},
-      {"\x1b[?0u", {{}, 0, {}}},
-      {"\x1b[?5u\x1b[?1;2c", {{}, 5, {}}},
-      {"\x1b[?u", {{}, 0, {}}},
-      {"\x1b[>4;2m", {{}, {}, 2}},
-      {"\x1b[>4m", {{}, {}, 0}},
-      {"\x1b[>1;2m\x1b[?4;1m\x1b[4;1m\x1b[>4;1$m", {}},
-      {"\x1b[?1u\x1b[>4;1m\x1b[?2026;2$y", {true, 1, 1}},
-  };
-  for (const Reply& r : replies) {
-    InputDecoder d;
-    std::vector<DecodedKey> out;
-    d.Feed(r.bytes, 1, out);
-    const platform::TerminalAnswers& a = d.Answers();
-    const std::string shown = testing::PrintToString(std::string(r.bytes));
-    EXPECT_EQ(a.syncOutput, r.answers.syncOutput) << shown;
-    EXPECT_EQ(d.SyncOutput(), r.answers.syncOutput) << shown;
-    EXPECT_EQ(a.keyboardFlags, r.answers.keyboardFlags) << shown;
-    EXPECT_EQ(a.modifyOtherKeys, r.answers.modifyOtherKeys) << shown;
-    EXPECT_TRUE(out.empty()) << shown;
-  }
 }
 
 }  // namespace

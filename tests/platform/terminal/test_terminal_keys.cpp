@@ -8,6 +8,7 @@
 
 #include "platform/pc/keys.h"
 #include "platform/terminal/terminal_input.h"
+#include "tests/platform/terminal/answer_recorder.h"
 
 namespace {
 
@@ -99,13 +100,14 @@ TEST(StdinReader, ReadWhenReadyTakenByteByByteThenTheEnd) {
 }
 
 TEST(TerminalKeys, KeysGoOnAndTheKeyboardModeFollowsTheAnswers) {
-  TerminalKeys keys(platform::ClocksFromMs(5000));
+  tivrolan_test::AnswerRecorder face;
+  TerminalKeys keys(platform::ClocksFromMs(5000), face);
   std::vector<KeyEvent> type;
   TerminalKeys::Outcome o = keys.Feed("a\x1b[?2026;2$y", 1000, type);
   EXPECT_FALSE(o.endRun);
-  EXPECT_FALSE(o.modeChanged);
+  EXPECT_TRUE(face.keyboardModes.empty());
   EXPECT_EQ(Words(type), std::vector<uint16_t>{0x1E61});
-  EXPECT_EQ(keys.SyncOutput(), true);
+  EXPECT_EQ(face.sync, true);
   // A lone ESC waits the delay given.
   type.clear();
   keys.Feed("\x1b", 2000, type);
@@ -116,11 +118,11 @@ TEST(TerminalKeys, KeysGoOnAndTheKeyboardModeFollowsTheAnswers) {
 
   // kitty answers: its mode is chosen once, and the decoder waits for no lone ESC as a key.
   type.clear();
-  o = keys.Feed("\x1b[?0u", 3000, type);
-  EXPECT_TRUE(o.modeChanged);
-  EXPECT_EQ(keys.Keyboard().Enter(), "\x1b[>1u");
-  EXPECT_EQ(keys.Keyboard().Leave(), "\x1b[<u");
-  EXPECT_FALSE(keys.Feed("\x1b[?0u", 3000, type).modeChanged);
+  keys.Feed("\x1b[?0u", 3000, type);
+  using Modes = tivrolan_test::AnswerRecorder::Modes;
+  EXPECT_EQ(face.keyboardModes, (std::vector<Modes>{{"\x1b[>1u", "\x1b[<u"}}));
+  keys.Feed("\x1b[?0u", 3000, type);
+  EXPECT_EQ(face.keyboardModes.size(), 1u);
   keys.Feed(
       "\x1b"
       "1",
@@ -132,7 +134,8 @@ TEST(TerminalKeys, KeysGoOnAndTheKeyboardModeFollowsTheAnswers) {
 }
 
 TEST(TerminalKeys, BlindKeysWaitAndCtrlCEnds) {
-  TerminalKeys keys(platform::InputDecoder::kDefaultEscDelay);
+  tivrolan_test::AnswerRecorder face;
+  TerminalKeys keys(platform::InputDecoder::kDefaultEscDelay, face);
   std::vector<KeyEvent> type;
   keys.ShowScreen(false, type);
   EXPECT_TRUE(keys.WantsInput(platform::TypedKeys::kLimit));
@@ -147,10 +150,10 @@ TEST(TerminalKeys, BlindKeysWaitAndCtrlCEnds) {
   keys.ShowScreen(false, type);
   EXPECT_TRUE(keys.Feed("3\x03", 2000, type).endRun);
   // A Ctrl+C that comes as kitty's sequence, or after a lone ESC's delay, ends it too.
-  TerminalKeys kitty(0);
+  TerminalKeys kitty(0, face);
   kitty.ShowScreen(false, type);
   EXPECT_TRUE(kitty.Feed("\x1b[99;5u", 1, type).endRun);
-  TerminalKeys late(platform::ClocksFromMs(10));
+  TerminalKeys late(platform::ClocksFromMs(10), face);
   late.ShowScreen(false, type);
   late.Feed("\x1b[27;5;99", 1, type);
   EXPECT_FALSE(late.Expire(2, type).endRun);
@@ -159,6 +162,7 @@ TEST(TerminalKeys, BlindKeysWaitAndCtrlCEnds) {
 }
 
 TEST(TerminalKeys, TheSuspendKeyAsASequenceSuspends) {
+  tivrolan_test::AnswerRecorder face;
   struct Case {
     const char* bytes;
     int suspendChar;
@@ -174,7 +178,7 @@ TEST(TerminalKeys, TheSuspendKeyAsASequenceSuspends) {
       {"\x1b[200~\x1a\x1b[201~", 0x1A, false, {}},
   };
   for (const Case& c : cases) {
-    TerminalKeys keys(0);
+    TerminalKeys keys(0, face);
     keys.SetSuspendChar(c.suspendChar);
     std::vector<KeyEvent> type;
     const TerminalKeys::Outcome o = keys.Feed(c.bytes, 1, type);
@@ -182,7 +186,7 @@ TEST(TerminalKeys, TheSuspendKeyAsASequenceSuspends) {
     EXPECT_EQ(Words(type), c.typed) << testing::PrintToString(std::string(c.bytes));
   }
   // While the screen cannot be seen too, and however the sequence was split.
-  TerminalKeys keys(platform::ClocksFromMs(10));
+  TerminalKeys keys(platform::ClocksFromMs(10), face);
   keys.SetSuspendChar(0x1A);
   std::vector<KeyEvent> type;
   keys.ShowScreen(false, type);

@@ -8,7 +8,6 @@
 
 #include "platform/terminal/capabilities.h"
 #include "platform/terminal/charset.h"
-#include "platform/terminal/probe.h"
 #include "platform/terminal/screen_output.h"
 #include "platform/terminal/view.h"
 
@@ -86,7 +85,7 @@ TEST(TerminalCapabilities, FromTheTerminfoEntryAndTheFactsBeyondIt) {
     EXPECT_EQ(caps.features.repeat, c.repeat) << c.term;
     EXPECT_EQ(caps.features.cursorShapes, c.shapes) << c.term;
     EXPECT_EQ(caps.enterScreen, c.enterScreen) << c.term;
-    EXPECT_EQ(caps.askSyncOutput, c.askSync) << c.term;
+    EXPECT_EQ(caps.askModes, c.askSync) << c.term;
     EXPECT_EQ(caps.features.glyphs, GlyphSet::Utf8) << c.term;
   }
   // screen's names inside tmux are tmux.
@@ -127,7 +126,7 @@ TEST(TerminalCapabilities, ATerminalWithoutAnEntryGetsAConservativeSet) {
     EXPECT_FALSE(caps.features.erase);
     EXPECT_FALSE(caps.features.repeat);
     EXPECT_EQ(caps.features.cursorShapes, CursorShapes::None);
-    EXPECT_FALSE(caps.askSyncOutput);
+    EXPECT_FALSE(caps.askModes);
     EXPECT_EQ(caps.EnterModes(), "");
     EXPECT_EQ(caps.LeaveModes(), "");
     EXPECT_EQ(caps.features.glyphs, utf8 ? GlyphSet::Utf8 : GlyphSet::Ascii);
@@ -234,41 +233,6 @@ TEST(TerminalCharset, TheLocaleSaysWhetherTextIsUtf8) {
   const ScopedEnv all("LC_ALL", nullptr);
   const ScopedEnv utf8Lang("LANG", "C.UTF-8");
   EXPECT_TRUE(platform::LocaleIsUtf8());
-}
-
-TEST(TerminalGlyphProbe, TheAnswersAreTakenOutAndTheKeysKept) {
-  struct Case {
-    const char* name;
-    std::vector<std::string> chunks;
-    std::string keys;
-    bool utf8, done;
-  };
-  const Case cases[] = {
-      {"utf8", {"\x1b[5;2R\x1b[?62;22c"}, "", true, true},
-      {"eight bits", {"\x1b[5;3R\x1b[?1;2c"}, "", false, true},
-      {"keys around, split answers",
-       {"ab\x1b[", "5;2", "R\x1b[A\x1b[?6",
-        "c"
-        "x"},
-       "ab\x1b[Ax",
-       true,
-       true},
-      // Shift+F3 in the old form looks like a report for row 1: a key.
-      {"a key that looks like a report", {"\x1b[1;2R\x1b[?6c"}, "\x1b[1;2R", false, true},
-      {"no answer", {"q"}, "q", false, false},
-      {"a lone ESC at the end waits", {"\x1b"}, "", false, false},
-  };
-  for (const Case& c : cases) {
-    platform::GlyphProbe probe;
-    std::string keys;
-    for (const std::string& chunk : c.chunks) keys += probe.Take(chunk);
-    EXPECT_EQ(probe.DecodesUtf8(), c.utf8) << c.name;
-    EXPECT_EQ(probe.Done(), c.done) << c.name;
-    EXPECT_EQ(keys, c.keys) << c.name;
-  }
-  platform::GlyphProbe probe;
-  EXPECT_EQ(probe.Take("\x1b[5;"), "");
-  EXPECT_EQ(probe.Rest(), "\x1b[5;");
 }
 
 TEST(TerminalView, HowATerminalOfEachSizeShowsTheScreen) {
@@ -386,14 +350,14 @@ TEST(TerminalScreenOutput, AnEightyByTwentyFourTerminalGetsTwentyFourRows) {
   for (int c = 0; c < 5; ++c)
     s[static_cast<size_t>(23 * kColumns + c)] = static_cast<uint16_t>(0x1E00 | "Last!"[c]);
   bytes.clear();
-  out.Frame(Snap(s), 0, false, std::nullopt, bytes);
+  out.Frame(Snap(s), 0, false, bytes);
   EXPECT_NE(bytes.find("Last!"), std::string::npos) << "row 24 is shown";
   EXPECT_EQ(bytes.find("\x1b[25"), std::string::npos) << "nothing is written to a 25th row";
   // Row 25 gets the key line: the view moves up a row, and it goes to the terminal's last row.
   for (int c = 0; c < 4; ++c)
     s[static_cast<size_t>(24 * kColumns + c)] = static_cast<uint16_t>(0x7000 | "Keys"[c]);
   bytes.clear();
-  out.Frame(Snap(s), 0, false, std::nullopt, bytes);
+  out.Frame(Snap(s), 0, false, bytes);
   EXPECT_NE(bytes.find("\x1b[23HLast!\n\r\x1b[30;47mKeys"), std::string::npos)
       << testing::PrintToString(bytes);
 
@@ -403,9 +367,9 @@ TEST(TerminalScreenOutput, AnEightyByTwentyFourTerminalGetsTwentyFourRows) {
     bytes.clear();
     EXPECT_EQ(whole.Resize(known, 25, 80, bytes), Fit::Whole);
     EXPECT_EQ(whole.FinalRow(), 25);
-    whole.Frame(Snap(Bands()), 0, false, std::nullopt, bytes);
+    whole.Frame(Snap(Bands()), 0, false, bytes);
     bytes.clear();
-    whole.Frame(Snap(s), 0, false, std::nullopt, bytes);
+    whole.Frame(Snap(s), 0, false, bytes);
     EXPECT_EQ(bytes, "\x1b[24H\x1b[93mLast!\n\r\x1b[30;47mKeys");
   }
 }
@@ -420,13 +384,13 @@ TEST(TerminalScreenOutput, ATooSmallTerminalGetsTheMessageAndNoFrames) {
   Screen s = Bands();
   s[0] = 0x9E31;  // blinking
   bytes.clear();
-  out.Frame(Snap(s), 0, false, std::nullopt, bytes);
+  out.Frame(Snap(s), 0, false, bytes);
   EXPECT_EQ(bytes, "");
   EXPECT_FALSE(out.Blinking()) << "nothing to blink on a message";
   // Grown: the whole screen comes back.
   bytes.clear();
   out.Resize(true, 30, 100, bytes);
-  out.Frame(Snap(s), 0, false, std::nullopt, bytes);
+  out.Frame(Snap(s), 0, false, bytes);
   EXPECT_GT(bytes.size(), 200u);
   EXPECT_TRUE(out.Blinking());
 }
@@ -447,19 +411,19 @@ TEST(TerminalScreenOutput, BlinkingFollowsThePhaseAndTheLastFrameShowsEverything
   ASSERT_TRUE(platform::ScreenOutput::BlinkOffPhase(off));
   EXPECT_FALSE(platform::ScreenOutput::BlinkOffPhase(544781));
   bytes.clear();
-  out.Frame(Snap(s), off, false, std::nullopt, bytes);
+  out.Frame(Snap(s), off, false, bytes);
   EXPECT_EQ(bytes.find('1'), std::string::npos) << "the blinking 1 is dark in the off phase";
   bytes.clear();
-  out.Frame(Snap(s), off, false, std::nullopt, bytes);
+  out.Frame(Snap(s), off, false, bytes);
   EXPECT_EQ(bytes, "") << "same screen, same phase";
   bytes.clear();
-  out.Frame(Snap(s), off, true, std::nullopt, bytes);
+  out.Frame(Snap(s), off, true, bytes);
   EXPECT_EQ(bytes, "\x1b[6;8H\x1b[93m1") << "the last frame shows it, whatever the phase";
   // With bit 7 as the bright background nothing blinks.
   platform::Snapshot bright = Snap(s);
   bright.blink = false;
   bytes.clear();
-  out.Frame(bright, off, false, std::nullopt, bytes);
+  out.Frame(bright, off, false, bytes);
   EXPECT_FALSE(out.Blinking());
 }
 

@@ -1,0 +1,81 @@
+// The questions the terminal is asked at the start, and what its answers set up.
+//
+// One owner for them all: it writes the questions, takes the answers out of what the terminal
+// sends (the tokens are offered to it before the key decoder sees them) and tells the tty, the key
+// decoder and the renderer what follows from them, directly:
+//
+//   synchronized output  DECRQM for mode 2026 (CSI ? 2026 $ p); where it is there, the renderer
+//                        wraps each frame in it, so that no frame is seen half drawn
+//   keyboard modes       kitty's and xterm's queries (`KeyboardProtocol`); the mode chosen is
+//                        entered and left by the tty, and the decoder told how ESC and Alt come
+//   UTF-8                where the locale does not promise it, a glyph of two UTF-8 bytes (é,
+//                        both bytes printable in every 8-bit character set) at the start of row 5
+//                        and a question for the cursor position: a terminal that decodes UTF-8
+//                        shows one character and answers column 2, any other shows two; then the
+//                        device attributes, which every terminal answers, after whose answer no
+//                        cursor report is coming. Row 5, because a report for row 1 reads like a
+//                        function key with modifiers.
+//
+// The face waits for the glyph's answer (at most `kGlyphPatience`) before the first frame, as the
+// glyphs of every frame depend on it; the other answers are taken whenever they come.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+#include "platform/terminal/input.h"
+#include "platform/terminal/keyboard_protocol.h"
+
+namespace platform {
+
+// What the answers set up, apart from the decoder: the face's tty and renderer.
+class AnswerTargets {
+ public:
+  virtual ~AnswerTargets() = default;
+  // The tty enters these on every opening and resume and leaves them on every way out.
+  virtual void SetKeyboardModes(std::string_view enter, std::string_view leave) = 0;
+  virtual void SetSyncOutput(bool on) = 0;
+  // The terminal decodes UTF-8: the renderer draws with its glyphs, the tty's modes follow.
+  virtual void UseUtf8() = 0;
+};
+
+class TerminalQueries final : public AnswerTaker {
+ public:
+  static constexpr std::string_view kSyncOutputQuery = "\x1b[?2026$p";
+  static constexpr std::string_view kGlyphQuestion = "\x1b[5H\xc3\xa9\x1b[6n\x1b[c";
+  static constexpr int kGlyphRow = 5;  // where kGlyphQuestion writes its glyph
+  // How long a terminal gets to answer the glyph's question (a slow link's round trip).
+  static constexpr std::chrono::milliseconds kGlyphPatience{400};
+
+  // Takes the decoder's answers from now on.
+  TerminalQueries(InputDecoder& decoder, AnswerTargets& targets);
+  TerminalQueries(const TerminalQueries&) = delete;
+  TerminalQueries& operator=(const TerminalQueries&) = delete;
+
+  // The question whether the terminal decodes UTF-8; its answer is waited for (`GlyphsPending`).
+  std::string AskGlyphs();
+  // Whether the glyph's answer is still to come.
+  bool GlyphsPending() const { return glyphsAsked_ && !glyphsAnswered_; }
+  // No more waiting for it: a cursor report that comes later is no answer.
+  void StopWaitingForGlyphs() { glyphsAnswered_ = true; }
+  // The questions for synchronized output and the keyboard modes, answered whenever they are.
+  static std::string ModeQuestions();
+
+  const TerminalAnswers& Answers() const { return answers_; }
+  const KeyboardProtocol& Keyboard() const { return keyboard_; }
+
+  bool Take(const Token& t) override;
+
+ private:
+  bool TakeGlyphAnswer(const Token& t);
+
+  InputDecoder& decoder_;
+  AnswerTargets& targets_;
+  KeyboardProtocol keyboard_;
+  TerminalAnswers answers_;
+  bool glyphsAsked_ = false;
+  bool glyphsAnswered_ = false;
+};
+
+}  // namespace platform

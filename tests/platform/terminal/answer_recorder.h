@@ -1,0 +1,33 @@
+// What the terminal's answers asked the face to set up, as a test sees it.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/terminal/queries.h"
+
+namespace tivrolan_test {
+
+struct AnswerRecorder final : platform::AnswerTargets {
+  struct Modes {
+    std::string enter, leave;
+    bool operator==(const Modes&) const = default;
+  };
+  std::vector<Modes> keyboardModes;  // every SetKeyboardModes, in order
+  std::optional<bool> sync;          // the last SetSyncOutput
+  int syncCalls = 0;
+  int utf8Calls = 0;
+
+  void SetKeyboardModes(std::string_view enter, std::string_view leave) override {
+    keyboardModes.push_back({std::string(enter), std::string(leave)});
+  }
+  void SetSyncOutput(bool on) override {
+    sync = on;
+    ++syncCalls;
+  }
+  void UseUtf8() override { ++utf8Calls; }
+};
+
+}  // namespace tivrolan_test
