@@ -217,7 +217,7 @@ class DesktopFace final : public Face {
     if (!window_ || (!output_ && !SDL_GetWindowSurface(window_))) {
       const std::string why = SDL_GetError();
       Shutdown();
-      throw NoDisplay("cannot open a window: " + why);
+      throw DisplayError("cannot open a window: " + why);
     }
     const desktop::Rect one = desktop::PictureSize(1, aspect43_);
     SDL_SetWindowMinimumSize(window_, one.w / 2, one.h / 2);

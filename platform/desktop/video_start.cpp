@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/desktop/desktop.h"
 #include "platform/desktop/window_plan.h"
+#include "platform/host/display_error.h"
 
 namespace platform::desktop {
 
@@ -50,7 +50,7 @@ void UseComposeCache() {
 
 void StartVideo() {
   if (!Set("DISPLAY") && !Set("WAYLAND_DISPLAY"))
-    throw NoDisplay("no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+    throw DisplayError("no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set)");
   // SIGINT and SIGTERM keep their usual meaning: SDL would make them a request to close.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // The picture goes straight onto the window's surface (the window system's shared-memory image
@@ -84,7 +84,8 @@ void StartVideo() {
                                 ? "SDL's " + std::string(driver ? driver : "") + " driver shows no window"
                                 : std::string(SDL_GetError());
     SDL_Quit();
-    throw NoDisplay(UnreachableDisplayMessage(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"), why));
+    throw DisplayError(
+        UnreachableDisplayMessage(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"), why));
   }
 }
 

@@ -37,9 +37,9 @@
 namespace {
 
 using platform::DesktopOptions;
+using platform::DisplayError;
 using platform::Machine;
 using platform::MakeDesktopFace;
-using platform::NoDisplay;
 
 // A private X server, started for these tests alone (SetUpTestSuite), stopped after them; it is
 // not reset when its last client goes, which would refuse the next test for a moment. It picks a
@@ -1073,7 +1073,7 @@ TEST_F(DesktopMachineTest, DisplaysThatShowNoWindowAreRefused) {
   auto refusal = [] {
     try {
       MakeDesktopFace();
-    } catch (const NoDisplay& e) {
+    } catch (const DisplayError& e) {
       return std::string(e.what());
     }
     return std::string("(a window was opened)");
@@ -1085,7 +1085,7 @@ TEST_F(DesktopMachineTest, DisplaysThatShowNoWindowAreRefused) {
   try {
     MakeDesktopFace();
     ADD_FAILURE() << "the offscreen driver was taken";
-  } catch (const NoDisplay& e) {
+  } catch (const DisplayError& e) {
     EXPECT_NE(std::string(e.what()).find("shows no window"), std::string::npos) << e.what();
   }
   unsetenv("SDL_VIDEODRIVER");
