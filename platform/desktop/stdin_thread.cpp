@@ -1,13 +1,15 @@
 #include "platform/desktop/stdin_thread.h"
 
 #include <SDL2/SDL.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <deque>
 #include <mutex>
 #include <thread>
+
+#include "platform/host/stdin_reader.h"
 
 namespace platform::desktop {
 
@@ -19,8 +21,7 @@ bool StdinIsData() {
 
 struct StdinThread::Shared {
   std::mutex mutex;
-  std::deque<uint8_t> bytes;
-  bool eof = false;
+  StdinReader input;
   bool closed = false;  // the window is gone: nothing more is pushed
   uint32_t wakeEvent = 0;
 
@@ -28,17 +29,23 @@ struct StdinThread::Shared {
     char buf[4096];
     for (;;) {
       const ssize_t n = read(0, buf, sizeof buf);
-      if (n < 0 && errno == EINTR) continue;
+      const int error = errno;
+      if (n < 0 && !ReadEnded(n, error)) {
+        // Interrupted, or a standard input left non-blocking by whoever started us: it is waited
+        // for here, as a blocking one would be.
+        if (error == EAGAIN) {
+          pollfd p{0, POLLIN, 0};
+          poll(&p, 1, -1);
+        }
+        continue;
+      }
       std::lock_guard<std::mutex> lock(self->mutex);
-      if (n > 0)
-        self->bytes.insert(self->bytes.end(), buf, buf + n);
-      else
-        self->eof = true;
+      self->input.Keep(buf, n, error);
       if (self->closed) return;
       SDL_Event e{};
       e.type = self->wakeEvent;
       SDL_PushEvent(&e);
-      if (self->eof) return;
+      if (self->input.Ended()) return;
     }
   }
 };
@@ -55,14 +62,7 @@ StdinThread::~StdinThread() {
 
 bool StdinThread::Take(uint8_t& byte, bool& eof) {
   std::lock_guard<std::mutex> lock(shared_->mutex);
-  eof = false;
-  if (!shared_->bytes.empty()) {
-    byte = shared_->bytes.front();
-    shared_->bytes.pop_front();
-    return true;
-  }
-  eof = shared_->eof;
-  return false;
+  return shared_->input.Take(byte, eof);
 }
 
 }  // namespace platform::desktop

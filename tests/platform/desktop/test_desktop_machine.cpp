@@ -842,6 +842,36 @@ TEST_F(DesktopMachineTest, StandardInputWakesAWaitingMachine) {
   close(saved);
 }
 
+// A standard input left non-blocking by whoever started the program (read() ends with EAGAIN
+// while nothing is there) is waited for, not taken as ended.
+TEST_F(DesktopMachineTest, ANonBlockingStandardInputIsWaitedFor) {
+  const int saved = dup(0);
+  int fds[2];
+  ASSERT_EQ(pipe2(fds, O_NONBLOCK), 0);
+  dup2(fds[0], 0);
+  close(fds[0]);
+  {
+    auto face = MakeDesktopFace();
+    Machine* m = &face->Pc();
+    platform::MachineScope scope(*m);
+    ASSERT_TRUE(m->StdinRedirected());
+    RunFor(*m, 50);
+    ASSERT_EQ(write(fds[1], "ab", 2), 2);
+    close(fds[1]);
+    std::string got;
+    uint8_t byte = 0;
+    bool eof = false;
+    RunUntil(*m, [&] {
+      while (m->TryStdin(byte, eof)) got += static_cast<char>(byte);
+      return eof;
+    });
+    EXPECT_EQ(got, "ab");
+    EXPECT_TRUE(eof) << "the end of the input was not seen";
+  }
+  dup2(saved, 0);
+  close(saved);
+}
+
 // The thread of this process blocked in read() on standard input, or 0.
 pid_t StdinReaderThread() {
   for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
