@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
     auto face = platform::MakeDesktopFace(options);
     platform::MachineScope scope(face->Pc());
     exitCode = console::RunProgram(calendar::MainProgram);
-  } catch (const platform::NoDisplay& e) {
+  } catch (const platform::DisplayError& e) {
     std::fprintf(stderr, "tivrolan-vga: %s\n", e.what());
     return 1;
   } catch (const std::exception& e) {

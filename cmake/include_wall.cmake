@@ -23,13 +23,30 @@ file(REMOVE_RECURSE ${PROJECT_BINARY_DIR}/include)
 
 # Marks `target` as the library of `folder` (relative to the repository root) and gives it its include
 # folder. The folder's links and the header check are made when the library's CMakeLists.txt is done, so
-# every library it links by then is seen (the imported ones are visible only there).
+# every library it links by then is seen (the imported ones are visible only there). A library of headers
+# alone (an INTERFACE library) is a layer as well.
 function(tivrolan_layer target folder)
   set_property(TARGET ${target} PROPERTY TIVROLAN_FOLDER ${folder})
   set_property(GLOBAL APPEND PROPERTY TIVROLAN_LAYERS ${target})
-  target_include_directories(${target} PUBLIC ${PROJECT_BINARY_DIR}/include/${target})
+  tivrolan_layer_usage(${target} usage)
+  if(usage)
+    target_include_directories(${target} INTERFACE ${PROJECT_BINARY_DIR}/include/${target})
+  else()
+    target_include_directories(${target} PUBLIC ${PROJECT_BINARY_DIR}/include/${target})
+  endif()
   # (the call's arguments are read when it runs, so the name is written into it now)
   cmake_language(EVAL CODE "cmake_language(DEFER CALL tivrolan_layer_wall [[${target}]])")
+endfunction()
+
+# "INTERFACE_" where `target` is a library of headers alone (its include path and links are its users'
+# only), else nothing: the prefix of the properties that hold them.
+function(tivrolan_layer_usage target out)
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    set(${out} INTERFACE_ PARENT_SCOPE)
+  else()
+    set(${out} "" PARENT_SCOPE)
+  endif()
 endfunction()
 
 # The folders `target` may include from: its own and those of the libraries it links, all the way down.
@@ -39,7 +56,8 @@ function(tivrolan_layer_folders target out)
   if(own)
     list(APPEND folders ${own})
   endif()
-  get_target_property(libraries ${target} LINK_LIBRARIES)
+  tivrolan_layer_usage(${target} usage)
+  get_target_property(libraries ${target} ${usage}LINK_LIBRARIES)
   foreach(library IN LISTS libraries)
     if(TARGET ${library})
       get_target_property(library_folder ${library} TIVROLAN_FOLDER)
@@ -78,8 +96,12 @@ function(tivrolan_layer_wall target)
   endforeach()
   if(checks)
     add_library(${target}_headers OBJECT ${checks})
-    get_target_property(include_dirs ${target} INCLUDE_DIRECTORIES)
-    get_target_property(libraries ${target} LINK_LIBRARIES)
+    tivrolan_layer_usage(${target} usage)
+    get_target_property(include_dirs ${target} ${usage}INCLUDE_DIRECTORIES)
+    get_target_property(libraries ${target} ${usage}LINK_LIBRARIES)
+    if(NOT libraries)
+      set(libraries)
+    endif()
     target_include_directories(${target}_headers PRIVATE ${include_dirs})
     target_link_libraries(${target}_headers PRIVATE ${libraries} tivrolan_warnings)
     add_dependencies(${target} ${target}_headers)
@@ -111,11 +133,12 @@ function(tivrolan_include_wall_tests)
         list(APPEND forbidden ${header})
       endif()
     endforeach()
+    tivrolan_layer_usage(${target} usage)
     string(REPLACE ";" "|" allowed "${allowed}")
     string(REPLACE ";" "|" forbidden "${forbidden}")
     add_test(NAME wall.${target}
              COMMAND ${CMAKE_COMMAND} -DCXX=${CMAKE_CXX_COMPILER} "-DFLAGS=${CMAKE_CXX_FLAGS}"
-                     "-DINCLUDES=$<JOIN:$<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>,|>" "-DALLOWED=${allowed}"
+                     "-DINCLUDES=$<JOIN:$<TARGET_PROPERTY:${target},${usage}INCLUDE_DIRECTORIES>,|>" "-DALLOWED=${allowed}"
                      "-DFORBIDDEN=${forbidden}" -DWORK=${CMAKE_CURRENT_BINARY_DIR}/wall_probe/${target}
                      -P ${PROJECT_SOURCE_DIR}/cmake/include_wall_probe.cmake)
     set_tests_properties(wall.${target} PROPERTIES LABELS unit)

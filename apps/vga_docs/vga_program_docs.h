@@ -2,7 +2,7 @@
 #pragma once
 
 #include "apps/docs/program_docs.h"
-#include "platform/desktop/desktop.h"
+#include "platform/desktop_options/desktop_options.h"
 
 namespace apps {
 

@@ -3,27 +3,15 @@
 #pragma once
 
 #include <memory>
-#include <stdexcept>
-#include <string>
 
+#include "platform/desktop_options/desktop_options.h"
+#include "platform/host/display_error.h"
 #include "platform/host/face.h"
 
 namespace platform {
 
-// What the command line asks of the window (apps/ reads it).
-struct DesktopOptions {
-  int scale = 0;          // the window's first scale; 0 = the largest that fits the display
-  bool aspect43 = false;  // rows stretched to a 4:3 picture, as a VGA monitor showed mode 3
-  bool fill = false;      // the picture as large as the window allows, in proportion, not whole multiples
-};
-
-// There is no display to open a window on, none that shows windows, or it refused the window.
-struct NoDisplay : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
-// The face for a run in a window, with the machine it runs (`Pc()`). Throws `NoDisplay` when no window can be
-// opened. Closing the window ends the run at once with exit code 0 (`ProgramEnd`), as quitting a desktop
+// The face for a run in a window, with the machine it runs (`Pc()`). Throws `DisplayError` when no window can
+// be opened. Closing the window ends the run at once with exit code 0 (`ProgramEnd`), as quitting a desktop
 // program does.
 std::unique_ptr<Face> MakeDesktopFace(const DesktopOptions& options = {});
 

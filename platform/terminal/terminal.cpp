@@ -28,6 +28,7 @@
 
 #include "platform/audio/speaker_audio.h"
 #include "platform/host/face.h"
+#include "platform/host/stdin_reader.h"
 #include "platform/host/stdout_blocks.h"
 #include "platform/pc/run_error.h"
 #include "platform/terminal/capabilities.h"

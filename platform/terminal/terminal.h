@@ -2,17 +2,11 @@
 #pragma once
 
 #include <memory>
-#include <stdexcept>
 
+#include "platform/host/display_error.h"
 #include "platform/host/face.h"
 
 namespace platform {
-
-// A terminal is there but cannot show the screen; what() says why, as one line for the user.
-class DisplayError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 // The face for a real run, with the machine it runs (`Pc()`): screen and keyboard on the terminal (see
 // `Tty`), standard input and output as redirected by the caller, the speaker on the audio device.
@@ -20,7 +14,7 @@ class DisplayError : public std::runtime_error {
 // Without a display it runs when there is no terminal at all, and when both standard input and
 // output are redirected and it was started in the background (`... | timeout 20 tivrolan > out`):
 // such a run is driven by its input alone, and waiting for a `fg` that a wrapper never gives would
-// only hang it. Throws DisplayError when there is a terminal that cannot be used.
+// only hang it. Throws `DisplayError` when there is a terminal that cannot be used.
 std::unique_ptr<Face> MakeTerminalFace();
 
 }  // namespace platform

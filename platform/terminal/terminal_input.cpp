@@ -1,9 +1,6 @@
 #include "platform/terminal/terminal_input.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 
 namespace platform {
 
@@ -20,30 +17,6 @@ uint64_t Earlier(uint64_t a, uint64_t b) {
   if (a == 0) return b;
   if (b == 0) return a;
   return std::min(a, b);
-}
-
-bool ReadEnded(ssize_t n, int error) {
-  return n == 0 || (n < 0 && error != EINTR && error != EAGAIN);
-}
-
-void StdinReader::Read(int fd) {
-  char buf[4096];
-  const ssize_t n = read(fd, buf, sizeof buf);
-  if (n > 0)
-    bytes_.insert(bytes_.end(), buf, buf + n);
-  else if (ReadEnded(n, errno))
-    eof_ = true;
-}
-
-bool StdinReader::Take(uint8_t& byte, bool& eof) {
-  eof = false;
-  if (!bytes_.empty()) {
-    byte = bytes_.front();
-    bytes_.pop_front();
-    return true;
-  }
-  eof = eof_;
-  return false;
 }
 
 TerminalKeys::Outcome TerminalKeys::Feed(std::string_view bytes, uint64_t now, std::vector<KeyEvent>& type) {

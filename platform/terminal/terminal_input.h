@@ -1,11 +1,9 @@
 // What the terminal machine makes of its input, apart from the system calls that fetch it: the
-// keys and answers the terminal sends, the redirected standard input, and how long to wait.
+// keys and answers the terminal sends, and how long to wait (the redirected standard input is
+// platform/host/stdin_reader.h).
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -21,26 +19,6 @@ namespace platform {
 int PollTimeout(uint64_t now, uint64_t wake);
 // The earlier of two moments, 0 being none.
 uint64_t Earlier(uint64_t a, uint64_t b);
-// Whether a read() that returned `n` with errno `error` says the other end is gone: end of file,
-// or an error that is not worth another try.
-bool ReadEnded(ssize_t n, int error);
-
-// Redirected standard input, read a block at a time once it is ready.
-class StdinReader {
- public:
-  // Whether to wait for it: only while nothing read is waiting and it has not ended (a file at its
-  // end is always readable and would never let the machine sleep).
-  bool Watch() const { return bytes_.empty() && !eof_; }
-  // Reads one block from `fd`, which is ready (or does not block).
-  void Read(int fd);
-  // The next byte read, if there is one; `eof` says whether the input is over and all taken.
-  bool Take(uint8_t& byte, bool& eof);
-
- private:
-  std::deque<uint8_t> bytes_;
-  bool eof_ = false;
-};
-
 // What the terminal sends, on its way in: cut into tokens and decoded into keys, its answers taken
 // by `TerminalQueries` (which sets up `targets` from them), and the keys held while the screen
 // cannot be seen (see `TypedKeys`) before they go to the key feeder.

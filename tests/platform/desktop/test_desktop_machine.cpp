@@ -37,9 +37,9 @@
 namespace {
 
 using platform::DesktopOptions;
+using platform::DisplayError;
 using platform::Machine;
 using platform::MakeDesktopFace;
-using platform::NoDisplay;
 
 // A private X server, started for these tests alone (SetUpTestSuite), stopped after them; it is
 // not reset when its last client goes, which would refuse the next test for a moment. It picks a
@@ -842,6 +842,36 @@ TEST_F(DesktopMachineTest, StandardInputWakesAWaitingMachine) {
   close(saved);
 }
 
+// A standard input left non-blocking by whoever started the program (read() ends with EAGAIN
+// while nothing is there) is waited for, not taken as ended.
+TEST_F(DesktopMachineTest, ANonBlockingStandardInputIsWaitedFor) {
+  const int saved = dup(0);
+  int fds[2];
+  ASSERT_EQ(pipe2(fds, O_NONBLOCK), 0);
+  dup2(fds[0], 0);
+  close(fds[0]);
+  {
+    auto face = MakeDesktopFace();
+    Machine* m = &face->Pc();
+    platform::MachineScope scope(*m);
+    ASSERT_TRUE(m->StdinRedirected());
+    RunFor(*m, 50);
+    ASSERT_EQ(write(fds[1], "ab", 2), 2);
+    close(fds[1]);
+    std::string got;
+    uint8_t byte = 0;
+    bool eof = false;
+    RunUntil(*m, [&] {
+      while (m->TryStdin(byte, eof)) got += static_cast<char>(byte);
+      return eof;
+    });
+    EXPECT_EQ(got, "ab");
+    EXPECT_TRUE(eof) << "the end of the input was not seen";
+  }
+  dup2(saved, 0);
+  close(saved);
+}
+
 // The thread of this process blocked in read() on standard input, or 0.
 pid_t StdinReaderThread() {
   for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
@@ -1073,7 +1103,7 @@ TEST_F(DesktopMachineTest, DisplaysThatShowNoWindowAreRefused) {
   auto refusal = [] {
     try {
       MakeDesktopFace();
-    } catch (const NoDisplay& e) {
+    } catch (const DisplayError& e) {
       return std::string(e.what());
     }
     return std::string("(a window was opened)");
@@ -1085,7 +1115,7 @@ TEST_F(DesktopMachineTest, DisplaysThatShowNoWindowAreRefused) {
   try {
     MakeDesktopFace();
     ADD_FAILURE() << "the offscreen driver was taken";
-  } catch (const NoDisplay& e) {
+  } catch (const DisplayError& e) {
     EXPECT_NE(std::string(e.what()).find("shows no window"), std::string::npos) << e.what();
   }
   unsetenv("SDL_VIDEODRIVER");

@@ -1,0 +1,36 @@
+// Where the window's pixels go when it is not SDL's window surface: straight onto an X11 window or
+// a Wayland surface, without the round trips and the renderer SDL's own ways would cost.
+#pragma once
+
+#include <SDL2/SDL.h>
+
+#include <memory>
+#include <vector>
+
+namespace platform::desktop {
+
+class WindowOutput {
+ public:
+  virtual ~WindowOutput() = default;
+  // Puts `rects` of `canvas` (RGB888, the window's size) on the window.
+  virtual void Put(SDL_Surface* canvas, const std::vector<SDL_Rect>& rects) = 0;
+};
+
+// The window's pixels put on an X11 window straight with XPutImage. SDL's own way (its window
+// surface) waits for the X server to answer after every update, which would wake the program a
+// second time for each change on screen; an image request needs no answer.
+//
+// Nothing (and SDL's surface is to be used) where `window` is not an X11 one with a 24-bit RGB
+// visual in the host's byte order.
+std::unique_ptr<WindowOutput> MakeX11Output(SDL_Window* window);
+
+// The window's pixels on a Wayland surface in shared-memory buffers, as a Wayland program without
+// OpenGL draws (SDL's Wayland driver has no such surface of its own: it would go through its
+// renderer and OpenGL). Only the changed rectangles are copied and reported; a buffer the
+// compositor still reads is never written, so each buffer catches up on what changed while it
+// was away. The buffers' events come on a queue of our own, so SDL's dispatching never sees them.
+//
+// Nothing where `window` is not a Wayland one or the compositor offers no shared memory.
+std::unique_ptr<WindowOutput> MakeWaylandOutput(SDL_Window* window);
+
+}  // namespace platform::desktop
