@@ -47,7 +47,11 @@ declare -A files=(
     usr/share/applications/org.tivrolan.Tivrolan.desktop usr/share/metainfo/org.tivrolan.Tivrolan.metainfo.xml
     ${icons[*]} usr/share/icons/hicolor/scalable/apps/org.tivrolan.Tivrolan.svg
     usr/share/doc/tivrolan-vga/copyright usr/share/doc/tivrolan-vga/changelog.gz"
-  [tivrolan-web]="usr/share/tivrolan/web/index.html usr/share/tivrolan/web/page.js usr/share/tivrolan/web/page.css
+  [tivrolan-web]="usr/share/tivrolan/web/index.html usr/share/tivrolan/web/page.js
+    usr/share/tivrolan/web/page_shared.js usr/share/tivrolan/web/page_offline.js usr/share/tivrolan/web/page_load.js
+    usr/share/tivrolan/web/page_screen.js usr/share/tivrolan/web/page_speaker.js usr/share/tivrolan/web/page_keys.js
+    usr/share/tivrolan/web/page_blink.js usr/share/tivrolan/web/page_reader.js usr/share/tivrolan/web/page_buttons.js
+    usr/share/tivrolan/web/page.css
     usr/share/tivrolan/web/speaker_worklet.js usr/share/tivrolan/web/blink_worker.js usr/share/tivrolan/web/sw.js
     usr/share/tivrolan/web/manifest.webmanifest usr/share/tivrolan/web/icon.svg usr/share/tivrolan/web/tivrolan.js
     usr/share/tivrolan/web/tivrolan.wasm usr/share/doc/tivrolan-web/copyright

@@ -1,0 +1,50 @@
+// The page's own buttons: full screen (the screen and its row of keys alone), a screenshot of the
+// PC's screen, and mute.
+//   Tivrolan.buttons.listen(): the buttons work, the mute button shows what was kept.
+'use strict';
+
+(() => {
+  const { $, canvas, screen, speaker } = Tivrolan;
+
+  function toggleFullscreen() {
+    if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+    else $('machine').requestFullscreen().catch(() => {});
+  }
+
+  // A PNG of the PC's screen, 720 x 400 as the VGA shows it.
+  function screenshot() {
+    canvas.toBlob((blob) => {
+      if (!blob) return;
+      const link = document.createElement('a');
+      const at = new Date();
+      const pad = (n) => String(n).padStart(2, '0');
+      link.download = `tivrolan-${at.getFullYear()}${pad(at.getMonth() + 1)}${pad(at.getDate())}-` +
+                      `${pad(at.getHours())}${pad(at.getMinutes())}${pad(at.getSeconds())}.png`;
+      link.href = URL.createObjectURL(blob);
+      document.body.appendChild(link);
+      link.click();
+      link.remove();
+      setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+    }, 'image/png');
+  }
+
+  function setMuted(on) {
+    speaker.setMuted(on);
+    const button = $('mute');
+    button.setAttribute('aria-pressed', String(on));
+    button.textContent = on ? 'Sound off' : 'Mute';
+  }
+
+  function listen() {
+    document.addEventListener('fullscreenchange', () => {
+      $('fullscreen').textContent = document.fullscreenElement ? 'Leave full screen' : 'Full screen';
+      screen.fit();
+    });
+    $('fullscreen').addEventListener('click', toggleFullscreen);
+    $('screenshot').addEventListener('click', screenshot);
+    $('mute').addEventListener('click', () => setMuted(!speaker.muted()));
+    setMuted(speaker.muted());
+  }
+
+  Tivrolan.buttons = { listen };
+})();

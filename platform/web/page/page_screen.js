@@ -1,0 +1,50 @@
+// The PC's screen on the page: its canvas sized to the room the window leaves it, and the boxes of
+// the program's picture that changed drawn on it.
+//   Tivrolan.screen.start(): sized now and whenever the window or the visual viewport is resized.
+//   Tivrolan.screen.fit(): sized again (the page's full screen changed).
+//   Tivrolan.screen.draw(at, boxes, count): the picture at `at` (720 x 400 RGBA in the program's
+//     memory) drawn in the `count` boxes (x, y, width, height as 32-bit words) at `boxes`.
+'use strict';
+
+(() => {
+  const { $, WIDTH, HEIGHT, canvas, stats } = Tivrolan;
+  const context = canvas.getContext('2d', { alpha: false });
+  const pcKeys = $('pckeys');
+
+  // The screen as large as the room allows: whole multiples of its 720 x 400 device pixels where
+  // one comes within a fifth of the room, else the room itself, unsmoothed; smaller than 720 x 400
+  // device pixels, smoothed, so that every stroke still shows.
+  function fit() {
+    const dpr = window.devicePixelRatio || 1;
+    const view = window.visualViewport;
+    const viewWidth = Math.min(document.documentElement.clientWidth, view ? view.width : innerWidth);
+    const viewHeight = view ? view.height : innerHeight;
+    const keys = pcKeys.offsetHeight ? pcKeys.offsetHeight + 6 : 0;
+    const below = document.fullscreenElement || matchMedia('(pointer: coarse)').matches ? 0 : 150;
+    const roomWidth = Math.max(90, viewWidth - 20);
+    const roomHeight = Math.max(50, viewHeight - 20 - keys - below);
+    const scaleToFit = Math.min(roomWidth * dpr / WIDTH, roomHeight * dpr / HEIGHT);
+    const whole = Math.floor(scaleToFit);
+    const scale = whole >= 1 && whole / scaleToFit >= 0.8 ? whole : scaleToFit;
+    canvas.parentNode.classList.toggle('whole', scale >= 1);
+    canvas.style.width = `${WIDTH * scale / dpr}px`;
+    canvas.style.height = `${HEIGHT * scale / dpr}px`;
+    stats.scale = scale;
+  }
+
+  function start() {
+    fit();
+    window.addEventListener('resize', fit);
+    if (window.visualViewport) window.visualViewport.addEventListener('resize', fit);
+  }
+
+  function draw(at, boxes, count) {
+    // A view of the program's picture (no copy); only the boxes that changed go to the canvas.
+    const picture = new ImageData(new Uint8ClampedArray(Module.HEAPU8.buffer, at, WIDTH * HEIGHT * 4), WIDTH, HEIGHT);
+    const box = Module.HEAP32.subarray(boxes >> 2, (boxes >> 2) + count * 4);
+    for (let i = 0; i < count * 4; i += 4) context.putImageData(picture, 0, 0, box[i], box[i + 1], box[i + 2], box[i + 3]);
+    ++stats.frames;
+  }
+
+  Tivrolan.screen = { start, fit, draw };
+})();
