@@ -530,4 +530,25 @@ TEST(Keys, KeyWordsCarryTheirScanCodes) {
   EXPECT_EQ(platform::key::F(12), 0x8600);
 }
 
+// Standard input that has a byte only now and then, and says its end only at the end (a host
+// sets `eof` only then): a read waits for the next byte, however many polls find none.
+TEST(Machine, ReadingStandardInputWaitsForEachByteUntilItsEnd) {
+  struct SlowPipe : Oversleeping {
+    std::string data = "ab";
+    int polls = 0;
+    bool PollStdin(uint8_t& byte, bool& eof) override {
+      if (++polls % 3 != 0) return false;  // nothing yet
+      if (data.empty()) return !(eof = true);
+      byte = static_cast<uint8_t>(data[0]);
+      data.erase(0, 1);
+      return true;
+    }
+  } m;
+  platform::MachineScope s(m.Pc());
+  std::string got;
+  while (const std::optional<uint8_t> b = m.Pc().ReadStdin()) got.push_back(static_cast<char>(*b));
+  EXPECT_EQ(got, "ab");
+  EXPECT_EQ(m.polls, 9);
+}
+
 }  // namespace
