@@ -250,13 +250,16 @@ TEST(Machine, KeysArriveInTimeOrderThroughTheKeyboardInterrupt) {
   m.TypeKey(0x1E61, 500);
   m.TypeKey(0x3062, 100);
   std::vector<uint16_t> seen;
+  std::vector<uint8_t> scanCodes;  // what a handler reads from the keyboard's data port
   auto bios = m.Pc().GetVector(platform::kKeyboardInterrupt);
   m.Pc().SetVector(platform::kKeyboardInterrupt, [&] {
     seen.push_back(m.Pc().KeyboardLatch().word);
+    scanCodes.push_back(m.Pc().In(platform::port::kKeyboardData));
     bios();
   });
   m.Pc().Wait(1000);
   EXPECT_EQ(seen, (std::vector<uint16_t>{0x3062, 0x1E61}));
+  EXPECT_EQ(scanCodes, (std::vector<uint8_t>{0x30, 0x1E}));
   EXPECT_EQ(m.Pc().TakeKey(), 0x3062);
   EXPECT_EQ(m.Pc().TakeKey(), 0x1E61);
   EXPECT_EQ(m.Pc().TakeKey(), std::nullopt);
