@@ -23,6 +23,10 @@ class WindowOutput {
 // Nothing (and SDL's surface is to be used) where `window` is not an X11 one with a 24-bit RGB
 // visual in the host's byte order.
 std::unique_ptr<WindowOutput> MakeX11Output(SDL_Window* window);
+// Whether an X11 visual of these masks and depth, on a server whose images are `lsbFirst`, takes
+// the canvas's pixels as they are.
+bool X11TakesCanvas(unsigned long redMask, unsigned long greenMask, unsigned long blueMask, int depth,
+                    bool lsbFirst);
 
 // The window's pixels on a Wayland surface in shared-memory buffers, as a Wayland program without
 // OpenGL draws (SDL's Wayland driver has no such surface of its own: it would go through its

@@ -20,10 +20,9 @@ class X11Output : public WindowOutput {
     XWindowAttributes attributes{};
     if (!XGetWindowAttributes(display, info->info.x11.window, &attributes)) return nullptr;
     const Visual* v = attributes.visual;
-    const bool rgb = v && v->red_mask == 0xFF0000 && v->green_mask == 0x00FF00 && v->blue_mask == 0x0000FF &&
-                     (attributes.depth == 24 || attributes.depth == 32);
-    const int hostOrder = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
-    if (!rgb || ImageByteOrder(display) != hostOrder) return nullptr;
+    if (!v || !X11TakesCanvas(v->red_mask, v->green_mask, v->blue_mask, attributes.depth,
+                              ImageByteOrder(display) == LSBFirst))
+      return nullptr;
     return std::unique_ptr<X11Output>(new X11Output(display, info->info.x11.window, attributes));
   }
   ~X11Output() override {
@@ -67,6 +66,13 @@ class X11Output : public WindowOutput {
 };
 
 }  // namespace
+
+bool X11TakesCanvas(unsigned long redMask, unsigned long greenMask, unsigned long blueMask, int depth,
+                    bool lsbFirst) {
+  const bool rgb =
+      redMask == 0xFF0000 && greenMask == 0x00FF00 && blueMask == 0x0000FF && (depth == 24 || depth == 32);
+  return rgb && lsbFirst == (std::endian::native == std::endian::little);
+}
 
 std::unique_ptr<WindowOutput> MakeX11Output(SDL_Window* window) {
   return X11Output::For(window);

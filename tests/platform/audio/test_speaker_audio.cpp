@@ -180,6 +180,8 @@ TEST(SpeakerAudioTest, LiveOutputPlaysOnTheDefaultDevice) {
   EXPECT_EQ(alsa.Calls("snd_pcm_open"), 1);
   EXPECT_EQ(alsa.Calls("snd_pcm_prepare"), 1) << "taken up again once, for the second sound";
   EXPECT_EQ(alsa.Calls("snd_pcm_close"), 1);
+  // Room for a period is filled as soon as it is there: no waiting on a device that is ready.
+  EXPECT_LT(alsa.Calls("snd_pcm_wait"), 2 * alsa.Calls("snd_pcm_writei") + 20);
 
   const std::vector<int16_t> recording = device.Recording();
   const std::vector<Sound> sounds = Sounds(recording);

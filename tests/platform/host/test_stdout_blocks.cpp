@@ -6,7 +6,12 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <string>
 #include <vector>
@@ -91,6 +96,50 @@ TEST(StdoutBlocks, OutputWithNowhereToGoIsLost) {
     seen.push_back(next.Read());
   }
   EXPECT_EQ(seen, (std::vector<std::string>{"", "ok"}));
+}
+
+// A write that a signal cuts short after part of the block went goes on with the rest: standard
+// output a socket with the smallest send buffer, which takes part of the block and waits for the
+// reader, who comes only after the signal.
+TEST(StdoutBlocks, AWriteCutShortGoesOnWithTheRest) {
+  struct sigaction quiet {
+  }, old{};
+  quiet.sa_handler = [](int) {};  // no SA_RESTART: the blocked write returns what it wrote
+  sigaction(SIGALRM, &quiet, &old);
+  int fds[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  const int smallest = 1;
+  setsockopt(fds[0], SOL_SOCKET, SO_SNDBUF, &smallest, sizeof smallest);
+  const std::string before(2000, '.');  // already on its way: the block finds room for a part
+  ASSERT_EQ(write(fds[0], before.data(), before.size()), 2000);
+  std::string got;
+  std::thread reader([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    char buf[8192];
+    for (ssize_t n; (n = read(fds[1], buf, sizeof buf)) > 0;) got.append(buf, static_cast<size_t>(n));
+  });
+  std::string sent;
+  fflush(stdout);
+  const int saved = dup(1);
+  dup2(fds[0], 1);
+  close(fds[0]);
+  {
+    platform::StdoutBlocks blocks;
+    for (int i = 0; i < 4000; ++i) {
+      blocks.Put(static_cast<uint8_t>('a' + i % 26));
+      sent.push_back(static_cast<char>('a' + i % 26));
+    }
+    itimerval alarm{};
+    alarm.it_value.tv_usec = 100000;
+    setitimer(ITIMER_REAL, &alarm, nullptr);
+    blocks.Flush();
+  }
+  dup2(saved, 1);
+  close(saved);
+  reader.join();
+  close(fds[1]);
+  sigaction(SIGALRM, &old, nullptr);
+  EXPECT_EQ(got, before + sent);
 }
 
 }  // namespace

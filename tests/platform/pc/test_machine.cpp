@@ -250,13 +250,16 @@ TEST(Machine, KeysArriveInTimeOrderThroughTheKeyboardInterrupt) {
   m.TypeKey(0x1E61, 500);
   m.TypeKey(0x3062, 100);
   std::vector<uint16_t> seen;
+  std::vector<uint8_t> scanCodes;  // what a handler reads from the keyboard's data port
   auto bios = m.Pc().GetVector(platform::kKeyboardInterrupt);
   m.Pc().SetVector(platform::kKeyboardInterrupt, [&] {
     seen.push_back(m.Pc().KeyboardLatch().word);
+    scanCodes.push_back(m.Pc().In(platform::port::kKeyboardData));
     bios();
   });
   m.Pc().Wait(1000);
   EXPECT_EQ(seen, (std::vector<uint16_t>{0x3062, 0x1E61}));
+  EXPECT_EQ(scanCodes, (std::vector<uint8_t>{0x30, 0x1E}));
   EXPECT_EQ(m.Pc().TakeKey(), 0x3062);
   EXPECT_EQ(m.Pc().TakeKey(), 0x1E61);
   EXPECT_EQ(m.Pc().TakeKey(), std::nullopt);
@@ -528,6 +531,27 @@ TEST(Keys, KeyWordsCarryTheirScanCodes) {
   EXPECT_EQ(platform::key::F(1), 0x3B00);
   EXPECT_EQ(platform::key::F(10), 0x4400);
   EXPECT_EQ(platform::key::F(12), 0x8600);
+}
+
+// Standard input that has a byte only now and then, and says its end only at the end (a host
+// sets `eof` only then): a read waits for the next byte, however many polls find none.
+TEST(Machine, ReadingStandardInputWaitsForEachByteUntilItsEnd) {
+  struct SlowPipe : Oversleeping {
+    std::string data = "ab";
+    int polls = 0;
+    bool PollStdin(uint8_t& byte, bool& eof) override {
+      if (++polls % 3 != 0) return false;  // nothing yet
+      if (data.empty()) return !(eof = true);
+      byte = static_cast<uint8_t>(data[0]);
+      data.erase(0, 1);
+      return true;
+    }
+  } m;
+  platform::MachineScope s(m.Pc());
+  std::string got;
+  while (const std::optional<uint8_t> b = m.Pc().ReadStdin()) got.push_back(static_cast<char>(*b));
+  EXPECT_EQ(got, "ab");
+  EXPECT_EQ(m.polls, 9);
 }
 
 }  // namespace

@@ -13,9 +13,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/pc/machine.h"
 #include "platform/pc/run_error.h"
 #include "platform/terminal/terminal.h"
 
@@ -70,8 +72,8 @@ struct Child {
   }
 };
 
-Child Start(size_t wanted, int rows = 30, int cols = 100, const char* escDelay = nullptr,
-            bool nohup = false) {
+Child Start(size_t wanted, int rows = 30, int cols = 100, const char* escDelay = nullptr, bool nohup = false,
+            const std::function<void(platform::Machine&)>& prepare = nullptr) {
   Child c;
   int slave = -1;
   winsize ws{};
@@ -107,6 +109,7 @@ Child Start(size_t wanted, int rows = 30, int cols = 100, const char* escDelay =
       auto face = platform::MakeTerminalFace();
       platform::Machine* machine = &face->Pc();
       platform::MachineScope scope(*machine);
+      if (prepare) prepare(*machine);
       for (size_t got = 0; got < wanted;) {
         machine->Idle();
         while (auto k = machine->TakeKey()) {
@@ -202,6 +205,30 @@ TEST(TerminalMachine, BlindKeysWaitForTheScreenAndCtrlCEndsTheRun) {
   std::vector<uint16_t> none;
   EXPECT_EQ(small.Finish(none), 40);  // ProgramEnd(0)
   EXPECT_TRUE(none.empty());
+}
+
+TEST(TerminalMachine, TheLastFrameShowsWhatBlinksEvenInTheOffPhase) {
+  // One blinking Q on an empty screen: each phase's frame writes it or blanks it.
+  Child c = Start(1, 30, 100, nullptr, false,
+                  [](platform::Machine& pc) { pc.PokeWord(pc.VideoBase() + 2 * (10 * 80 + 40), 0x8F51); });
+  ASSERT_TRUE(c.WaitFor("Q")) << testing::PrintToString(c.output);
+  // Wait for the frame that blanks it, then end the run at once, in its off phase.
+  const auto more = [&c](size_t after) {
+    for (int i = 0; i < 50 && c.output.size() == after; ++i) c.WaitFor("\x01never", 0.02);
+    return c.output.size() > after;
+  };
+  size_t seen = c.output.size();
+  for (int frames = 0; frames < 4; ++frames) {
+    ASSERT_TRUE(more(seen)) << "a frame at each blink phase";
+    const bool off = c.output.find('Q', seen) == std::string::npos;
+    seen = c.output.size();
+    if (off) break;
+  }
+  c.Type("a");
+  std::vector<uint16_t> words;
+  EXPECT_EQ(c.Finish(words), 0);
+  EXPECT_NE(c.output.find('Q', seen), std::string::npos)
+      << "the final frame shows the Q: " << testing::PrintToString(c.output.substr(seen));
 }
 
 TEST(TerminalMachine, TypeAheadWaitsForRoomInTheKeyboardBuffer) {

@@ -315,6 +315,8 @@ TEST(TerminalView, TheRowsShownFollowTheCursorAndWhatChanged) {
   EXPECT_TRUE(shown.visible);
   EXPECT_EQ(shown.row, 23);
   EXPECT_FALSE(w.Shown(CursorAt(0, 3)).visible) << "a cursor outside the view is not shown";
+  const platform::Cursor first = w.Shown(CursorAt(1, 3));
+  EXPECT_TRUE(first.visible && first.row == 0) << "the view's first row is shown, the cursor on it too";
   // A fresh start where only row 1 is a band: row 1 is left out.
   w.Reset();
   Screen t = Bands();

@@ -337,6 +337,22 @@ TEST(TerminalRender, ErasesAndRepeatsWhereTheyAreShorter) {
          return c;
        }(),
        "\x1b[21;4H\x1b[40m\x1b[J"},
+      {"two blanks at a row's end, more changes below", "xterm",
+       [&] {
+         Cells c = Filled(' ', 0x07);
+         for (int i = 0; i < 7; ++i)
+           c[static_cast<size_t>(At(5, i))] = static_cast<uint16_t>(('A' + i) | 0x0700);
+         return c;
+       }(),
+       [&] {
+         Cells c = Filled(' ', 0x07);
+         for (int i = 0; i < 5; ++i)
+           c[static_cast<size_t>(At(5, i))] = static_cast<uint16_t>(('A' + i) | 0x0700);
+         for (int i = 0; i < 3; ++i)
+           c[static_cast<size_t>(At(10, i))] = static_cast<uint16_t>(('X' + i) | 0x0700);
+         return c;
+       }(),
+       "\b\b  \x1b[11HXYZ"},
       {"a run of one glyph", "xterm", Filled(' ', 0x07),
        [&] {
          Cells c = Filled(' ', 0x07);

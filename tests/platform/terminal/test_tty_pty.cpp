@@ -323,7 +323,9 @@ TEST(TtyOnPty, WhichTerminalAndWhetherItCanBeUsed) {
         termios raw{};
         tcgetattr(slave, &raw);
         CHILD_CHECK(11, raw.c_cc[VSUSP] == _POSIX_VDISABLE);
-        CHILD_CHECK(12, tty.Fd() > 2);  // a description of its own, not standard input's
+        // A description of its own, opened by name, not standard input's: its flags are not shared.
+        CHILD_CHECK(12, tty.Fd() > 2);
+        CHILD_CHECK(13, (fcntl(tty.Fd(), F_GETFL) & O_NONBLOCK) && !(fcntl(0, F_GETFL) & O_NONBLOCK));
         tty.Close();
         return 0;
       },

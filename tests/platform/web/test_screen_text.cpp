@@ -161,6 +161,7 @@ TEST(Announcer, AWindowShownPieceByPieceAndNothingWhenItGoes) {
 
 TEST(Announcer, AFrameInOtherColoursIsNotNews) {
   Screen screen;
+  screen.Put(6, 30, "Help", 0x17);  // beside the frame, not where the cursor is: no news either
   Announcer reader;
   reader.Settle(screen.s);
   for (int row = 5; row <= 7; ++row) {

@@ -333,10 +333,12 @@ TEST(WebSpeaker, PlaysWhatWasSetUpBeforeTheStartAndGoesIdleAfter) {
   // Speaker off: silence, then idle once the quiet stretch is long enough.
   speaker.OnEvent(Event{platform::kPitHz / 10, Event::Kind::SpeakerPort, 0x00});
   int rounds = 0;
+  uint64_t silent = 0;  // samples of silence in a row before the worklet is let go
   do {
-    peakOf(1024);
+    silent = peakOf(1024) < 1.0f / 32768 ? silent + 1024 : 0;
   } while (!idle && ++rounds < 100);
   EXPECT_TRUE(idle);
+  EXPECT_GE(silent, platform::web::WebSpeaker::kIdleSamples) << "not at the first silent block";
   EXPECT_LT(peakOf(256), 1e-4f);
 
   // The next sound wakes it again.

@@ -3,8 +3,8 @@
 //
 // ALSA's `null` device takes samples as fast as they come; a sound card takes them as fast as it
 // plays them. So that the output runs as it does on a card, this stand-in paces the device: from
-// the first write after a start it plays the sample rate's worth of frames a second, and says no
-// more room is free than that leaves in the buffer.
+// the first write after a start it plays the sample rate's worth of frames a second, a period at a
+// time, and says no more room is free than that leaves in the buffer.
 //
 // The output loads its ALSA library by name; a test names this one and drives it with:
 //   alsa_faults_reset()                    forget every count and fault;
@@ -57,7 +57,10 @@ long Room() {
   if (!device.running) return device.buffer;
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - device.start).count();
-  const long played = std::min(device.written, static_cast<long>(seconds * static_cast<double>(device.rate)));
+  // Played a period at a time, as a card's position moves from one interrupt to the next.
+  const long frames = static_cast<long>(seconds * static_cast<double>(device.rate));
+  const long played =
+      std::min(device.written, device.period > 0 ? frames / device.period * device.period : frames);
   return device.buffer - (device.written - played);
 }
 
