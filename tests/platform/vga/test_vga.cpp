@@ -191,6 +191,7 @@ TEST(VgaRenderer, DrawSaysWhetherAnythingChanged) {
   HeadlessMachine m;
   m.Pc().SetCursorShape(0x20, 0);
   vga::Renderer r;
+  EXPECT_EQ(r.NextChange(0), 0u) << "nothing drawn yet, so nothing to wake for";
   EXPECT_TRUE(r.Draw(m, 0));
   EXPECT_FALSE(r.Draw(m, At(kTextOff)));  // nothing blinks: the phase turning changes nothing
   EXPECT_EQ(r.NextChange(At(kTextOff)), 0u);
