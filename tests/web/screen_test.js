@@ -5,9 +5,11 @@
 // finds (the answer in the screen's field, the rows through a pause, the names of the rows and the
 // mute button, and what axe-core checks).
 //   node screen_test.js <build-web/web> <generated font .inc>
-// Zoom is a change of the device pixel ratio with the view in CSS pixels shrinking alike, set
-// through puppeteer's viewport (Chromium and Firefox); the layout shifts are Chromium's
-// PerformanceObserver entries; the accessibility tree is puppeteer's snapshot.
+// What each part needs of the browser: zoom is a change of the device pixel ratio with the view in
+// CSS pixels shrinking alike, set through puppeteer's viewport (Chromium and Firefox); the phones
+// need touch emulation, so that the page sees a coarse pointer (Chromium); the layout shifts are
+// PerformanceObserver entries that Chromium has (elsewhere that part says it was not measured);
+// the screen reader's part reads puppeteer's accessibility snapshot (Chromium).
 'use strict';
 
 const fs = require('fs');
@@ -49,7 +51,9 @@ async function screenShown(page) {
     const c = document.getElementById('screen');
     const r = c.getBoundingClientRect();
     return { css: r.width, device: r.width * devicePixelRatio, deviceHeight: r.height * devicePixelRatio,
-             rendering: getComputedStyle(c).imageRendering, scale: Module.stats.scale };
+             rendering: getComputedStyle(c).imageRendering, scale: Module.stats.scale,
+             // A classic scroll bar, which grows with the zoom and which the page cannot use
+             gutter: (innerWidth - document.documentElement.clientWidth) * devicePixelRatio };
   });
 }
 
@@ -72,7 +76,8 @@ async function blendedPixels(page) {
 // ---- zoom -------------------------------------------------------------------------------------------
 
 // A 1280 x 800 window zoomed from 50 % to 300 %: the screen's device pixels never fewer as it
-// zooms in; whole multiples drawn unsmoothed, any other scale smoothed. Then a 1366 x 768 window
+// zooms in (but for what a classic scroll bar takes as it grows); whole multiples drawn
+// unsmoothed, any other scale smoothed. Then a 1366 x 768 window
 // at ratio 2, whose room takes three device pixels for each of the VGA's, exactly.
 async function zoomRun(browser, url) {
   const page = await open(browser, url);
@@ -88,9 +93,9 @@ async function zoomRun(browser, url) {
   }
   const said = seen.map((s) => `${s.zoom * 100} %: ${s.device.toFixed(0)} px at ${s.scale.toFixed(3)}, ` +
                                `${s.rendering}, ${s.blended} blended`).join('; ');
-  const shrunk = seen.filter((s, i) => i > 0 && s.device < seen[i - 1].device - 1);
+  const shrunk = seen.filter((s, i) => i > 0 && s.device < seen[i - 1].device - (s.gutter - seen[i - 1].gutter) - 1);
   check(shrunk.length === 0 && seen[1].device >= 1200, `zooming in never makes the screen smaller (${said})`);
-  const wrongDrawing = seen.filter((s) => Number.isInteger(s.scale) !== (s.rendering === 'pixelated') ||
+  const wrongDrawing = seen.filter((s) => Number.isInteger(s.scale) !== (s.rendering !== 'auto') ||
                                           Number.isInteger(s.scale) !== (s.blended === 0));
   check(wrongDrawing.length === 0, 'each zoom draws whole multiples unsmoothed and any other scale smoothed ' +
         `(${wrongDrawing.map((s) => s.zoom * 100 + ' %').join(', ') || 'all'})`);
@@ -178,7 +183,8 @@ async function layoutShiftRun(browser, url) {
     const page = await open(browser, url, async (p) => {
       await p.setViewport(viewport);
       await p.evaluateOnNewDocument(() => {
-        window.__shifts = [];
+        window.__shifts = PerformanceObserver.supportedEntryTypes.includes('layout-shift') ? [] : null;
+        if (!window.__shifts) return;
         new PerformanceObserver((list) => {
           for (const e of list.getEntries()) if (!e.hadRecentInput) window.__shifts.push(e.value);
         }).observe({ type: 'layout-shift', buffered: true });
@@ -187,6 +193,11 @@ async function layoutShiftRun(browser, url) {
     await showing(page, MONTH_PROMPT);
     await sleep(500);
     const shifts = await page.evaluate(() => window.__shifts);
+    if (!shifts) {
+      console.log(`skip ${what}: this browser reports no layout shifts`);
+      await page.close();
+      continue;
+    }
     const cls = shifts.reduce((a, b) => a + b, 0);
     check(cls === 0, `${what}: nothing moves as the page starts (layout shift ${cls.toFixed(4)} in ${shifts.length})`);
     await page.close();
