@@ -18,6 +18,7 @@
     const size = TivrolanFit.apply(Boolean(document.fullscreenElement));
     stats.scale = size.scale;
     fillWidth = size.fillWidth;
+    keysAtViewTop();
     followed = -1;
     follow();
   }
@@ -38,10 +39,22 @@
     else if (rowTop + 2 * row > top + height) window.scrollBy(0, rowTop + 2 * row - top - height);
   }
 
+  // The keys beside the screen stick to the top of the part of the window that shows, which on a
+  // phone whose keyboard leaves the page's layout as it was (Safari) lies below the window's top.
+  function keysAtViewTop() {
+    const view = window.visualViewport;
+    if (!view) return;
+    const top = document.documentElement.classList.contains('beside') ? Math.max(0, view.offsetTop) : 0;
+    document.documentElement.style.setProperty('--view-top', `${top}px`);
+  }
+
   function start() {
     fit();
     window.addEventListener('resize', fit);
-    if (window.visualViewport) window.visualViewport.addEventListener('resize', fit);
+    if (window.visualViewport) {
+      window.visualViewport.addEventListener('resize', fit);
+      window.visualViewport.addEventListener('scroll', keysAtViewTop);
+    }
   }
 
   function draw(at, boxes, count) {
