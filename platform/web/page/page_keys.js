@@ -124,9 +124,8 @@
     if (running && !run.ended && !run.failed) Module._tivrolan_key_up(modifiers(e));
   }
 
-  // What a phone's keyboard typed into the field: its characters, Enter and Backspace (a word
-  // composed by its suggestions comes whole at the end of the composition).
-  // Before the machine runs they are kept for it, as a physical keyboard's are.
+  // A key of what a phone's keyboard typed: before the machine runs it is kept for it, as a
+  // physical keyboard's keys are.
   function softKey(code, key) {
     if (run.ended || run.failed) return;
     if (running) {
@@ -137,6 +136,8 @@
     }
   }
 
+  // What a phone's keyboard typed into the field: its characters, Enter and Backspace (a word
+  // composed by its suggestions comes whole at the end of the composition).
   function typeText(text) {
     for (const ch of text) {
       if (ch === '\n') softKey('Enter', 'Enter');
