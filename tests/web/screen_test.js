@@ -213,13 +213,12 @@ async function earlySoftTextRun(browser, url) {
   });
   await page.waitForSelector('#keyboard');
   await page.focus('#keyboard');
-  const cdp = await page.createCDPSession();
-  for (const ch of '7\n') {
-    await cdp.send('Input.dispatchKeyEvent', { type: 'keyDown', key: 'Unidentified', code: '', windowsVirtualKeyCode: 229 });
-    if (ch === '\n') await cdp.send('Input.insertText', { text: '\n' });
-    else await page.keyboard.sendCharacter(ch);
-    await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', key: 'Unidentified', code: '', windowsVirtualKeyCode: 229 });
-  }
+  // What the phone's keyboard does to the field, as the browser reports it: text inserted, then a
+  // line break (no key of its own; in every engine).
+  await page.evaluate(() => {
+    document.execCommand('insertText', false, '7');
+    document.execCommand('insertLineBreak');
+  });
   const before = await page.evaluate(() => ({ early: Module.stats.earlyKeys, frames: Module.stats.frames }));
   check(before.frames === 0 && before.early === 2 && await showing(page, 'Enter a day number ?', 10000),
         `a phone keyboard's text typed before the program runs reaches it (${before.early} kept)`);
