@@ -149,6 +149,11 @@ async function phoneRun(browser, url) {
   const phone = { isMobile: true, hasTouch: true };
   const page = await open(browser, url, (p) => p.setViewport({ width: 393, height: 851, deviceScaleFactor: 2.75, ...phone }));
   await showing(page, MONTH_PROMPT);
+  if (!(await page.evaluate(() => matchMedia('(pointer: coarse)').matches))) {
+    console.log('skip phones and tablets: this browser does not emulate a touch screen');
+    await page.close();
+    return;
+  }
   // [what, viewport, the least width of the screen (CSS pixels)]
   for (const [what, viewport, least] of [
     ['a phone upright', { width: 393, height: 851, deviceScaleFactor: 2.75 }, 380],
@@ -236,37 +241,38 @@ function flatten(node, out = []) {
 
 const tree = async (page) => flatten(await page.accessibility.snapshot({ interestingOnly: false }));
 
+// The accessibility tree as a screen reader finds it, where the browser gives it to puppeteer
+// (Chromium); elsewhere only axe-core's checks and the rows' text are looked at.
+async function hasTree(page) {
+  try {
+    await page.accessibility.snapshot();
+    return true;
+  } catch (e) {
+    if (!/not support/i.test(e.message)) throw e;
+    console.log(`skip the accessibility tree: ${e.message}`);
+    return false;
+  }
+}
+
 async function readerRun(browser, url) {
   const page = await open(browser, url);
   await showing(page, MONTH_PROMPT);
+  const withTree = await hasTree(page);
   const field = async () => (await tree(page)).find((n) => n.role === 'textbox' && /PC's screen/.test(n.name));
   const values = [];
   for (const key of ['1', '3', 'Backspace', '2']) {
     await page.keyboard.press(key);
     await sleep(250);
-    values.push(((await field()) || {}).value);
+    if (withTree) values.push(((await field()) || {}).value);
   }
-  check(JSON.stringify(values.map((v) => v && v.trim())) === JSON.stringify(['1', '13', '1', '12']),
-        `the screen's field holds the answer as it is typed and mended (${JSON.stringify(values)})`);
+  if (withTree) {
+    check(JSON.stringify(values.map((v) => v && v.trim())) === JSON.stringify(['1', '13', '1', '12']),
+          `the screen's field holds the answer as it is typed and mended (${JSON.stringify(values)})`);
+  }
   await page.keyboard.press('Enter');
   await showing(page, 'Enter a day number ?');
   await sleep(200);
-  check(((await field()) || {}).value.trim() === '', 'a new question starts with the field empty');
-
-  const nodes = await tree(page);
-  const headings = nodes.filter((n) => n.role === 'heading');
-  const rowsAt = nodes.findIndex((n) => n.role === 'heading' && n.name === 'The 25 rows of the screen');
-  const after = nodes.slice(rowsAt + 1).find((n) => n.name && n.name !== 'The 25 rows of the screen');
-  check(headings.some((h) => h.level === 1) && rowsAt >= 0 && after && after.name.replace(/ +/g, ' ').includes('Enter a day number ?'),
-        `a heading of the first level, and the rows under a heading of their own (${headings.map((h) => `${h.level}: ${h.name}`).join('; ')})`);
-
-  const mute = async () => (await tree(page)).find((n) => n.role === 'button' && /Mute|Sound/.test(n.name));
-  const off = await mute();
-  await page.click('#mute');
-  const on = await mute();
-  await page.click('#mute');
-  check(off.name === 'Mute' && !off.pressed && on.name === 'Mute' && on.pressed === true,
-        `the mute button keeps its name and says whether it is pressed (${off.name}, ${off.pressed}; ${on.name}, ${on.pressed})`);
+  if (withTree) await treeChecks(page, field);
 
   const axe = await page.evaluate(`${fs.readFileSync(require.resolve('axe-core'), 'utf8')}
     axe.run(document).then((r) => r.violations.map((v) => v.id + ': ' + v.nodes.map((n) => n.target).join(', ')))`);
@@ -286,6 +292,26 @@ async function readerRun(browser, url) {
   const ended = await page.evaluate(() => Module.stats.ended);
   check(credit && ended === null, `the rows show the credit box while it stands (ended: ${ended})`);
   await page.close();
+}
+
+// At the day's question: the field empty again, the headings, the mute button.
+async function treeChecks(page, field) {
+  check(((await field()) || {}).value.trim() === '', 'a new question starts with the field empty');
+
+  const nodes = await tree(page);
+  const headings = nodes.filter((n) => n.role === 'heading');
+  const rowsAt = nodes.findIndex((n) => n.role === 'heading' && n.name === 'The 25 rows of the screen');
+  const after = nodes.slice(rowsAt + 1).find((n) => n.name && n.name !== 'The 25 rows of the screen');
+  check(headings.some((h) => h.level === 1) && rowsAt >= 0 && after && after.name.replace(/ +/g, ' ').includes('Enter a day number ?'),
+        `a heading of the first level, and the rows under a heading of their own (${headings.map((h) => `${h.level}: ${h.name}`).join('; ')})`);
+
+  const mute = async () => (await tree(page)).find((n) => n.role === 'button' && /Mute|Sound/.test(n.name));
+  const off = await mute();
+  await page.click('#mute');
+  const on = await mute();
+  await page.click('#mute');
+  check(off.name === 'Mute' && !off.pressed && on.name === 'Mute' && on.pressed === true,
+        `the mute button keeps its name and says whether it is pressed (${off.name}, ${off.pressed}; ${on.name}, ${on.pressed})`);
 }
 
 (async () => {
