@@ -124,7 +124,8 @@ async function zoomRun(browser, url) {
 
 // ---- phones and tablets -----------------------------------------------------------------------------
 
-// Where the screen, each of the PC keys and the cursor's row lie, in the view's coordinates.
+// Where the screen, each of the PC keys and the cursor's row lie, in the view's coordinates (the
+// cursor stands at the question on row 7).
 function layout(page) {
   return page.evaluate(() => {
     const view = window.visualViewport;
@@ -160,6 +161,7 @@ async function phoneRun(browser, url) {
     ['a phone upright with its keyboard up', { width: 393, height: 420, deviceScaleFactor: 2.75 }, 380],
     ['a phone sideways', { width: 844, height: 390, deviceScaleFactor: 3, isLandscape: true }, 660],
     ['a phone sideways with its keyboard up', { width: 844, height: 170, deviceScaleFactor: 3, isLandscape: true }, 660],
+    ['a phone sideways with its keyboard up and the address bar', { width: 844, height: 120, deviceScaleFactor: 3, isLandscape: true }, 660],
     ['an iPhone SE sideways', { width: 667, height: 375, deviceScaleFactor: 2, isLandscape: true }, 480],
     ['an iPhone SE sideways with its keyboard up', { width: 667, height: 150, deviceScaleFactor: 2, isLandscape: true }, 480],
     ['a tablet upright', { width: 820, height: 1180, deviceScaleFactor: 2 }, 720],
@@ -169,10 +171,11 @@ async function phoneRun(browser, url) {
     const l = await layout(page);
     const keysOut = l.keys.filter((k) => !inView(l, k) || overlaps(k, l.screen)).length;
     const width = l.screen.right - l.screen.left;
-    check(keysOut === 0 && width >= least && l.rowHeight >= 8 && l.row && l.row.top >= -0.5 && l.row.bottom <= l.height + 0.5 && l.screen.left >= -0.5 &&
+    check(keysOut === 0 && width >= least && l.rowHeight >= 8 && l.row && l.row.top - l.rowHeight >= -0.5 && l.row.bottom + l.rowHeight <= l.height + 0.5 && l.screen.left >= -0.5 &&
           l.screen.right <= l.width + 0.5,
           `${what} (${l.width}×${l.height}): the screen ${width.toFixed(0)} px wide with rows ` +
-          `${l.rowHeight.toFixed(1)} px high, the cursor's row in view, ${l.keys.length - keysOut} of ` +
+          `${l.rowHeight.toFixed(1)} px high, the cursor's row and those beside it in view (${l.row.top.toFixed(0)} to ` +
+          `${l.row.bottom.toFixed(0)}), ${l.keys.length - keysOut} of ` +
           `${l.keys.length} PC keys in view beside or under it`);
   }
   await page.close();

@@ -21,7 +21,7 @@ var TivrolanFit = (() => {
   // usual height of a key.
   const KEYS_BELOW_HEIGHT = 2 * 36 + 4 + 6;
   const KEYS_BESIDE_WIDTH = 3 * 48 + 2 * 4 + 6;
-  const KEY_ROW = [24, 36];  // CSS pixels, beside the screen
+  const KEY_ROW = [22, 36];  // CSS pixels, beside the screen (with the gaps, 26 apart at least)
   const BESIDE_FROM = 560;  // CSS pixels of width from which a landscape view has the keys beside
   // Rows shorter than this (CSS pixels) are too small to read on a phone: the screen then takes
   // the width and the page scrolls.
