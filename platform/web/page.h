@@ -22,8 +22,9 @@ class Page {
   // clock and the VGA's frame in milliseconds.
   virtual void Blink(const int32_t* words, int count, double originMs, double frameMs) = 0;
   virtual void Bell() = 0;
-  // The screen's rows as text and what is news on it (UTF-8, `news` may be empty).
-  virtual void Text(std::string_view rows, std::string_view news) = 0;
+  // The screen's rows as text, what is news on it and the answer typed so far at the question the
+  // cursor is at (UTF-8; `news` and `answer` may be empty).
+  virtual void Text(std::string_view rows, std::string_view news, std::string_view answer) = 0;
 
  protected:
   ~Page() = default;

@@ -43,6 +43,20 @@ std::string PieceText(const std::array<uint16_t, kCells>& cells, int row, int fr
   return text;
 }
 
+// The cells [from, to) of one row as they stand, trailing blanks dropped.
+std::string AnswerText(const std::array<uint16_t, kCells>& cells, int row, int from, int to) {
+  std::string text;
+  size_t end = 0;
+  for (int col = from; col < to; ++col) {
+    const uint8_t code = CodeOf(cells[static_cast<size_t>(row * kColumns + col)]);
+    const bool blank = code == 0 || code == ' ' || Draws(code);
+    text += blank ? std::string_view(" ") : Cp437Glyph(code);
+    if (!blank) end = text.size();
+  }
+  text.resize(end);
+  return text;
+}
+
 // A piece of a row: cells between frames (or the row's ends).
 struct Piece {
   int row, from, to;
@@ -105,9 +119,19 @@ std::string Announcer::Settle(const Snapshot& view, bool answered) {
     if (p.row == cursorRow && cursorCol >= p.from && cursorCol <= p.to) askedAgain = answered && !asked(p);
   });
   std::vector<std::string> lines;
+  answer_.clear();
+  if (cursorRow != answerRow_) answerRow_ = answerFrom_ = -1;
   ForEachPiece(view.cells, [&](const Piece& p) {
     const bool atCursor = p.row == cursorRow && cursorCol >= p.from && cursorCol <= p.to;
     const bool news = atCursor ? asked(p) : !first_ && differs(askedAgain ? background_ : last_, p);
+    if (atCursor) {
+      // A question asked now: its answer begins at the cursor.
+      if (news || answerFrom_ < 0) {
+        answerRow_ = cursorRow;
+        answerFrom_ = cursorCol;
+      }
+      answer_ = AnswerText(view.cells, p.row, std::max(p.from, answerFrom_), p.to);
+    }
     if (!news) return;
     std::string text = PieceText(view.cells, p.row, p.from, p.to, false);
     if (text.empty()) return;

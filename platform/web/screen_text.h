@@ -29,12 +29,18 @@ class Announcer {
   // the last call: one line per piece, top to bottom, the text of blinking cells named after
   // them; empty when nothing is news.
   std::string Settle(const Snapshot& screen, bool answered = false);
+  // The answer typed so far at the question the cursor stands at, as the last `Settle` saw it:
+  // the cells from where the cursor stood when the question was asked to the end of its piece,
+  // trailing blanks dropped; empty when the cursor is hidden or on no question.
+  const std::string& Answer() const { return answer_; }
 
  private:
   bool first_ = true;
   std::array<uint16_t, kCells> last_{};        // the screen at the last moment of news
   std::array<uint16_t, kCells> background_{};  // the screen as it first stood
   int lastRow_ = -1, lastCol_ = -1;            // the cursor then; -1 when hidden
+  int answerRow_ = -1, answerFrom_ = -1;       // where the answer to the last question begins
+  std::string answer_;
 };
 
 }  // namespace platform::web

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 namespace platform::web {
 
@@ -40,8 +41,14 @@ uint64_t WebFace::Now() const {
 }
 
 void WebFace::WaitUntil(uint64_t until) {
-  // A wait for a key with no deadline: the screen stands, and what changed on it is news.
-  if (!until) Settle();
+  // A wait for a key with no deadline: the screen stands, and what changed on it is news. A pause
+  // (a box shown for a while) or a longer run of short waits shows the rows as they stand meanwhile.
+  if (!until) {
+    Settle();
+  } else {
+    const uint64_t now = Now();
+    if (until - std::min(until, now) >= kRowsPause || now - rowsAt_ >= kRowsPause) ShowRows();
+  }
   for (;;) {
     const uint64_t now = Now();
     if (until && now >= until) return;
@@ -84,10 +91,21 @@ void WebFace::Show() {
 // Hands the page the rows as text and what is news on them.
 void WebFace::Settle() {
   const Snapshot screen = Pc().Screen();
-  const std::string rows = RowsText(screen.cells);
   const std::string news = announcer_.Settle(screen, answered_);
   answered_ = false;
-  page_.Text(rows, news);
+  rows_ = RowsText(screen.cells);
+  rowsAt_ = Now();
+  page_.Text(rows_, news, announcer_.Answer());
+}
+
+// The rows alone, when they changed: nothing is news while the program does not wait for a key,
+// and there is no answer to type.
+void WebFace::ShowRows() {
+  rowsAt_ = Now();
+  std::string rows = RowsText(Pc().Screen().cells);
+  if (rows == rows_) return;
+  rows_ = std::move(rows);
+  page_.Text(rows_, {}, {});
 }
 
 }  // namespace platform::web

@@ -8,11 +8,13 @@
 // the blinking cells blink on a canvas above it, drawn by a worker of the page's on a thread of its
 // own, so that a turn of the blink wakes neither the program nor the page. A wait for a key with no
 // deadline is the moment the screen stands: its rows go to the page as text, with what is news on
-// them, for screen readers.
+// them and the answer being typed, for screen readers; in a pause (a wait of a quarter second or
+// more) the rows as they stand go too, without news.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -56,6 +58,10 @@ class WebFace : public Face {
  private:
   void Show();
   void Settle();
+  void ShowRows();
+
+  // A wait this long (or waits for this long without one that showed them) shows the rows.
+  static constexpr uint64_t kRowsPause = kPitHz / 4;
 
   Page& page_;
   const double origin_;  // the page clock's milliseconds at the start
@@ -68,6 +74,8 @@ class WebFace : public Face {
   Announcer announcer_;
   size_t keysTyped_ = 0;   // keys typed so far, so that a wait knows one came
   bool answered_ = false;  // ENTER typed since the screen was last read out
+  std::string rows_;       // the rows as the page has them
+  uint64_t rowsAt_ = 0;    // when they were last looked at
 };
 
 }  // namespace platform::web

@@ -31,9 +31,12 @@ EM_JS(double, tivrolan_page_date, (), {
 EM_JS(void, tivrolan_page_bell, (), { Module.page.bell(); });
 EM_JS(void, tivrolan_page_audio_wake, (), { Module.page.audioWake(); });
 EM_JS(void, tivrolan_page_ended, (int code), { Module.page.ended(code); });
-// The screen's rows as text and what is news on it (UTF-8, `news` may be empty).
-EM_JS(void, tivrolan_page_text, (const char* rows, int rowsLength, const char* news, int newsLength),
-      { Module.page.text(rows, rowsLength, news, newsLength); });
+// The screen's rows as text, what is news on it and the answer typed so far (UTF-8, `news` and
+// `answer` may be empty).
+EM_JS(void, tivrolan_page_text,
+      (const char* rows, int rowsLength, const char* news, int newsLength, const char* answer,
+       int answerLength),
+      { Module.page.text(rows, rowsLength, news, newsLength, answer, answerLength); });
 
 namespace platform::web {
 
@@ -50,9 +53,9 @@ class BrowserPage final : public Page {
     tivrolan_page_blink(words, count, originMs, frameMs);
   }
   void Bell() override { tivrolan_page_bell(); }
-  void Text(std::string_view rows, std::string_view news) override {
-    tivrolan_page_text(rows.data(), static_cast<int>(rows.size()), news.data(),
-                       static_cast<int>(news.size()));
+  void Text(std::string_view rows, std::string_view news, std::string_view answer) override {
+    tivrolan_page_text(rows.data(), static_cast<int>(rows.size()), news.data(), static_cast<int>(news.size()),
+                       answer.data(), static_cast<int>(answer.size()));
   }
 };
 

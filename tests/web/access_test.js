@@ -55,9 +55,12 @@ function layout(page) {
   });
 }
 
+// The screen within the width, the PC keys in view under it or beside it (sideways, where a short
+// view has the screen take the width and the page scroll, the keys stay in view).
 function fits(l) {
+  const beside = l.screen.right <= l.keys.left + 0.5;
   return l.screen.left >= 0 && l.screen.right <= l.width + 0.5 && l.keys.bottom <= l.height + 0.5 &&
-         l.screen.bottom <= l.keys.top + 0.5;
+         l.keys.right <= l.width + 0.5 && (beside || l.screen.bottom <= l.keys.top + 0.5);
 }
 
 // Text as a phone's keyboard gives it: a keydown that names no key, then the text itself.
@@ -114,7 +117,7 @@ async function phoneRun(browser, url) {
     await page.setViewport(viewport);
     await sleep(200);
     l = await layout(page);
-    check(fits(l) && l.keysShown, `${what}: the screen and the PC keys fit the viewport (screen ${l.screen.width.toFixed(0)}×${l.screen.height.toFixed(0)} in ${l.width}×${l.height})`);
+    check(fits(l) && l.keysShown, `${what}: the screen fits the width and the PC keys show (screen ${l.screen.width.toFixed(0)}×${l.screen.height.toFixed(0)} in ${l.width}×${l.height})`);
   }
   await page.close();
 

@@ -22,8 +22,12 @@ var Module = (() => {
       if (!stats.firstFrame) load.shown();
     },
 
-    // What blinks changed: the blink draws it from the next frame on, in step with the VGA.
-    blink: blink.update,
+    // What blinks changed: the blink draws it from the next frame on, in step with the VGA. The
+    // cursor may have gone to another row, which must be in view.
+    blink(words, count, origin, frameMs) {
+      blink.update(words, count, origin, frameMs);
+      screen.follow();
+    },
 
     // The rows as text, and what is news on them (a line for each piece), for screen readers.
     text: reader.text,

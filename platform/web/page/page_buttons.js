@@ -31,8 +31,8 @@
   function setMuted(on) {
     speaker.setMuted(on);
     const button = $('mute');
+    // One name, pressed or not ("Mute, pressed" while the sound is off), as a toggle button says it.
     button.setAttribute('aria-pressed', String(on));
-    button.textContent = on ? 'Sound off' : 'Mute';
   }
 
   function listen() {

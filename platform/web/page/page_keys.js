@@ -5,20 +5,25 @@
 //   Tivrolan.keys.listen(): the handlers on and the field ready, at the page's start; the field
 //     takes the focus where a keyboard is at hand.
 //   Tivrolan.keys.started(): the program runs (each of its calls says so; the first counts).
+//   Tivrolan.keys.answer(text): the answer typed so far at the program's question, which the field
+//     holds for screen readers to read.
 'use strict';
 
 (() => {
   const { $, MOD, ROUTE_PC, ROUTE_LEAVE, run, stats, speaker } = Tivrolan;
   const MODIFIER_CODES = new Set(['ShiftLeft', 'ShiftRight', 'ControlLeft', 'ControlRight', 'AltLeft', 'AltRight',
                                   'CapsLock', 'NumLock', 'ScrollLock']);
-  // The phone's keyboard types into the hidden field, which keeps this one character, selected, so
-  // that its Backspace has something to delete even when nothing was typed, and the field shows no
-  // caret (whose blink would cost a repaint twice a second).
+  // The phone's keyboard types into the hidden field, which holds this one character and the answer
+  // typed so far (what a screen reader reads there), all selected, so that its Backspace has
+  // something to delete even when nothing was typed, and the field shows no caret (whose blink
+  // would cost a repaint twice a second).
   const SENTINEL = ' ';
   const keyboard = $('keyboard');
   const pcKeys = $('pckeys');
   const encoder = new TextEncoder();
   let running = false;  // the machine has started: keys reach it
+  let answered = '';  // the answer typed so far, as the program last showed it
+  let composing = false;  // the phone's keyboard is composing a word in the field
   const early = [];  // keys typed before the machine started
 
   // Whether text of the page is selected (not the field's own sentinel).
@@ -119,33 +124,52 @@
     if (running && !run.ended && !run.failed) Module._tivrolan_key_up(modifiers(e));
   }
 
+  // A key of what a phone's keyboard typed: before the machine runs it is kept for it, as a
+  // physical keyboard's keys are.
+  function softKey(code, key) {
+    if (run.ended || run.failed) return;
+    if (running) {
+      sendKey(code, key, 0);
+    } else {
+      early.push([code, key, 0]);
+      ++stats.earlyKeys;
+    }
+  }
+
   // What a phone's keyboard typed into the field: its characters, Enter and Backspace (a word
   // composed by its suggestions comes whole at the end of the composition).
   function typeText(text) {
     for (const ch of text) {
-      if (ch === '\n') sendKey('Enter', 'Enter', 0);
-      else sendKey('', ch, 0);
+      if (ch === '\n') softKey('Enter', 'Enter');
+      else softKey('', ch);
     }
   }
 
   function onInput(e) {
     if (e.isComposing) return;
     resetField();
-    if (!running || run.ended || run.failed) return;
-    if (e.inputType === 'deleteContentBackward') sendKey('Backspace', 'Backspace', 0);
-    else if (e.inputType === 'deleteContentForward') sendKey('Delete', 'Delete', 0);
-    else if (e.inputType === 'insertLineBreak' || e.inputType === 'insertParagraph') sendKey('Enter', 'Enter', 0);
+    if (e.inputType === 'deleteContentBackward') softKey('Backspace', 'Backspace');
+    else if (e.inputType === 'deleteContentForward') softKey('Delete', 'Delete');
+    else if (e.inputType === 'insertLineBreak' || e.inputType === 'insertParagraph') softKey('Enter', 'Enter');
     else if (e.data) typeText(e.data);
   }
 
   function onCompositionEnd(e) {
+    composing = false;
     resetField();
-    if (running && !run.ended && !run.failed && e.data) typeText(e.data);
+    if (e.data) typeText(e.data);
   }
 
   function resetField() {
-    keyboard.value = SENTINEL;
-    keyboard.setSelectionRange(0, SENTINEL.length);
+    keyboard.value = SENTINEL + answered;
+    keyboard.setSelectionRange(0, keyboard.value.length);
+  }
+
+  function answer(text) {
+    if (text === answered) return;
+    answered = text;
+    // Not in the middle of a word the phone's keyboard composes there: the field is set again at its end.
+    if (!composing) resetField();
   }
 
   // The row of PC keys: each press is the key with its modifiers, whatever the browser would make
@@ -164,6 +188,7 @@
     keyboard.addEventListener('keydown', onKeyDown);
     keyboard.addEventListener('keyup', onKeyUp);
     keyboard.addEventListener('input', onInput);
+    keyboard.addEventListener('compositionstart', () => { composing = true; });
     keyboard.addEventListener('compositionend', onCompositionEnd);
     pcKeys.addEventListener('pointerdown', (e) => e.preventDefault());
     pcKeys.addEventListener('click', onPcKey);
@@ -171,5 +196,5 @@
     if (!matchMedia('(pointer: coarse)').matches) keyboard.focus({ preventScroll: true });
   }
 
-  Tivrolan.keys = { listen, started };
+  Tivrolan.keys = { listen, started, answer };
 })();

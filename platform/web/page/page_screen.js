@@ -1,41 +1,60 @@
-// The PC's screen on the page: its canvas sized to the room the window leaves it, and the boxes of
+// The PC's screen on the page: its canvas sized to the room the view leaves it (page_fit.js), the
+// row the cursor is on kept in view where the screen is taller than the view, and the boxes of
 // the program's picture that changed drawn on it.
 //   Tivrolan.screen.start(): sized now and whenever the window or the visual viewport is resized.
 //   Tivrolan.screen.fit(): sized again (the page's full screen changed).
+//   Tivrolan.screen.follow(): the cursor's row scrolled into view, if it is not (it moved).
 //   Tivrolan.screen.draw(at, boxes, count): the picture at `at` (720 x 400 RGBA in the program's
 //     memory) drawn in the `count` boxes (x, y, width, height as 32-bit words) at `boxes`.
 'use strict';
 
 (() => {
-  const { $, WIDTH, HEIGHT, canvas, stats } = Tivrolan;
+  const { WIDTH, HEIGHT, canvas, stats } = Tivrolan;
   const context = canvas.getContext('2d', { alpha: false });
-  const pcKeys = $('pckeys');
+  let fillWidth = false;  // the screen takes the width and may be taller than the view
+  let followed = -1;  // the cursor's row last scrolled to
 
-  // The screen as large as the room allows: whole multiples of its 720 x 400 device pixels where
-  // one comes within a fifth of the room, else the room itself, unsmoothed; smaller than 720 x 400
-  // device pixels, smoothed, so that every stroke still shows.
   function fit() {
-    const dpr = window.devicePixelRatio || 1;
+    const size = TivrolanFit.apply(Boolean(document.fullscreenElement));
+    stats.scale = size.scale;
+    fillWidth = size.fillWidth;
+    keysAtViewTop();
+    followed = -1;
+    follow();
+  }
+
+  // Where the screen is taller than the view (a phone sideways with its keyboard up), the page
+  // scrolls so that the row the cursor is on, where the user types, shows with a row around it.
+  function follow() {
+    const cursor = stats.blink && stats.blink.cursor;
+    if (!fillWidth || !cursor || cursor.row === followed) return;
+    followed = cursor.row;
     const view = window.visualViewport;
-    const viewWidth = Math.min(document.documentElement.clientWidth, view ? view.width : innerWidth);
-    const viewHeight = view ? view.height : innerHeight;
-    const keys = pcKeys.offsetHeight ? pcKeys.offsetHeight + 6 : 0;
-    const below = document.fullscreenElement || matchMedia('(pointer: coarse)').matches ? 0 : 150;
-    const roomWidth = Math.max(90, viewWidth - 20);
-    const roomHeight = Math.max(50, viewHeight - 20 - keys - below);
-    const scaleToFit = Math.min(roomWidth * dpr / WIDTH, roomHeight * dpr / HEIGHT);
-    const whole = Math.floor(scaleToFit);
-    const scale = whole >= 1 && whole / scaleToFit >= 0.8 ? whole : scaleToFit;
-    canvas.parentNode.classList.toggle('whole', scale >= 1);
-    canvas.style.width = `${WIDTH * scale / dpr}px`;
-    canvas.style.height = `${HEIGHT * scale / dpr}px`;
-    stats.scale = scale;
+    const top = view ? view.offsetTop : 0;
+    const height = view ? view.height : innerHeight;
+    const rect = canvas.getBoundingClientRect();
+    const row = rect.height / (HEIGHT / 16);
+    const rowTop = rect.top + cursor.row * row;
+    if (rowTop - row < top) window.scrollBy(0, rowTop - row - top);
+    else if (rowTop + 2 * row > top + height) window.scrollBy(0, rowTop + 2 * row - top - height);
+  }
+
+  // The keys beside the screen stick to the top of the part of the window that shows, which on a
+  // phone whose keyboard leaves the page's layout as it was (Safari) lies below the window's top.
+  function keysAtViewTop() {
+    const view = window.visualViewport;
+    if (!view) return;
+    const top = document.documentElement.classList.contains('beside') ? Math.max(0, view.offsetTop) : 0;
+    document.documentElement.style.setProperty('--view-top', `${top}px`);
   }
 
   function start() {
     fit();
     window.addEventListener('resize', fit);
-    if (window.visualViewport) window.visualViewport.addEventListener('resize', fit);
+    if (window.visualViewport) {
+      window.visualViewport.addEventListener('resize', fit);
+      window.visualViewport.addEventListener('scroll', keysAtViewTop);
+    }
   }
 
   function draw(at, boxes, count) {
@@ -46,5 +65,5 @@
     ++stats.frames;
   }
 
-  Tivrolan.screen = { start, fit, draw };
+  Tivrolan.screen = { start, fit, follow, draw };
 })();

@@ -101,6 +101,35 @@ TEST(Announcer, EditingTheAnswerIsNotNews) {
   EXPECT_EQ(reader.Settle(screen.s), "") << "the line cleared";
 }
 
+// The answer as it is typed and edited, from where the cursor stood when the question was asked
+// (the field's blanks and the window's frame not part of it), none once the cursor has gone.
+TEST(Announcer, TheAnswerTypedSoFar) {
+  Screen screen;
+  Announcer reader;
+  reader.Settle(screen.s);
+  EXPECT_EQ(reader.Answer(), "");
+  screen.Put(6, 65, "1");
+  screen.Cursor(6, 66);
+  reader.Settle(screen.s);
+  EXPECT_EQ(reader.Answer(), "1");
+  screen.Put(6, 66, "3");
+  screen.Cursor(6, 66);  // moved back onto the 3
+  reader.Settle(screen.s);
+  EXPECT_EQ(reader.Answer(), "13");
+  screen.Put(6, 65, " 3");  // the 1 gone: the field keeps its place
+  screen.Cursor(6, 65);
+  reader.Settle(screen.s);
+  EXPECT_EQ(reader.Answer(), " 3");
+  screen.Put(6, 42, "Enter a day number ?      ");
+  screen.Put(6, 63, "7");
+  screen.Cursor(6, 63);
+  reader.Settle(screen.s);
+  EXPECT_EQ(reader.Answer(), "7") << "a new question: its answer begins at the cursor";
+  screen.s.cursor.visible = false;
+  reader.Settle(screen.s);
+  EXPECT_EQ(reader.Answer(), "");
+}
+
 TEST(Announcer, ANewQuestionInThePlaceOfTheOldOne) {
   Screen screen;
   Announcer reader;

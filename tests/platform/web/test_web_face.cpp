@@ -32,7 +32,10 @@ struct ScriptedPage final : platform::web::Page {
   std::vector<std::vector<int32_t>> blinks;
   std::vector<double> blinkOrigins;
   int bells = 0;
-  std::vector<std::pair<std::string, std::string>> texts;  // rows, news
+  struct Said {
+    std::string rows, news, answer;
+  };
+  std::vector<Said> texts;
 
   double NowMs() const override { return now; }
   void Wait(double ms) override {
@@ -61,7 +64,9 @@ struct ScriptedPage final : platform::web::Page {
     blinkOrigins.push_back(originMs);
   }
   void Bell() override { ++bells; }
-  void Text(std::string_view rows, std::string_view news) override { texts.emplace_back(rows, news); }
+  void Text(std::string_view rows, std::string_view news, std::string_view answer) override {
+    texts.push_back({std::string(rows), std::string(news), std::string(answer)});
+  }
 };
 
 void NoWake() {}
@@ -84,7 +89,7 @@ TEST_F(WebFaceTest, AKeyPressedDuringAWaitEndsItAndReachesTheProgram) {
   ASSERT_EQ(page.waits.size(), 1u);
   EXPECT_LT(page.waits[0], 0) << "no timer for a wait on a key";
   ASSERT_EQ(page.texts.size(), 1u);
-  EXPECT_EQ(page.texts[0].first.substr(0, 1), "H");
+  EXPECT_EQ(page.texts[0].rows.substr(0, 1), "H");
   EXPECT_EQ(pc.TakeKey(), 0x1E41);
   EXPECT_NE(pc.ShiftState() & 0x03, 0);
   face.BrowserKeyUp(0);
@@ -94,8 +99,8 @@ TEST_F(WebFaceTest, AKeyPressedDuringAWaitEndsItAndReachesTheProgram) {
   EXPECT_FALSE(pc.KeyWaiting());
 }
 
-// A wait with a deadline sleeps on the page's timer until then, with no read-out; the machine's
-// clock is the page's since the face started.
+// A wait with a deadline sleeps on the page's timer until then, with nothing read out; the
+// machine's clock is the page's since the face started.
 TEST_F(WebFaceTest, AWaitWithADeadlineSleepsUntilItOnThePagesClock) {
   const uint64_t deadline = pc.Clock() + platform::ClocksFromMs(250);
   pc.Idle(deadline);
@@ -103,7 +108,7 @@ TEST_F(WebFaceTest, AWaitWithADeadlineSleepsUntilItOnThePagesClock) {
   EXPECT_EQ(page.waits[0], platform::web::TimerMs(0, deadline));
   EXPECT_GE(pc.Clock(), deadline);
   EXPECT_LT(pc.Clock(), deadline + platform::ClocksFromMs(2));
-  EXPECT_TRUE(page.texts.empty());
+  for (const auto& said : page.texts) EXPECT_EQ(said.news, "") << "no news without a wait for a key";
   EXPECT_EQ(pc.GetDate().year, 2024);
   EXPECT_EQ(pc.GetDate().day, 29);
   EXPECT_TRUE(pc.Log().empty()) << "a face keeps no event log";
@@ -137,6 +142,44 @@ TEST_F(WebFaceTest, OnlyWhatChangedIsPresentedAndBlinkingIsToldWhenItChanges) {
   pc.PokeWord(platform::kColorVideo, 0x8F41);  // a blinking 'A'
   pc.Idle(pc.Clock() + 1);
   EXPECT_EQ(page.blinks.size(), 2u);
+}
+
+// The rows follow the screen through a pause (a box that stands for a while before the program
+// goes on) and through a long run of short waits, but not at every short one; nothing of it is
+// news, and the answer at a question is given with the rows when the program waits for a key.
+TEST_F(WebFaceTest, TheRowsFollowThePausesAndTheAnswerComesWithTheKeyWait) {
+  const auto row0 = [&] { return page.texts.back().rows.substr(0, page.texts.back().rows.find('\n')); };
+  pc.PokeWord(platform::kColorVideo, 0x1742);  // 'B'
+  pc.Idle(pc.Clock() + platform::ClocksFromMs(3000));
+  ASSERT_FALSE(page.texts.empty()) << "a pause of 3 s shows the rows";
+  EXPECT_EQ(row0(), "B");
+  EXPECT_EQ(page.texts.back().news, "");
+  pc.Idle(pc.Clock() + platform::ClocksFromMs(20));
+  const size_t shown = page.texts.size();
+  pc.PokeWord(platform::kColorVideo, 0x1743);  // 'C', then short waits
+  pc.Idle(pc.Clock() + platform::ClocksFromMs(20));
+  EXPECT_EQ(page.texts.size(), shown) << "a short step of an animation does not";
+  for (int i = 0; i < 20; ++i) pc.Idle(pc.Clock() + platform::ClocksFromMs(20));
+  ASSERT_GT(page.texts.size(), shown) << "a run of them for longer than a pause does";
+  EXPECT_EQ(row0(), "C");
+  EXPECT_LE(page.texts.size(), shown + 2);
+
+  // A question at the top left with "12" typed after it: the wait for a key says the answer.
+  for (int col = 0; col < 4; ++col)
+    pc.PokeWord(platform::kColorVideo + col * 2, static_cast<uint16_t>(0x1700 | "Q ? "[col]));
+  const auto aKey = [&] { face.BrowserKey("KeyA", "a", 0); };
+  pc.SetCursor(1, 5);
+  page.duringWait = aKey;
+  pc.Idle();
+  EXPECT_EQ(page.texts.back().news, "Q ?");
+  EXPECT_EQ(page.texts.back().answer, "");
+  pc.PokeWord(platform::kColorVideo + 8, 0x1731);
+  pc.PokeWord(platform::kColorVideo + 10, 0x1732);
+  pc.SetCursor(1, 7);
+  page.duringWait = aKey;
+  pc.Idle();
+  EXPECT_EQ(page.texts.back().news, "");
+  EXPECT_EQ(page.texts.back().answer, "12");
 }
 
 TEST_F(WebFaceTest, TheBellRingsOnThePage) {
