@@ -5,11 +5,13 @@
 # level back at the end. Ctrl+Z, a sequence at that level too, still suspends. ESC and a key that
 # sends a sequence pressed 40 ms after it (Left, Ctrl+C) are both keys. A paste of 16 digits (set
 # as xterm's selection with OSC 52, base64 for 1000000000000002, pasted with Shift+Insert,
-# bracketed) is refused whole. The
+# bracketed) is refused whole. Then, through a link that holds back what follows each ESC
+# (slow_link.py), a split Left arrow is still one. The
 # screen is read back through xterm's print-immediate, bound to F9.
 PROGRAM=$(readlink -f "$1")
 [ -x "$PROGRAM" ] || { echo "usage: $0 /path/to/tivrolan" >&2; exit 2; }
 source "$(dirname "$0")/lib.bash"
+HERE=$(dirname "$(readlink -f "$0")")
 MONTH='Enter a month number'
 
 # stop_ours: kills our xterm and our program, whatever state they are in.
@@ -58,6 +60,7 @@ cat > "$WORK/run.sh" <<SH
 printf '\033]52;p;MTAwMDAwMDAwMDAwMDAwMg==\007'
 stty -g > "$WORK/stty.before"; TERM=xterm "$PROGRAM"; echo \$? > "$WORK/rc"; stty -g > "$WORK/stty.after"
 python3 "$WORK/query.py" "$WORK/after.reply"
+TERM=xterm python3 "$HERE/slow_link.py" 150 "$PROGRAM"; echo \$? > "$WORK/rc.slow"
 SH
 # An interactive shell in xterm, so that the run is a job that Ctrl+Z can stop and fg continue.
 PS1='$ ' xterm -geometry 100x30 -xrm 'XTerm*metaSendsEscape: true' -xrm 'XTerm*disallowedWindowOps: 20,21,SetXprop' -xrm "XTerm*printFileImmediate: $WORK/shot" \
@@ -120,4 +123,22 @@ POLL=0.1 wait_until 10 test -s "$WORK/after.reply"
 cmp -s "$WORK/stty.before" "$WORK/stty.after" || fail "the terminal's settings differ after the run"
 [ "$(od -An -c "$WORK/after.reply" | tr -d ' \n')" = '033[>4;0m' ] ||
   fail "xterm's modifyOtherKeys after the run: $(od -An -c "$WORK/after.reply")"
+
+# Again through a link that holds back what follows each ESC by 150 ms: the ESC delay fits itself
+# to it, and a Left arrow split that wide still moves the cursor.
+wait_screen "$MONTH \\?" 30 || fail "the month prompt did not appear through the slow link"
+xdotool type 12
+wait_screen "$MONTH \\? 12 " 5 || fail "12 was not typed through the slow link"
+xdotool key Left
+sleep 0.5
+xdotool type 9
+wait_screen "$MONTH \\? 19 " 5 || fail "through the slow link 12, Left, 9 gave '$(typed)', expected '19'"
+xdotool key Escape
+wait_screen "$MONTH \\? +║" 5 || fail "ESC did not clear the field through the slow link"
+xdotool key ctrl+c
+wait_screen 'Hit any key to return to system' 10 || fail "Ctrl+C did not break the program through the slow link"
+sleep 0.3
+xdotool key space
+POLL=0.1 wait_until 10 test -s "$WORK/rc.slow"
+[ "$(cat "$WORK/rc.slow" 2>/dev/null)" = 0 ] || fail "through the slow link the status was '$(cat "$WORK/rc.slow" 2>/dev/null)'"
 echo "PASS"
