@@ -13,7 +13,8 @@ namespace console {
 
 namespace {
 
-// At most this many characters waiting in the keyboard buffer are taken in and echoed together.
+// At most this many characters waiting in the keyboard buffer are taken in and echoed together
+// (the characters of a paste all are, however many).
 constexpr size_t kTypeAheadGroup = 16;
 
 constexpr int kColumns = platform::kColumns;
@@ -339,7 +340,7 @@ class Editor {
 };
 
 // Waits for a key with the hardware cursor showing, acting on a pending break meanwhile.
-uint16_t WaitKey(Editor& editor) {
+uint16_t WaitKey(Editor& editor, uint32_t& run) {
   InstallKeyboardHandler();
   platform::Machine& m = platform::Current();
   for (;;) {
@@ -347,6 +348,7 @@ uint16_t WaitKey(Editor& editor) {
       HideCursor();
       BreakReport();
     }
+    run = m.KeyRun();
     if (const std::optional<uint16_t> word = m.TakeKey()) {
       if (*word == 0) continue;  // what the BIOS stores for Ctrl+Break
       HideCursor();
@@ -357,10 +359,33 @@ uint16_t WaitKey(Editor& editor) {
   }
 }
 
+// The characters typed together with `first` (taken from the buffer; it came in `run`): those
+// already waiting behind it, at most kTypeAheadGroup; or, where it came in a run of keys typed
+// together (a paste), the characters of that run however many, the buffer refilled from the keys
+// still on their way as it empties.
+Text TypedGroup(uint16_t first, uint32_t run) {
+  platform::Machine& m = platform::Current();
+  Text group(1, static_cast<char>(first));
+  for (;;) {
+    const std::optional<uint16_t> next = m.PeekKey();
+    if (!next) {
+      if (!m.RunHeld(run)) break;
+      platform::Idle();
+      continue;
+    }
+    if (Classify(*next) != Action::Type || m.KeyRun() != run) break;
+    if (run == 0 && group.size() >= kTypeAheadGroup) break;
+    m.TakeKey();
+    group.push_back(static_cast<char>(*next));
+  }
+  return group;
+}
+
 Text ReadKeyboardLine(size_t maxLength) {
   Editor editor(maxLength);
   for (;;) {
-    const uint16_t word = WaitKey(editor);
+    uint32_t run = 0;
+    const uint16_t word = WaitKey(editor, run);
     const Action action = Classify(word);
     if (action == Action::Enter) break;
     if (action == Action::Break) BreakReport();
@@ -368,15 +393,7 @@ Text ReadKeyboardLine(size_t maxLength) {
       editor.Act(action, {});
       continue;
     }
-    // The characters already waiting behind this one are typed with it.
-    Text group(1, static_cast<char>(word));
-    while (group.size() < kTypeAheadGroup) {
-      const std::optional<uint16_t> next = platform::Current().PeekKey();
-      if (!next || Classify(*next) != Action::Type) break;
-      platform::Current().TakeKey();
-      group.push_back(static_cast<char>(*next));
-    }
-    editor.Act(Action::Type, group);
+    editor.Act(Action::Type, TypedGroup(word, run));
   }
   editor.Finish();
   return editor.text();

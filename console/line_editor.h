@@ -21,7 +21,9 @@ inline constexpr size_t kMaxLineLength = 255;
 //
 // The line holds at most `maxLength` characters (never more than kMaxLineLength): a key, or a
 // group of keys typed together, that would make it longer is refused with the bell, and so is a
-// character of standard input past it. A field on the screen is a line of its width.
+// character of standard input past it. A group is what waits in the keyboard buffer (at most 16),
+// or a whole run of keys the face typed as one (a paste, however long). A field on the screen is a
+// line of its width.
 Text LineEditor(size_t maxLength = kMaxLineLength,
                 platform::SourceLocation where = platform::SourceLocation::current());
 

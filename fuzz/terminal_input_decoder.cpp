@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <string_view>
 #include <vector>
 
@@ -41,13 +42,14 @@ void Settle(InputDecoder& decoder, uint64_t& now, std::vector<DecodedKey>& out) 
 }
 
 // The terminal's keyboard mode from a byte: kitty's (ESC and Alt keys are sequences), xterm's
-// modifyOtherKeys (Alt keys are), or the plain one; with an ESC delay of 0, the default or 1 s.
+// modifyOtherKeys (Alt keys are), or the plain one; with an ESC delay of 0, the default or 1 s, or
+// one that fits itself to the link (as without ESCDELAY).
 void SetMode(InputDecoder& decoder, uint8_t mode) {
   decoder.SetEscIsSequence(mode & 1);
   decoder.SetAltIsSequence(mode & 2);
-  static constexpr uint64_t kDelays[] = {0, InputDecoder::kDefaultEscDelay, platform::ClocksFromMs(1000),
-                                         InputDecoder::kDefaultEscDelay};
-  decoder.SetEscDelay(kDelays[(mode >> 2) & 3]);
+  static constexpr uint64_t kDelays[] = {0, InputDecoder::kDefaultEscDelay, platform::ClocksFromMs(1000)};
+  const size_t delay = (mode >> 2) & 3;
+  if (delay < std::size(kDelays)) decoder.SetEscDelay(kDelays[delay]);
 }
 
 }  // namespace

@@ -110,9 +110,11 @@ cli::Program TerminalProgram() {
             "background colour."},
            {"`ESCDELAY`",
             "How long, in milliseconds, a lone ESC from the terminal waits for the rest of a "
-            "key's sequence before it counts as the ESC key, as in ncurses: 100 unless set, "
-            "0 to 10000 (anything else is the default). A terminal that tells ESC apart itself "
-            "(the kitty keyboard protocol) needs no wait."},
+            "key's sequence before it counts as the ESC key, as in ncurses: 0 to 10000. Unset "
+            "(or not a number), the wait fits itself to the link: at least 100, longer where "
+            "the terminal's answers at the start take long or sequences come split, at most "
+            "1000. A terminal that tells ESC apart itself (the kitty keyboard protocol) needs no "
+            "wait."},
            {"`LC_ALL`, `LC_CTYPE`, `LANG`",
             "The character set of the terminal, from the first of them "
             "that is set: in UTF-8 the PC's characters are shown as "

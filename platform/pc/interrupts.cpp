@@ -32,7 +32,7 @@ void Interrupts::Tick() {
 void Interrupts::Keyboard() {
   switch (latch_.kind) {
     case KeyEvent::Kind::Key:
-      keys_.Store(latch_.word);
+      keys_.Store(latch_.word, latch_.run);
       break;
     case KeyEvent::Kind::CtrlBreak:
       // The BIOS stores an empty key word for Ctrl+Break and calls its break hook.

@@ -32,6 +32,13 @@ bool KeyFeeder::Feed(uint64_t now) {
   return handed;
 }
 
+bool KeyFeeder::RunHeld(uint32_t run) const {
+  if (run == 0) return false;
+  const auto ofRun = [run](const KeyEvent& k) { return k.run == run; };
+  return std::any_of(typed_.begin(), typed_.end(), ofRun) ||
+         std::any_of(pending_.begin(), pending_.end(), [&](const Pending& k) { return ofRun(k.event); });
+}
+
 KeyFeeder::Pending KeyFeeder::TakeNext() {
   const Pending key = pending_.front();
   pending_.erase(pending_.begin());

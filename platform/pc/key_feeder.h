@@ -32,6 +32,8 @@ class KeyFeeder {
   void Type(const KeyEvent& event) { typed_.push_back(event); }
   // Keys typed and not handed over yet.
   size_t Held() const { return typed_.size(); }
+  // Whether keys of `run` (not 0) are still to come: held, or handed over and not yet delivered.
+  bool RunHeld(uint32_t run) const;
   // Hands over, at `now`, the held keys the buffer has room for; true when any went.
   bool Feed(uint64_t now);
   // How many more key words the buffer can take, less the keys handed over and not yet delivered.

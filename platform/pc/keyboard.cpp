@@ -38,12 +38,20 @@ void KeyboardBuffer::Flush() {
   memory_.SetBiosWord(bda::kKbdHead, memory_.BiosWord(bda::kKbdTail));
 }
 
-void KeyboardBuffer::Store(uint16_t word) {
+void KeyboardBuffer::Store(uint16_t word, uint32_t run) {
   const uint16_t tail = InKeyBuffer(memory_.BiosWord(bda::kKbdTail));
   const uint16_t next = NextInKeyBuffer(tail);
   if (next == memory_.BiosWord(bda::kKbdHead)) return;  // full: the BIOS drops the key
   memory_.SetBiosWord(tail, word);
   memory_.SetBiosWord(bda::kKbdTail, next);
+  tags_[(tail - bda::kKbdBuffer) / 2] = Tag{word, run};
+}
+
+uint32_t KeyboardBuffer::Run() const {
+  if (!Waiting()) return 0;
+  const uint16_t head = InKeyBuffer(memory_.BiosWord(bda::kKbdHead));
+  const Tag& tag = tags_[(head - bda::kKbdBuffer) / 2];
+  return tag.word == memory_.BiosWord(head) ? tag.run : 0;
 }
 
 int KeyboardBuffer::Count() const {

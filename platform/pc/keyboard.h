@@ -22,6 +22,9 @@ struct KeyEvent {
   };
   Kind kind = Kind::Key;
   uint16_t word = 0;
+  // The run of keys typed together this one belongs to (a paste), 0 for none: a run's keys are one
+  // piece of typing, however many there are (`KeyboardBuffer::Run`, `KeyFeeder::RunHeld`).
+  uint32_t run = 0;
 };
 
 class KeyboardBuffer {
@@ -33,8 +36,12 @@ class KeyboardBuffer {
   std::optional<uint16_t> Peek() const;
   std::optional<uint16_t> Take();
   void Flush();
-  // Stores a key word as the BIOS keyboard handler does (dropped when the buffer is full).
-  void Store(uint16_t word);
+  // Stores a key word as the BIOS keyboard handler does (dropped when the buffer is full), noting
+  // the run it came in.
+  void Store(uint16_t word, uint32_t run = 0);
+  // The run of the key word at the head, 0 when it came in none (or the buffer is empty, or the
+  // word there is not one that was stored).
+  uint32_t Run() const;
   // Key words in the buffer (0..15).
   int Count() const;
   static constexpr int kCapacity = 15;
@@ -46,6 +53,13 @@ class KeyboardBuffer {
 
  private:
   Memory& memory_;
+  // Beside each of the sixteen words: the run it came in, and the word itself, so that a word a
+  // program wrote there itself is not taken for one of the run.
+  struct Tag {
+    uint16_t word = 0;
+    uint32_t run = 0;
+  };
+  Tag tags_[16] = {};
 };
 
 }  // namespace platform

@@ -82,6 +82,10 @@ class Machine {
   std::optional<uint16_t> PeekKey() const { return keys_.Peek(); }
   std::optional<uint16_t> TakeKey() { return keys_.Take(); }
   void FlushKeys() { keys_.Flush(); }
+  // The run of keys typed together (a paste) the key word at the head came in, 0 for none; and
+  // whether more keys of a run are still on their way to the buffer (see key_feeder.h).
+  uint32_t KeyRun() const { return keys_.Run(); }
+  bool RunHeld(uint32_t run) const { return feeder_.RunHeld(run); }
   // Stores a key word as the BIOS keyboard handler does (dropped when the buffer is full).
   void StoreKey(uint16_t word) { keys_.Store(word); }
   // How many more key words the buffer can take, less the keys handed over and not yet delivered.

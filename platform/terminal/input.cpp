@@ -207,10 +207,10 @@ std::optional<KeyEvent> KeyFor(KeyId id, int mods) {
 }
 
 // A key of the tables with the modifiers of its sequence: `paramMods` where the form takes them
-// from its parameter, its own otherwise (and those of a prefix such as rxvt's ESC ESC).
-std::optional<KeyEvent> TableKey(const KeyCode* k, int paramMods, int extraMod) {
+// from its parameter, its own otherwise.
+std::optional<KeyEvent> TableKey(const KeyCode* k, int paramMods) {
   if (!k) return std::nullopt;
-  return KeyFor(k->key, k->mods == kParamMods ? paramMods | extraMod : k->mods | extraMod);
+  return KeyFor(k->key, k->mods == kParamMods ? paramMods : k->mods);
 }
 
 // Modifier bits from xterm's "1 + bits" parameter.
@@ -219,49 +219,59 @@ int ModsOf(int param) {
 }
 
 // The key of a complete CSI sequence without prefix or intermediates.
-std::optional<KeyEvent> CsiKey(const Token& t, int extraMod) {
-  const int paramMods = ModsOf(t.Param(1, 1));
-  const int mods = paramMods | extraMod;
+std::optional<KeyEvent> CsiKey(const Token& t) {
+  const int mods = ModsOf(t.Param(1, 1));
   const auto final = static_cast<uint8_t>(t.final);
   if (final == 'u') return CodeKey(t.Param(0, -1), mods);                         // kitty
   if (final == '~' && t.Param(0, 0) == 27) return CodeKey(t.Param(2, -1), mods);  // modifyOtherKeys
   if (const KeyCode* suffix = Find(kTildeFinals, final)) {
     const KeyCode* k = Find(kTildeNumbers, t.Param(0, 0));
     if (!k) return std::nullopt;
-    return KeyFor(k->key, suffix->mods == kParamMods ? mods : suffix->mods | extraMod);
+    return KeyFor(k->key, suffix->mods == kParamMods ? mods : suffix->mods);
   }
-  if (auto k = TableKey(Find(kCsiFinals, final), paramMods, extraMod)) return k;
+  if (auto k = TableKey(Find(kCsiFinals, final), mods)) return k;
   // Keys carry 1 (or nothing) before their modifier; other numbers are reports such as the
   // cursor position, never keys.
   if (t.Param(0, 1) != 1) return std::nullopt;
-  return TableKey(Find(kLetterFinals, final), paramMods, extraMod);
+  return TableKey(Find(kLetterFinals, final), mods);
 }
 
 }  // namespace
 
-uint64_t InputDecoder::EscDelayFromEnvironment(const char* value) {
-  if (!value || !*value) return kDefaultEscDelay;
+std::optional<uint64_t> InputDecoder::EscDelayFromEnvironment(const char* value) {
+  if (!value || !*value) return std::nullopt;
   uint64_t ms = 0;
   for (const char* p = value; *p; ++p) {
-    if (*p < '0' || *p > '9') return kDefaultEscDelay;
+    if (*p < '0' || *p > '9') return std::nullopt;
     ms = std::min<uint64_t>(ms * 10 + static_cast<uint64_t>(*p - '0'), 1000000);
   }
   return std::min(ClocksFromMs(ms), kMaxEscDelay);
 }
 
 void InputDecoder::SetEscDelay(uint64_t clocks) {
-  escDelay_ = clocks;
-  tokenizer_.SetTimes(escDelay_, kSequenceTimeout);
+  escDelay_ = platform::EscapeDelay::Fixed(clocks);
+  SetTimes();
+}
+
+void InputDecoder::SetTimes() {
+  tokenizer_.SetTimes(escDelay_.Current(), kSequenceTimeout);
+}
+
+void InputDecoder::NoteRoundTrip(uint64_t clocks) {
+  if (escDelay_.NoteRoundTrip(clocks)) SetTimes();
 }
 
 void InputDecoder::Feed(std::string_view bytes, uint64_t now, std::vector<DecodedKey>& out) {
   if (bytes.empty()) return;
+  now_ = now;
+  if (settledEsc_) NoteLateRest(bytes, now);
   tokenizer_.Append(bytes, now);
   Drain(false, out);
 }
 
 void InputDecoder::Expire(uint64_t now, std::vector<DecodedKey>& out) {
   if (!tokenizer_.Waiting() || now < Deadline()) return;
+  now_ = now;
   Drain(true, out);
 }
 
@@ -269,6 +279,10 @@ void InputDecoder::Drain(bool force, std::vector<DecodedKey>& out) {
   Token t;
   std::vector<KeyEvent> keys;
   while (tokenizer_.Next(force, t)) {
+    NoteGaps(t);
+    settledEsc_.reset();
+    // A lone ESC settled by its time running out: the rest of a sequence may yet come, too late.
+    if (force && t.kind == Token::Kind::Esc && !paste_) settledEsc_ = t.at;
     if (answers_ && answers_->Take(t)) continue;
     keys.clear();
     Decode(t, keys);
@@ -276,8 +290,40 @@ void InputDecoder::Drain(bool force, std::vector<DecodedKey>& out) {
   }
 }
 
+void InputDecoder::NoteGaps(const Token& t) {
+  if (t.heldFor == 0) return;
+  switch (t.kind) {
+    case Token::Kind::Csi:
+    case Token::Kind::Ss3:
+    case Token::Kind::String:
+    case Token::Kind::Paste:
+      if (escDelay_.NoteSplit(t.heldFor)) SetTimes();
+      return;
+    default:
+      // ESC and a character may be two keys typed one after the other: no measure of the link.
+      return;
+  }
+}
+
+void InputDecoder::NoteLateRest(std::string_view bytes, uint64_t now) {
+  const uint64_t escAt = *settledEsc_;
+  settledEsc_.reset();
+  if (bytes[0] != '[' && bytes[0] != 'O') return;
+  // Only soon after it: ESC and then "[" or "O" typed by hand are not that quick.
+  if (now - escAt > kLateRestWithin) return;
+  // Would they have made a key with it?
+  SequenceTokenizer probe;
+  probe.Append("\x1b", 0);
+  probe.Append(bytes.substr(0, SequenceTokenizer::kMaxSequence), 0);
+  Token t;
+  if (!probe.Next(false, t) || (t.kind != Token::Kind::Csi && t.kind != Token::Kind::Ss3)) return;
+  std::vector<KeyEvent> keys;
+  Decode(t, keys);
+  if (keys.empty()) return;
+  if (escDelay_.NoteSplit(now - escAt)) SetTimes();
+}
+
 void InputDecoder::Decode(const Token& t, std::vector<KeyEvent>& keys) {
-  const int extraMod = t.alt ? kAlt : 0;
   switch (t.kind) {
     case Token::Kind::Text:
     case Token::Kind::Control:
@@ -302,17 +348,17 @@ void InputDecoder::Decode(const Token& t, std::vector<KeyEvent>& keys) {
     case Token::Kind::Csi:
       if (t.prefix == '[') {
         // The Linux console's function keys.
-        keys.push_back(PcKeyWord(static_cast<PcKey>(static_cast<int>(PcKey::F1) + t.final - 'A'), extraMod));
+        keys.push_back(PcKeyWord(static_cast<PcKey>(static_cast<int>(PcKey::F1) + t.final - 'A'), 0));
         return;
       }
       // Answers to questions asked and sequences with intermediates are no keys.
       if (t.prefix != 0 || !t.intermediates.empty()) return;
-      if (auto k = CsiKey(t, extraMod)) keys.push_back(*k);
+      if (auto k = CsiKey(t)) keys.push_back(*k);
       return;
     case Token::Kind::Ss3: {
       const KeyCode* k = Find(kSs3Finals, static_cast<uint8_t>(t.final));
       if (!k) k = Find(kLetterFinals, static_cast<uint8_t>(t.final));
-      if (auto key = TableKey(k, ModsOf(t.number), extraMod)) keys.push_back(*key);
+      if (auto key = TableKey(k, ModsOf(t.number))) keys.push_back(*key);
       return;
     }
     case Token::Kind::String:

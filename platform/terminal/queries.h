@@ -15,6 +15,11 @@
 //                        device attributes, which every terminal answers, after whose answer no
 //                        cursor report is coming. Row 5, because a report for row 1 reads like a
 //                        function key with modifiers.
+//   the link             the device attributes (CSI c) after each set of questions: how long their
+//                        answer takes is the link's round trip, which the ESC delay follows
+//                        (`InputDecoder::NoteRoundTrip`); until it has come (at most
+//                        `kAnswerPatience`) a lone ESC waits as long as any begun sequence, since
+//                        it is most likely an answer's first byte
 //
 // The face waits for the glyph's answer (at most `kGlyphPatience`) before the first frame, as the
 // glyphs of every frame depend on it; the other answers are taken whenever they come.
@@ -47,20 +52,26 @@ class TerminalQueries final : public AnswerTaker {
   static constexpr int kGlyphRow = 5;  // where kGlyphQuestion writes its glyph
   // How long a terminal gets to answer the glyph's question (a slow link's round trip).
   static constexpr std::chrono::milliseconds kGlyphPatience{400};
+  // The device attributes, which every terminal answers: the end of each set of questions.
+  static constexpr std::string_view kAttributesQuery = "\x1b[c";
+  // How long the answers are waited for before a lone ESC is taken for the ESC key again.
+  static constexpr uint64_t kAnswerPatience = ClocksFromMs(1000);
 
   // Takes the decoder's answers from now on.
   TerminalQueries(InputDecoder& decoder, AnswerTargets& targets);
   TerminalQueries(const TerminalQueries&) = delete;
   TerminalQueries& operator=(const TerminalQueries&) = delete;
 
-  // The question whether the terminal decodes UTF-8; its answer is waited for (`GlyphsPending`).
-  std::string AskGlyphs();
+  // The question whether the terminal decodes UTF-8, asked at `now`; its answer is waited for
+  // (`GlyphsPending`).
+  std::string AskGlyphs(uint64_t now);
   // Whether the glyph's answer is still to come.
   bool GlyphsPending() const { return glyphsAsked_ && !glyphsAnswered_; }
   // No more waiting for it: a cursor report that comes later is no answer.
   void StopWaitingForGlyphs() { glyphsAnswered_ = true; }
-  // The questions for synchronized output and the keyboard modes, answered whenever they are.
-  static std::string ModeQuestions();
+  // The questions for synchronized output and the keyboard modes, asked at `now` and answered
+  // whenever they are.
+  std::string AskModes(uint64_t now);
 
   const TerminalAnswers& Answers() const { return answers_; }
   const KeyboardProtocol& Keyboard() const { return keyboard_; }
@@ -69,6 +80,9 @@ class TerminalQueries final : public AnswerTaker {
 
  private:
   bool TakeGlyphAnswer(const Token& t);
+  void Asked(uint64_t now);
+  // The device attributes came: the oldest set of questions is answered.
+  void Answered();
 
   InputDecoder& decoder_;
   AnswerTargets& targets_;
@@ -76,6 +90,9 @@ class TerminalQueries final : public AnswerTaker {
   TerminalAnswers answers_;
   bool glyphsAsked_ = false;
   bool glyphsAnswered_ = false;
+  // When each set of questions whose device attributes have not come was asked, oldest first.
+  uint64_t asked_[2] = {};
+  size_t askedCount_ = 0;
 };
 
 }  // namespace platform

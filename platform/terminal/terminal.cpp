@@ -60,7 +60,7 @@ class TerminalFace final : public Face, private AnswerTargets {
       screen_ = ScreenOutput(caps, term);
       if (caps.features.glyphs != GlyphSet::Utf8) AskGlyphs();
       // The answers come in with the keys, whenever they come (`TerminalQueries`).
-      if (caps.askModes) Send(TerminalQueries::ModeQuestions());
+      if (caps.askModes) Send(keys_.Queries().AskModes(Now()));
       CheckSize();
     }
   }
@@ -245,7 +245,7 @@ class TerminalFace final : public Face, private AnswerTargets {
   // which go on as any others.
   void AskGlyphs() {
     TerminalQueries& queries = keys_.Queries();
-    Send(queries.AskGlyphs());
+    Send(queries.AskGlyphs(Now()));
     const auto deadline = std::chrono::steady_clock::now() + TerminalQueries::kGlyphPatience;
     while (tty_.IsOpen() && queries.GlyphsPending()) {
       const auto left =

@@ -22,10 +22,20 @@ uint64_t Earlier(uint64_t a, uint64_t b);
 // What the terminal sends, on its way in: cut into tokens and decoded into keys, its answers taken
 // by `TerminalQueries` (which sets up `targets` from them), and the keys held while the screen
 // cannot be seen (see `TypedKeys`) before they go to the key feeder.
+//
+// Keys that come together are typed as one run (`KeyEvent::run`), which the line editor takes in
+// as one piece however long it is, never cut where the PC's keyboard buffer is full: a bracketed
+// paste, from its start to its end marker over however many reads (its keys wait here until the
+// end marker has come), and otherwise the keys of one read, where there are two or more.
 class TerminalKeys {
  public:
-  TerminalKeys(uint64_t escDelay, AnswerTargets& targets) : queries_(decoder_, targets) {
-    decoder_.SetEscDelay(escDelay);
+  // A bracketed paste whose end marker has not come after this long without a byte is typed as
+  // far as it came (a terminal that lost the marker must not keep the keys forever).
+  static constexpr uint64_t kPasteSilence = ClocksFromMs(1000);
+
+  // `escDelay` fixes the ESC delay (ESCDELAY); without it the delay fits itself to the link.
+  TerminalKeys(std::optional<uint64_t> escDelay, AnswerTargets& targets) : queries_(decoder_, targets) {
+    if (escDelay) decoder_.SetEscDelay(*escDelay);
   }
 
   struct Outcome {
@@ -37,7 +47,9 @@ class TerminalKeys {
   // Settles a lone ESC or a sequence cut short once its time is up.
   Outcome Expire(uint64_t now, std::vector<KeyEvent>& type);
   // When `Expire` has something to do; 0 when nothing waits.
-  uint64_t Deadline() const { return decoder_.Deadline(); }
+  uint64_t Deadline() const {
+    return Earlier(decoder_.Deadline(), pasteHeld_.empty() ? 0 : lastPasteByte_ + kPasteSilence);
+  }
   // The suspend key's character (`Tty::SuspendChar`). The terminal stops us itself when the key
   // comes as that byte; where the keyboard mode sends it as a sequence (kitty's, modifyOtherKeys
   // level 2: Ctrl+Z as ESC [ 122 ; 5 u), the key must do what the byte would have done.
@@ -52,12 +64,21 @@ class TerminalKeys {
   const TerminalQueries& Queries() const { return queries_; }
 
  private:
+  // Marks the runs among the keys of one read (`fromRead`), holds a paste until it is whole, and
+  // passes on to `ready_` what may go.
+  void SortRuns(bool fromRead, uint64_t now);
+  void ReleasePaste();
   Outcome Keep(std::vector<KeyEvent>& type);
 
   InputDecoder decoder_;
   TerminalQueries queries_;
   TypedKeys typed_;
   std::vector<DecodedKey> decoded_;
+  std::vector<DecodedKey> ready_;
+  std::vector<DecodedKey> pasteHeld_;  // the paste so far, typed once its end marker comes
+  uint32_t pasteRun_ = 0;              // the run of the paste being held
+  uint64_t lastPasteByte_ = 0;
+  uint32_t lastRun_ = 0;  // the last run given out
   int suspendChar_ = -1;
 };
 

@@ -61,6 +61,7 @@ size_t LoneEsc(Token& t) {
 
 void SequenceTokenizer::Append(std::string_view bytes, uint64_t now) {
   if (bytes.empty()) return;
+  if (!Waiting()) firstByte_ = now;
   pending_.erase(0, pos_);
   pos_ = 0;
   pending_.append(bytes);
@@ -70,11 +71,11 @@ void SequenceTokenizer::Append(std::string_view bytes, uint64_t now) {
 uint64_t SequenceTokenizer::Deadline() const {
   if (!Waiting()) return 0;
   const std::string_view rest = std::string_view(pending_).substr(pos_);
-  // What may yet be a key: ESC alone, rxvt's ESC ESC, or the ESC and the key of a string's start.
-  const bool onlyEsc =
-      rest == "\x1b" || rest == "\x1b\x1b" ||
-      (rest.size() == 2 && rest[0] == kEsc && (rest[1] == ']' || rest[1] == 'P' || rest[1] == '_'));
-  return lastByte_ + (onlyEsc && !escIsSequence_ ? escDelay_ : std::max(escDelay_, sequenceTimeout_));
+  // What may yet be a key: ESC alone, or the ESC and the key of a string's start.
+  const bool onlyEsc = rest == "\x1b" || (rest.size() == 2 && rest[0] == kEsc &&
+                                          (rest[1] == ']' || rest[1] == 'P' || rest[1] == '_'));
+  const bool mayBeKey = onlyEsc && !escIsSequence_ && lastByte_ >= answersDue_;
+  return lastByte_ + (mayBeKey ? escDelay_ : std::max(escDelay_, sequenceTimeout_));
 }
 
 bool SequenceTokenizer::Next(bool force, Token& t) {
@@ -84,6 +85,10 @@ bool SequenceTokenizer::Next(bool force, Token& t) {
   const size_t n = Scan(s, force, t);
   if (n == 0) return false;
   t.bytes = s.substr(0, n);
+  t.at = firstByte_;
+  t.heldFor = lastByte_ > firstByte_ ? lastByte_ - firstByte_ : 0;
+  // What follows came with the last read (what was carried over from before is this token).
+  firstByte_ = lastByte_;
   pos_ += n;
   return true;
 }
@@ -127,18 +132,9 @@ size_t SequenceTokenizer::ScanEsc(std::string_view s, bool force, Token& t) cons
   const char b1 = s[1];
   if (b1 == '[') return ScanCsi(s, 2, force, t);
   if (b1 == 'O') return ScanSs3(s, 2, force, t);
-  if (b1 == kEsc) {
-    // ESC ESC [ ... is rxvt's Alt with a sequence; otherwise the first ESC stands alone.
-    if (s.size() < 3 && !force) return 0;
-    if (s.size() >= 3 && (s[2] == '[' || s[2] == 'O')) {
-      const std::string_view rest = s.substr(1);
-      const size_t n = rest[1] == '[' ? ScanCsi(rest, 2, force, t) : ScanSs3(rest, 2, force, t);
-      if (n == 0) return 0;
-      t.alt = true;
-      return n + 1;
-    }
-    return LoneEsc(t);
-  }
+  // ESC before another ESC stands alone: the ESC key, then whatever the second one begins (a key
+  // pressed right after ESC, its sequence perhaps split from it), as ncurses and vim take it.
+  if (b1 == kEsc) return LoneEsc(t);
   if (b1 == ']' || b1 == 'P' || b1 == '_') {
     const size_t n = ScanString(s, t);
     if (n != kNotString && (n != 0 || !force)) return n;

@@ -13,13 +13,12 @@
 //   Ss3      ESC O digits final
 //   String   ESC ] (OSC), ESC P (DCS) or ESC _ (APC), up to BEL or ESC \ (ST)
 //   Esc      a lone ESC: alone when its time ran out, or before a byte it makes no sequence with
+//            (another ESC among them: ESC ESC [ D is ESC, then Left)
 //   Meta     ESC and the character after it (the old form of Alt with a key), where the ESC is
 //            taken as a prefix (`SetEscPrefix`); also ESC [, ESC O and a string's introducer that
 //            nothing followed
 //   Paste    the bracketed paste's markers, ESC [ 200 ~ and ESC [ 201 ~
 //   Broken   bytes that make nothing: a sequence cut short or broken off, a broken UTF-8 sequence
-//
-// Where rxvt's ESC ESC [ and ESC ESC O put Alt before a sequence, the sequence has `alt` set.
 #pragma once
 
 #include <cstddef>
@@ -40,8 +39,9 @@ struct Token {
   std::string_view intermediates;  // Csi: the bytes 0x20 .. 0x2F before the final
   char final = 0;                  // Csi, Ss3: the final byte; String: ']', 'P' or '_'
   int number = -1;                 // Ss3: the digits before the final, -1 when none
-  bool alt = false;                // Csi, Ss3: after rxvt's extra ESC
   bool pasteStart = false;         // Paste: the opening marker
+  uint64_t at = 0;                 // when its first byte came
+  uint64_t heldFor = 0;            // how long its first byte waited for its last (0: one read)
 
   // The `i`-th parameter, `fallback` where it is missing or empty.
   int Param(size_t i, int fallback) const {
@@ -65,6 +65,9 @@ class SequenceTokenizer {
     sequenceTimeout_ = sequenceTimeout;
   }
   void SetEscIsSequence(bool on) { escIsSequence_ = on; }
+  // Until `clock` the terminal's answers are awaited, and a lone ESC that comes before then waits
+  // as long as any begun sequence: it is more likely an answer's first byte than the ESC key.
+  void SetAnswersDue(uint64_t clock) { answersDue_ = clock; }
   // Whether ESC and a character make one token (Meta) or two (Esc, then the character's).
   void SetEscPrefix(bool on) { escPrefix_ = on; }
 
@@ -92,6 +95,8 @@ class SequenceTokenizer {
   std::string pending_;
   size_t pos_ = 0;  // what is before it was taken
   uint64_t lastByte_ = 0;
+  uint64_t firstByte_ = 0;  // when the byte at pos_ came
+  uint64_t answersDue_ = 0;
   uint64_t escDelay_ = 0;
   uint64_t sequenceTimeout_ = 0;
   bool escIsSequence_ = false;

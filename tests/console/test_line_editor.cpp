@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/console.h"
@@ -245,6 +246,46 @@ TEST(LineEditor, AGroupTypedTogetherThatOverrunsTheFieldIsRefusedWhole) {
   EXPECT_EQ(console::LineEditor(5), "12345");
   EXPECT_EQ(m.Bells(), 1);
 }
+
+// Runs of keys a face typed as one (pastes), each held until the buffer has room, however long.
+struct RunCase {
+  const char* name;
+  std::vector<std::pair<std::string, uint32_t>> typed;  // characters and their run (0: none)
+  std::string line;                                     // after ENTER
+  int bells;
+};
+
+class LineEditorRuns : public testing::TestWithParam<RunCase> {};
+
+TEST_P(LineEditorRuns, ARunIsOneGroupHoweverLong) {
+  const RunCase& c = GetParam();
+  platform::HeadlessMachine m;
+  platform::MachineScope scope(m.Pc());
+  console::ClearScreen();
+  console::Locate(7, 74);
+  for (const auto& [text, run] : c.typed)
+    for (const char ch : text)
+      m.Pc().Type(platform::KeyEvent{platform::KeyEvent::Kind::Key,
+                                     platform::KeyWordForChar(static_cast<uint8_t>(ch)), run});
+  m.Pc().Type(platform::KeyEvent{platform::KeyEvent::Kind::Key, key::kEnter});
+  EXPECT_EQ(console::LineEditor(5), c.line);
+  EXPECT_EQ(m.Bells(), c.bells);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LineEditorRuns,
+                         testing::Values(
+                             // Longer than the keyboard buffer: refused whole, not its last piece taken.
+                             RunCase{"SixteenDigits", {{"1000000000000002", 1}}, "", 1},
+                             RunCase{"TwentyLetters", {{"abcdefghijklmnopqrst", 1}}, "", 1},
+                             RunCase{"ADateAfterTwoDigits", {{"12", 0}, {"February 14, 1990", 2}}, "12", 1},
+                             // Each run on its own: one that fits after one refused.
+                             RunCase{"TwoRuns", {{"123456", 1}, {"987", 2}}, "987", 1},
+                             RunCase{"ARunThatFits", {{"12", 1}, {"345", 2}}, "12345", 0},
+                             // Keys typed in none stay groups of at most sixteen, as they were.
+                             RunCase{"TypedAheadWithoutARun", {{"1000000000000002", 0}}, "2", 1}),
+                         [](const testing::TestParamInfo<RunCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST(LineEditor, RedirectedInputPastTheFieldIsDroppedWithTheBell) {
   platform::HeadlessOptions o;

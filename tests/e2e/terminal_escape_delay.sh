@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # ESC and a slow link: a Left arrow split into ESC and "[D" 50 ms apart (as an ssh link delivers it
 # at times) is still a Left arrow, at a prompt and in the month window, where a lone ESC leaves;
-# ESCDELAY sets how long a lone ESC waits, as in ncurses.
+# ESC and a key pressed right after it are both keys; ESCDELAY sets how long a lone ESC waits, as
+# in ncurses.
 source "$(dirname "$0")/terminal_lib.bash"
 MONTH='Enter a month number'
 WINDOW='Press ENTER> to replay or ESC to exit'
@@ -16,6 +17,13 @@ keys -l 12
 wait_typed "$MONTH" 12
 split_left 0.05
 keys -l 1
+wait_typed "$MONTH" 11
+# ESC, and Left pressed 40 ms after it: both keys (ESC clears the line, Left has nowhere to go),
+# though the Left arrow's sequence came while the ESC still waited for one of its own.
+"${TMUX_CMD[@]}" send-keys -t main Escape \; run-shell -d 0.04 '' \; send-keys -t main Left \; send-keys -t main -l 9
+wait_typed "$MONTH" 9
+keys BSpace
+keys -l 11
 wait_typed "$MONTH" 11
 keys Enter
 wait_for 'Enter a day number *\?' 10 || fail "no day prompt"

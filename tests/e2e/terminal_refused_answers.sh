@@ -89,7 +89,7 @@ wait_typed "$MONTH" ""
 "${TMUX_CMD[@]}" set-buffer -b e2e 123456789012
 "${TMUX_CMD[@]}" paste-buffer -p -d -b e2e -t main
 sleep 0.5
-[ "$(typed_after "$MONTH")" = "" ] || [ "$(typed_after "$MONTH")" = 12345 ] ||
+[ "$(typed_after "$MONTH")" = "" ] ||
   fail "the paste left '$(typed_after "$MONTH")'"
 same_outside_prompt_window "$before" "$before_colours"
 keys Escape

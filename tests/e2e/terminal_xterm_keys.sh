@@ -2,10 +2,16 @@
 # In xterm (on a private Xvfb), whose Alt sends ESC before the key (metaSendsEscape), ESC typed
 # and a digit right after it are ESC and the digit, not Alt with the digit: the program puts xterm's
 # modifyOtherKeys at level 2, where Alt with a key is a sequence of its own, and gives xterm its own
-# level back at the end. Ctrl+Z, a sequence at that level too, still suspends. The screen is read back through xterm's print-immediate, bound to F9.
+# level back at the end. Ctrl+Z, a sequence at that level too, still suspends. ESC and a key that
+# sends a sequence pressed 40 ms after it (Left, Ctrl+C) are both keys. A paste of 16 digits (set
+# as xterm's selection with OSC 52, base64 for 1000000000000002, pasted with Shift+Insert,
+# bracketed) is refused whole. Then, through a link that holds back what follows each ESC
+# (slow_link.py), a split Left arrow is still one. The
+# screen is read back through xterm's print-immediate, bound to F9.
 PROGRAM=$(readlink -f "$1")
 [ -x "$PROGRAM" ] || { echo "usage: $0 /path/to/tivrolan" >&2; exit 2; }
 source "$(dirname "$0")/lib.bash"
+HERE=$(dirname "$(readlink -f "$0")")
 MONTH='Enter a month number'
 
 # stop_ours: kills our xterm and our program, whatever state they are in.
@@ -51,11 +57,13 @@ termios.tcsetattr(0, termios.TCSADRAIN, saved)
 open(sys.argv[1], "wb").write(reply)
 PY
 cat > "$WORK/run.sh" <<SH
+printf '\033]52;p;MTAwMDAwMDAwMDAwMDAwMg==\007'
 stty -g > "$WORK/stty.before"; TERM=xterm "$PROGRAM"; echo \$? > "$WORK/rc"; stty -g > "$WORK/stty.after"
 python3 "$WORK/query.py" "$WORK/after.reply"
+TERM=xterm python3 "$HERE/slow_link.py" 150 "$PROGRAM"; echo \$? > "$WORK/rc.slow"
 SH
 # An interactive shell in xterm, so that the run is a job that Ctrl+Z can stop and fg continue.
-PS1='$ ' xterm -geometry 100x30 -xrm 'XTerm*metaSendsEscape: true' -xrm "XTerm*printFileImmediate: $WORK/shot" \
+PS1='$ ' xterm -geometry 100x30 -xrm 'XTerm*metaSendsEscape: true' -xrm 'XTerm*disallowedWindowOps: 20,21,SetXprop' -xrm "XTerm*printFileImmediate: $WORK/shot" \
   -xrm 'XTerm*printAttributes: 0' -xrm 'XTerm*VT100.translations: #override <Key>F9: print-immediate()' \
   -e bash --norc --noprofile -i 2>"$WORK/xterm.err" &
 # xterm_focused: sets WIN to the xterm window and gives it the focus; whether that went.
@@ -70,6 +78,19 @@ xdotool type "bash $WORK/run.sh"
 xdotool key Return
 
 wait_screen "$MONTH \\?" 30 || fail "the month prompt did not appear in xterm"
+xdotool key shift+Insert
+sleep 0.5
+screen
+[ "$(typed)" = "" ] || fail "the pasted 16 digits left '$(typed)'"
+grep -q 'Enter a day number' "$WORK/screen" && fail "the paste was taken as the month"
+xdotool type 12
+wait_screen "$MONTH \\? 12 " 5 || fail "12 was not typed"
+xdotool key Escape
+sleep 0.04
+xdotool key Left
+xdotool type 9
+wait_screen "$MONTH \\? 9 " 5 || fail "ESC, then Left 40 ms later, then 9 gave '$(typed)', expected '9'"
+xdotool key BackSpace
 xdotool type 12
 wait_screen "$MONTH \\? 12 " 5 || fail "12 was not typed"
 xdotool key --delay 0 Escape 1
@@ -91,8 +112,10 @@ wait_screen 'Stopped' 10 || fail "the shell did not see the job stop"
 xdotool type fg
 xdotool key Return
 wait_screen "$MONTH \\? 1 " 10 || fail "no redraw after the job was continued"
+xdotool key Escape
+sleep 0.04
 xdotool key ctrl+c
-wait_screen 'Hit any key to return to system' 10 || fail "Ctrl+C did not break the program"
+wait_screen 'Hit any key to return to system' 10 || fail "ESC, then Ctrl+C 40 ms later did not break the program"
 sleep 0.3
 xdotool key space
 POLL=0.1 wait_until 10 test -s "$WORK/after.reply"
@@ -100,4 +123,22 @@ POLL=0.1 wait_until 10 test -s "$WORK/after.reply"
 cmp -s "$WORK/stty.before" "$WORK/stty.after" || fail "the terminal's settings differ after the run"
 [ "$(od -An -c "$WORK/after.reply" | tr -d ' \n')" = '033[>4;0m' ] ||
   fail "xterm's modifyOtherKeys after the run: $(od -An -c "$WORK/after.reply")"
+
+# Again through a link that holds back what follows each ESC by 150 ms: the ESC delay fits itself
+# to it, and a Left arrow split that wide still moves the cursor.
+wait_screen "$MONTH \\?" 30 || fail "the month prompt did not appear through the slow link"
+xdotool type 12
+wait_screen "$MONTH \\? 12 " 5 || fail "12 was not typed through the slow link"
+xdotool key Left
+sleep 0.5
+xdotool type 9
+wait_screen "$MONTH \\? 19 " 5 || fail "through the slow link 12, Left, 9 gave '$(typed)', expected '19'"
+xdotool key Escape
+wait_screen "$MONTH \\? +║" 5 || fail "ESC did not clear the field through the slow link"
+xdotool key ctrl+c
+wait_screen 'Hit any key to return to system' 10 || fail "Ctrl+C did not break the program through the slow link"
+sleep 0.3
+xdotool key space
+POLL=0.1 wait_until 10 test -s "$WORK/rc.slow"
+[ "$(cat "$WORK/rc.slow" 2>/dev/null)" = 0 ] || fail "through the slow link the status was '$(cat "$WORK/rc.slow" 2>/dev/null)'"
 echo "PASS"

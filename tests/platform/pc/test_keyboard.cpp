@@ -273,4 +273,34 @@ TEST(KeyFeeder, HandsOverAsSoonAsTheBufferHasRoom) {
   EXPECT_FALSE(m.Pc().FeedKeys()) << "nothing held";
 }
 
+// The run a key came in goes with it through INT 09h into the buffer, and the feeder says whether
+// more of it is still on its way; a word a program wrote into the buffer itself is in no run.
+TEST(KeyFeeder, AKeysRunGoesWithItIntoTheBuffer) {
+  Face m;
+  platform::MachineScope s(m.Pc());
+  m.Pc().Type(KeyEvent{KeyEvent::Kind::Key, 0x1E61, 0});
+  for (uint16_t i = 0; i < 16; ++i) m.Pc().Type(KeyEvent{KeyEvent::Kind::Key, 0x3062, 7});
+  EXPECT_TRUE(m.Pc().RunHeld(7));
+  EXPECT_FALSE(m.Pc().RunHeld(0));
+  m.Pc().Idle(1000);
+  EXPECT_EQ(m.Pc().KeyRun(), 0u);
+  m.Pc().TakeKey();
+  EXPECT_EQ(m.Pc().KeyRun(), 7u);
+  EXPECT_TRUE(m.Pc().RunHeld(7)) << "two of the run are still held";
+  while (m.Pc().TakeKey()) {
+  }
+  m.Pc().Idle(m.Pc().Clock() + 1000);
+  EXPECT_FALSE(m.Pc().RunHeld(7));
+  EXPECT_EQ(m.Pc().KeyRun(), 7u);
+  // The program overwrites the word at the head: it is its own, in no run.
+  const uint16_t head = m.Pc().PeekWord(0x41A);
+  m.Pc().PokeWord(0x400 + head, 0x2064);
+  EXPECT_EQ(m.Pc().PeekKey(), 0x2064);
+  EXPECT_EQ(m.Pc().KeyRun(), 0u);
+  m.Pc().TakeKey();
+  EXPECT_EQ(m.Pc().KeyRun(), 7u);
+  m.Pc().TakeKey();
+  EXPECT_EQ(m.Pc().KeyRun(), 0u) << "the buffer is empty";
+}
+
 }  // namespace

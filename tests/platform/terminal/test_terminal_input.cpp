@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,7 +60,7 @@ TEST(TerminalInput, SequencesBecomeBiosKeyWords) {
       {"\x1b[1;3A\x1b[1;2A\x1b[1;3D", {0x9800, key::kUp, 0x9B00}},
       {"\x1bOd\x1bOc\x1b[7^\x1b[8^", {key::kCtrlLeft, key::kCtrlRight, key::kCtrlHome, key::kCtrlEnd}},
       {"\x1b[a\x1b[2$", {key::kUp, key::kIns}},
-      {"\x1b\x1b[A", {0x9800}},  // rxvt Alt+Up
+      {"\x1b\x1b[A\x1b\x1bOD", {key::kEsc, key::kUp, key::kEsc, key::kLeft}},  // a key right after ESC
       {"\x1b[Z", {key::kShiftTab}},
       // function keys
       {"\x1bOP\x1bOQ\x1bOR\x1bOS", {key::F(1), key::F(2), key::F(3), key::F(4)}},
@@ -89,7 +90,7 @@ TEST(TerminalInput, SequencesBecomeBiosKeyWords) {
       {"\x1b[", {0x1A00}},
       {"\x1bO5", {}},
       {"\x1b[1;", {}},
-      {"\x1b\x1bO", {0x1800}},
+      {"\x1b\x1bO", {key::kEsc, 0x1800}},
       // ESC with a control byte: Ctrl+Alt+letter, Alt+ENTER, Alt+Tab, Alt+Backspace
       {"\x1b\x01\x1b\x1a\x1b\r\x1b\t\x1b\b", {0x1E00, 0x2C00, 0x1C00, 0xA500, 0x0E00}},
       // kitty / modifyOtherKeys forms
@@ -188,20 +189,26 @@ TEST(TerminalInput, LoneEscWaitsTheEscDelayForTheRestOfASequence) {
 TEST(TerminalInput, EscDelayFromTheEnvironment) {
   struct Case {
     const char* value;
-    uint64_t delay;
+    std::optional<uint64_t> delay;  // none: the delay fits itself to the link
   };
   const Case cases[] = {
-      {nullptr, InputDecoder::kDefaultEscDelay}, {"", InputDecoder::kDefaultEscDelay},
-      {"25", platform::ClocksFromMs(25)},        {"0", 0},
-      {"1000", platform::ClocksFromMs(1000)},    {"10000", InputDecoder::kMaxEscDelay},
-      {"10001", InputDecoder::kMaxEscDelay},     {"99999999999999999999", InputDecoder::kMaxEscDelay},
-      {"abc", InputDecoder::kDefaultEscDelay},   {"-5", InputDecoder::kDefaultEscDelay},
-      {"50ms", InputDecoder::kDefaultEscDelay},  {" 50", InputDecoder::kDefaultEscDelay},
+      {nullptr, {}},
+      {"", {}},
+      {"25", platform::ClocksFromMs(25)},
+      {"0", 0},
+      {"1000", platform::ClocksFromMs(1000)},
+      {"10000", InputDecoder::kMaxEscDelay},
+      {"10001", InputDecoder::kMaxEscDelay},
+      {"99999999999999999999", InputDecoder::kMaxEscDelay},
+      {"abc", {}},
+      {"-5", {}},
+      {"50ms", {}},
+      {" 50", {}},
   };
   for (const Case& c : cases)
     EXPECT_EQ(InputDecoder::EscDelayFromEnvironment(c.value), c.delay) << (c.value ? c.value : "(unset)");
-  // The documented figures: 100 ms unless ESCDELAY says otherwise, at most 10 s.
-  EXPECT_EQ(InputDecoder::EscDelayFromEnvironment(nullptr), InputDecoder::EscDelayFromEnvironment("100"));
+  // The documented figures: 100 ms before anything is measured, at most 10 s.
+  EXPECT_EQ(InputDecoder().EscDelay(), InputDecoder::EscDelayFromEnvironment("100"));
   EXPECT_EQ(InputDecoder::EscDelayFromEnvironment("99999"), InputDecoder::EscDelayFromEnvironment("10000"));
   EXPECT_LT(InputDecoder::EscDelayFromEnvironment("9999"), InputDecoder::kMaxEscDelay);
 
@@ -256,12 +263,13 @@ TEST(TerminalInput, UnambiguousEscNeedsNoTimeout) {
             (std::vector<uint16_t>{0x1E00, 0x7800}));
   // Sequences stay sequences.
   EXPECT_EQ(DecodeUnambiguous("\x1b[D\x1bOA\x1b\x1b[A", false, true),
-            (std::vector<uint16_t>{key::kLeft, key::kUp, 0x9800}));
+            (std::vector<uint16_t>{key::kLeft, key::kUp, key::kEsc, key::kUp}));
 
   // A lone ESC byte there is only the start of a sequence: it waits as long as any begun one, and
   // counts as the ESC key only when the terminal has plainly left the mode.
   InputDecoder d;
   d.SetEscIsSequence(true);
+  d.SetEscDelay(InputDecoder::kDefaultEscDelay);  // as ESCDELAY=100: a split seen changes nothing
   std::vector<DecodedKey> out;
   d.Feed("\x1b", 1000, out);
   EXPECT_EQ(d.Deadline(), 1000 + InputDecoder::kSequenceTimeout);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,50 @@ TEST(TerminalKeys, TheSuspendKeyAsASequenceSuspends) {
   EXPECT_FALSE(keys.Feed("\x1b[122;", 1, type).suspend);
   EXPECT_TRUE(keys.Feed("5u", 2, type).suspend);
   EXPECT_FALSE(keys.Feed("z", 3, type).suspend);
+}
+
+// The runs of keys typed, as letters: '-' for a key in none, 'A' for the first run seen, 'B' for
+// the next, and so on.
+std::string Runs(const std::vector<KeyEvent>& keys) {
+  std::vector<uint32_t> seen;
+  std::string out;
+  for (const KeyEvent& k : keys) {
+    if (k.run == 0) {
+      out += '-';
+      continue;
+    }
+    auto it = std::find(seen.begin(), seen.end(), k.run);
+    if (it == seen.end()) it = seen.insert(seen.end(), k.run);
+    out += static_cast<char>('A' + (it - seen.begin()));
+  }
+  return out;
+}
+
+// Keys that come together are one run: a bracketed paste, whole, however many reads it takes
+// (typed only once its end marker has come), and the keys of one read otherwise.
+TEST(TerminalKeys, KeysThatComeTogetherAreOneRun) {
+  tivrolan_test::AnswerRecorder face;
+  TerminalKeys keys(platform::InputDecoder::kDefaultEscDelay, face);
+  std::vector<KeyEvent> type;
+  keys.Feed("1", 1000, type);
+  keys.Feed("23", 1100, type);
+  keys.Feed("4\x1b[200~ab", 1200, type);
+  EXPECT_EQ(Words(type), (std::vector<uint16_t>{0x0231, 0x0332, 0x0433, 0x0534})) << "the paste waits";
+  EXPECT_EQ(keys.Deadline(), 1200 + TerminalKeys::kPasteSilence);
+  keys.Feed("c", 1300, type);
+  EXPECT_EQ(keys.Deadline(), 1300 + TerminalKeys::kPasteSilence);
+  keys.Feed("d\x1b[201~5", 1400, type);
+  EXPECT_EQ(type.size(), 9u);
+  EXPECT_EQ(Runs(type), "-AA-BBBB-");
+  EXPECT_EQ(keys.Deadline(), 0u);
+  // A paste whose end marker never comes goes on as far as it came once it has been quiet a while.
+  type.clear();
+  keys.Feed("\x1b[200~xyz", 2000, type);
+  keys.Expire(2000 + TerminalKeys::kPasteSilence - 1, type);
+  EXPECT_TRUE(type.empty());
+  keys.Expire(2000 + TerminalKeys::kPasteSilence, type);
+  EXPECT_EQ(Words(type), (std::vector<uint16_t>{0x2D78, 0x1579, 0x2C7A}));
+  EXPECT_EQ(Runs(type), "AAA");
 }
 
 }  // namespace

@@ -81,7 +81,7 @@ TEST(TerminalQueries, WhatTheAnswersSetUp) {
     AnswerRecorder face;
     TerminalKeys keys(platform::InputDecoder::kDefaultEscDelay, face);
     if (c.askGlyphs) {
-      EXPECT_EQ(keys.Queries().AskGlyphs(), TerminalQueries::kGlyphQuestion);
+      EXPECT_EQ(keys.Queries().AskGlyphs(0), TerminalQueries::kGlyphQuestion);
     }
     std::vector<KeyEvent> type;
     for (const std::string& r : c.reads) keys.Feed(r, 1, type);
@@ -118,7 +118,7 @@ TEST(TerminalQueries, TheKeyboardModeTellsTheDecoder) {
 TEST(TerminalQueries, AReportAfterTheWaitIsNoAnswer) {
   AnswerRecorder face;
   TerminalKeys keys(platform::InputDecoder::kDefaultEscDelay, face);
-  keys.Queries().AskGlyphs();
+  keys.Queries().AskGlyphs(0);
   std::vector<KeyEvent> type;
   keys.Feed("\x1b[5;", 1, type);
   EXPECT_TRUE(keys.Queries().GlyphsPending());
@@ -128,7 +128,7 @@ TEST(TerminalQueries, AReportAfterTheWaitIsNoAnswer) {
   EXPECT_EQ(face.utf8Calls, 0);
   EXPECT_TRUE(type.empty());
   // The questions the rest are answers to, in the order the terminal answers them.
-  EXPECT_EQ(TerminalQueries::ModeQuestions(), "\x1b[?2026$p\x1b[?u\x1b[?4m");
+  EXPECT_EQ(keys.Queries().AskModes(0), "\x1b[?2026$p\x1b[?u\x1b[?4m\x1b[c");
 }
 
 }  // namespace

@@ -25,17 +25,16 @@ std::string Describe(const Token& t) {
     if (i) params += ';';
     if (t.params[i] >= 0) params += std::to_string(t.params[i]);
   }
-  const std::string alt = t.alt ? "alt " : "";
   switch (t.kind) {
     case Kind::Text:
       return std::string("text ") + hex;
     case Kind::Control:
       return std::string("ctl ") + hex;
     case Kind::Csi:
-      return alt + "csi " + (t.prefix ? std::string(1, t.prefix) : "") + params +
-             std::string(t.intermediates) + t.final;
+      return "csi " + (t.prefix ? std::string(1, t.prefix) : "") + params + std::string(t.intermediates) +
+             t.final;
     case Kind::Ss3:
-      return alt + "ss3 " + (t.number >= 0 ? std::to_string(t.number) : "") + t.final;
+      return "ss3 " + (t.number >= 0 ? std::to_string(t.number) : "") + t.final;
     case Kind::String:
       return std::string("str ") + t.final;
     case Kind::Esc:
@@ -103,7 +102,8 @@ const Case kCases[] = {
     {"\x1b[;5u\x1b[97:65;2u", {"csi ;5u", "csi 97;2u"}, {}},
     {"\x1b[2$\x1b[[B", {"csi 2$", "csi [B"}, {}},
     {"\x1bOP\x1bO5Q\x1bOj", {"ss3 P", "ss3 5Q", "ss3 j"}, {}},
-    {"\x1b\x1b[A\x1b\x1bOP", {"alt csi A", "alt ss3 P"}, {}},
+    // ESC before a sequence: ESC, then the key
+    {"\x1b\x1b[A\x1b\x1bOP\x1b\x1b[27;5;99~", {"esc", "csi A", "esc", "ss3 P", "esc", "csi 27;5;99~"}, {}},
     {"\x1b]11;rgb:0/0/0\x07\x1bP1$r0m\x1b\\\x1b_Gi=1;OK\x1b\\", {"str ]", "str P", "str _"}, {}},
     {"\x1b[200~a\x1b[201~", {"paste start", "text 61", "paste end"}, {}},
     {"\x1bx\x1b\x1b"
@@ -126,7 +126,7 @@ const Case kCases[] = {
     {kCsiTooLong, {"broken 64", "text 31", "text 7e"}, {}},
     // cut short, and settled once its time is up
     {"\x1b", {}, {"esc"}},
-    {"\x1b\x1b", {}, {"esc", "esc"}},
+    {"\x1b\x1b", {"esc"}, {"esc"}},
     {"\x1b[", {}, {"meta ["}},
     {"\x1bO", {}, {"meta O"}},
     {"\x1b]", {}, {"meta ]"}},
@@ -214,6 +214,43 @@ TEST(SequenceTokenizer, WhenWhatWaitsIsSettled) {
     }
     EXPECT_EQ(tokens.Deadline(), c.deadline ? 1000 + c.deadline : 0) << testing::PrintToString(c.bytes);
   }
+}
+
+// When a token's first byte came, and how long it waited for its last: what the ESC delay is
+// fitted to.
+TEST(SequenceTokenizer, ATokenSaysWhenItsBytesCame) {
+  SequenceTokenizer tokens;
+  tokens.SetTimes(kEscDelay, kTimeout);
+  struct Seen {
+    std::string token;
+    uint64_t at, heldFor;
+    bool operator==(const Seen&) const = default;
+  };
+  std::vector<Seen> seen;
+  Token t;
+  const auto read = [&](std::string_view bytes, uint64_t now) {
+    tokens.Append(bytes, now);
+    while (tokens.Next(false, t)) seen.push_back({Describe(t), t.at, t.heldFor});
+  };
+  read("a\x1b[", 10);
+  read("1;5", 40);
+  read("Db\x1b", 90);
+  read("OA", 95);
+  EXPECT_EQ(seen, (std::vector<Seen>{
+                      {"text 61", 10, 0}, {"csi 1;5D", 10, 80}, {"text 62", 90, 0}, {"ss3 A", 90, 5}}));
+}
+
+// While the terminal's answers are awaited a lone ESC waits as long as a begun sequence.
+TEST(SequenceTokenizer, AnEscWaitsLongerWhileAnswersAreDue) {
+  SequenceTokenizer tokens;
+  tokens.SetTimes(kEscDelay, kTimeout);
+  tokens.SetAnswersDue(2000);
+  Token t;
+  tokens.Append("\x1b", 1000);
+  EXPECT_EQ(tokens.Deadline(), 1000 + kTimeout);
+  ASSERT_TRUE(tokens.Next(true, t));
+  tokens.Append("\x1b", 2000);
+  EXPECT_EQ(tokens.Deadline(), 2000 + kEscDelay);
 }
 
 TEST(SequenceTokenizer, ASequenceCutByTheEscDelayStartsNoOther) {
