@@ -35,6 +35,7 @@
 #include "platform/desktop/png_file.h"
 #include "platform/desktop/sdl_speaker.h"
 #include "platform/desktop/stdin_thread.h"
+#include "platform/desktop/termination.h"
 #include "platform/desktop/video_start.h"
 #include "platform/desktop/view.h"
 #include "platform/desktop/window_keys.h"
@@ -65,6 +66,7 @@ class DesktopFace final : public Face {
     Pc().SetRedirection(desktop::StdinIsData(), false);
     copyOutput_ = !isatty(1);
     desktop::StartVideo();
+    desktop::CatchTermination();
     const uint32_t events = SDL_RegisterEvents(2);
     wakeEvent_ = events;
     audioIdleEvent_ = events + 1;
@@ -127,6 +129,7 @@ class DesktopFace final : public Face {
     // the next wait asks again before it sleeps: asking once more in between costs system calls and
     // finds nothing new.
     if (Now() - lastPump_ >= kPumpInterval) SDL_PumpEvents();
+    if (desktop::TerminationAsked()) Close();
     DrainEvents();
     EndOfBatch();
   }
@@ -153,6 +156,7 @@ class DesktopFace final : public Face {
         arrived |= DrainEvents();
       }
       lastPump_ = Now();
+      if (desktop::TerminationAsked()) Close();
       arrived |= EndOfBatch();
       if (messageUntil_ && Now() >= messageUntil_) EndMessage();
       if (arrived) return;

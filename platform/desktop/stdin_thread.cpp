@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,7 +53,13 @@ struct StdinThread::Shared {
 
 StdinThread::StdinThread(uint32_t wakeEvent) : shared_(std::make_shared<Shared>()) {
   shared_->wakeEvent = wakeEvent;
+  // Every signal blocked on the thread: they are the event loop's (SIGTERM has to interrupt its
+  // wait, not this read).
+  sigset_t all, old;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &old);
   std::thread(&Shared::Run, shared_).detach();
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
 
 StdinThread::~StdinThread() {

@@ -51,7 +51,8 @@ void UseComposeCache() {
 void StartVideo() {
   if (!Set("DISPLAY") && !Set("WAYLAND_DISPLAY"))
     throw DisplayError("no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set)");
-  // SIGINT and SIGTERM keep their usual meaning: SDL would make them a request to close.
+  // SDL's own signal handlers stay out: SIGINT keeps its usual meaning, and SIGTERM closes the
+  // window through the face's own handler (termination.h).
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // The picture goes straight onto the window's surface (the window system's shared-memory image
   // on X11), passing on only the cells that changed: a GL context would cost more than the few

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # How a run of the window ends besides ESC: closing the window (its close button's message, or a
-# window manager's close) ends it at once with exit code 0 and no process left; without a display,
-# or with one nothing answers on, it says so in one line and exits 1; /dev/null as standard input
+# window manager's close) and SIGTERM (a session's log-out) end it at once with exit code 0 and no
+# process left; without a display, or with one nothing answers on, it says so in one line and
+# exits 1; /dev/null as standard input
 # (a desktop launcher) is no input; with standard output not a terminal a report shows in the
 # window and waits for its key, and standard output gets it too; with standard input redirected
 # from a pipe it reads the answers from there, as the terminal program does, and ends by itself
@@ -32,6 +33,21 @@ for env in "DISPLAY=:$unused" "WAYLAND_DISPLAY=$WORK/no-such-socket" "WAYLAND_DI
 done
 
 start_xvfb
+
+# SIGTERM, as a desktop session's log-out sends it: the run ends as from the close button, at
+# once, with 0 and nothing said; at the prompt, and while the month window's day blinks.
+start_program
+wait_screen 'Enter a month number \? *║' 30 || fail "no month prompt"
+kill -TERM "$PID"
+wait_exit 2 || fail "SIGTERM at the month prompt did not end the run"
+[ "$RC" = 0 ] || fail "SIGTERM at the month prompt ended the run with status $RC, not 0"
+[ -s "$WORK/stderr" ] && fail "SIGTERM: the program wrote to stderr: $(head -c 300 "$WORK/stderr")"
+[ -z "$(program_left)" ] || fail "a tivrolan-vga process is left after SIGTERM"
+start_program
+answer_query
+kill -TERM "$PID"
+wait_exit 2 || fail "SIGTERM in the ENTER/ESC loop did not end the run"
+[ "$RC" = 0 ] || fail "SIGTERM in the ENTER/ESC loop: status $RC"
 
 # Closed at the month prompt, as a window manager's close button does.
 start_program
