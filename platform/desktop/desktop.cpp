@@ -315,6 +315,9 @@ class DesktopFace final : public Face {
   bool Handle(const SDL_Event& e) {
     switch (e.type) {
       case SDL_QUIT:
+        // (Also what SDL makes of a Wayland compositor that went away: that ends the run with 1
+        // and the reason, as a lost X server does.)
+        if (const auto lost = desktop::WaylandConnectionLost(window_)) throw DisplayError(*lost);
         Close();
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) Close();

@@ -2,6 +2,10 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <wayland-client.h>
+
+#include <cstdlib>
+#include <cstring>
 
 namespace platform::desktop {
 
@@ -43,6 +47,17 @@ std::vector<Point> OtherWindows(SDL_Window* window, std::string_view title) {
   if (list) XFree(list);
   if (children) XFree(children);
   return found;
+}
+
+std::optional<std::string> WaylandConnectionLost(SDL_Window* window) {
+  const std::optional<SDL_SysWMinfo> info = WindowSystemInfo(window, SDL_SYSWM_WAYLAND);
+  if (!info || !info->info.wl.display) return std::nullopt;
+  const int error = wl_display_get_error(info->info.wl.display);
+  if (error == 0) return std::nullopt;
+  const char* name = std::getenv("WAYLAND_DISPLAY");
+  return "the connection to the Wayland compositor" +
+         (name && *name ? " (WAYLAND_DISPLAY=" + std::string(name) + ")" : std::string()) +
+         " is broken: " + std::strerror(error);
 }
 
 void RingX11Bell(SDL_Window* window) {

@@ -6,6 +6,7 @@
 #include <SDL2/SDL_syswm.h>
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -20,6 +21,11 @@ std::optional<SDL_SysWMinfo> WindowSystemInfo(SDL_Window* window, SDL_SYSWM_TYPE
 // `window` (their drawable areas' top-left corners), so that `window` does not open right over
 // them. Nothing on other window systems.
 std::vector<Point> OtherWindows(SDL_Window* window, std::string_view title);
+
+// Why the window system's connection is gone, where `window` is a Wayland one whose compositor
+// went away (SDL makes that a request to quit); nothing while it is there, and on X11, where Xlib
+// itself says so and ends the process with 1.
+std::optional<std::string> WaylandConnectionLost(SDL_Window* window);
 
 // Rings the desktop's own bell where `window` is an X11 one (X11's, which the desktop plays as its
 // bell sound); nothing on other window systems.

@@ -2,7 +2,8 @@
 # The window on Wayland alone: weston (its X11 backend on a private Xvfb, which gives it a seat and
 # a picture to read back; its kiosk shell shows the window full screen) and only WAYLAND_DISPLAY
 # set. The picture comes in shared-memory buffers, without OpenGL (one thread while the program
-# waits), and shows the PC's screen exactly; keys typed reach the PC, and ESC ends the run with 0.
+# waits), and shows the PC's screen exactly; keys typed reach the PC, and ESC ends the run with 0,
+# as SIGTERM does; a compositor that goes away ends it with 1 and the reason.
 set -u
 source "$(dirname "$0")/vga_lib.bash"
 # Under the sanitizer build: the system libraries' own leaks on Wayland are not ours (see the
@@ -28,9 +29,16 @@ OUTPUT=
 POLL=0.1 wait_until 10 weston_output
 [ -n "$OUTPUT" ] || fail "no window of weston's on the X server"
 
-"${TMUX_CMD[@]}" new-session -d -s main -x 100 -y 30 \
-  "cd '$WORK/run' && env -u DISPLAY WAYLAND_DISPLAY=wayland-tivrolan '$PROGRAM' 2>'$WORK/stderr'; echo \$? >'$WORK/rc'" ||
-  fail "tmux did not start"
+# start_wayland: the program on weston alone, in a fresh tmux server's session, its status to
+# $WORK/rc.
+start_wayland() {
+  rm -f "$WORK/rc"
+  new_tmux_server
+  "${TMUX_CMD[@]}" new-session -d -s main -x 100 -y 30 \
+    "cd '$WORK/run' && env -u DISPLAY WAYLAND_DISPLAY=wayland-tivrolan '$PROGRAM' 2>'$WORK/stderr'; echo \$? >'$WORK/rc'" ||
+    fail "tmux did not start"
+}
+start_wayland
 # Full screen on weston's 1500 x 900: the picture twice its size, in the middle.
 screen_at() {
   xwd -id "$OUTPUT" -silent >"$WORK/out.xwd" &&
@@ -45,8 +53,12 @@ wait_wayland() { POLL=0.1 wait_until "$2" wayland_shows_or_ended "$1" && head -2
 xdotool mousemove 2 2
 wait_wayland 'Enter a month number \? *║' 30 ||
   fail "no month prompt on Wayland: $(cat "$WORK/out.err" "$WORK/stderr" 2>/dev/null | head -5); picture box: $("$CHECK" frame "$WORK/out.xwd" 2>&1)"
-PID=$(own_pids_under "$("${TMUX_CMD[@]}" display -p -t main '#{pane_pid}')" "$PROGRAM" | head -1)
-[ -n "$PID" ] || fail "the program's process is not found"
+# program_pid: sets PID to the program's process in the session; fails when it is not found.
+program_pid() {
+  PID=$(own_pids_under "$("${TMUX_CMD[@]}" display -p -t main '#{pane_pid}')" "$PROGRAM" | head -1)
+  [ -n "$PID" ] || fail "the program's process is not found"
+}
+program_pid
 sleep 1
 threads=$(ls "/proc/$PID/task" | wc -l)
 [ "$threads" = 1 ] || fail "$threads threads while the program waits, not 1 (OpenGL?)"
@@ -62,4 +74,23 @@ wait_exit 20 || fail "ESC did not end the run"
 if grep -v -e "^Couldn't open plugin directory" -e '^No plugins found' "$WORK/stderr" | grep -q .; then
   fail "the program wrote to stderr: $(head -c 300 "$WORK/stderr")"
 fi
+
+# SIGTERM (a session's log-out) ends the run as a close does, with 0.
+start_wayland
+wait_wayland 'Enter a month number \? *║' 30 || fail "no month prompt on Wayland the second time"
+program_pid
+kill -TERM "$PID"
+wait_exit 2 || fail "SIGTERM did not end the run on Wayland"
+[ "$RC" = 0 ] || fail "SIGTERM ended the run on Wayland with $RC, not 0"
+
+# The compositor going away ends the run with 1 and the reason in one line, as a lost X server
+# does; not with 0, as if the user had closed the window.
+start_wayland
+wait_wayland 'Enter a month number \? *║' 30 || fail "no month prompt on Wayland the third time"
+kill "$WESTON_PID"
+wait_exit 10 || fail "the run went on after the compositor went away"
+[ "$RC" = 1 ] || fail "the compositor went away and the run ended with $RC, not 1"
+said=$(grep -v -e "^Couldn't open plugin directory" -e '^No plugins found' "$WORK/stderr")
+[[ $said == "tivrolan-vga: the connection to the Wayland compositor (WAYLAND_DISPLAY=wayland-tivrolan) is broken: "* ]] &&
+  [ "$(printf '%s\n' "$said" | wc -l)" = 1 ] || fail "the compositor went away and the program said: $said"
 echo PASS
