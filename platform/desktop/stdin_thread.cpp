@@ -53,11 +53,11 @@ struct StdinThread::Shared {
 
 StdinThread::StdinThread(uint32_t wakeEvent) : shared_(std::make_shared<Shared>()) {
   shared_->wakeEvent = wakeEvent;
-  // Every signal blocked on the thread: they are the event loop's (SIGTERM has to interrupt its
-  // wait, not this read).
-  sigset_t all, old;
-  sigfillset(&all);
-  pthread_sigmask(SIG_SETMASK, &all, &old);
+  // SIGTERM blocked on the thread: it is for the event loop (termination.h).
+  sigset_t term, old;
+  sigemptyset(&term);
+  sigaddset(&term, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &term, &old);
   std::thread(&Shared::Run, shared_).detach();
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }

@@ -15,6 +15,7 @@ void Note(int) {
 }  // namespace
 
 void CatchTermination() {
+  gAsked = 0;
   struct sigaction action {};
   action.sa_handler = Note;
   sigemptyset(&action.sa_mask);

@@ -10,7 +10,7 @@ namespace platform::desktop {
 // the cursor or a text blinks, as it does wherever the program waits for a key.
 void CatchTermination();
 
-// Whether SIGTERM has come since `CatchTermination`.
+// Whether SIGTERM has come since the last `CatchTermination`.
 bool TerminationAsked();
 
 }  // namespace platform::desktop

@@ -562,6 +562,22 @@ TEST_F(DesktopMachineTest, ClosingTheWindowEndsTheRunWithZero) {
   }
 }
 
+// SIGTERM, which a desktop session's log-out sends, ends the run as closing the window does, at
+// the prompt's next wake.
+TEST_F(DesktopMachineTest, SigtermEndsTheRunAsClosingTheWindowDoes) {
+  auto face = MakeDesktopFace();
+  Machine* m = &face->Pc();
+  platform::MachineScope scope(*m);
+  RunFor(*m, 50);
+  ASSERT_EQ(kill(getpid(), SIGTERM), 0);
+  try {
+    RunFor(*m, 1000);
+    ADD_FAILURE() << "the run went on after SIGTERM";
+  } catch (const platform::ProgramEnd& end) {
+    EXPECT_EQ(end.ExitCode, 0);
+  }
+}
+
 TEST_F(DesktopMachineTest, APictureGoesToThePicturesFolderAndTheWindowSaysWhere) {
   const FreshFolder fresh("tivrolan-desktop-");
   const std::filesystem::path& home = fresh.path;
