@@ -351,9 +351,16 @@ class DesktopFace final : public Face {
   // Keys still waiting for their text had none.
   bool EndOfBatch() { return keys_.EndOfBatch(); }
 
+  // Full screen through the window manager where it does that, else by the window itself.
   void ToggleFullScreen() {
-    const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (ownFullScreen_.On())
+      ownFullScreen_.Leave(window_);
+    else if (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP)
+      SDL_SetWindowFullscreen(window_, 0);
+    else if (desktop::WindowManagerDoesFullScreen(window_))
+      SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    else
+      ownFullScreen_.Enter(window_);
     windowDirty_ = true;
   }
 
@@ -384,6 +391,7 @@ class DesktopFace final : public Face {
   SDL_Window* window_ = nullptr;
   SDL_Surface* canvas_ = nullptr;                  // the window's pixels before they go to the window
   std::unique_ptr<desktop::WindowOutput> output_;  // where the window is an X11 or a Wayland one
+  desktop::OwnFullScreen ownFullScreen_;           // where no window manager does full screen
   std::vector<SDL_Rect> rects_;
   std::vector<uint32_t> shown_;  // the picture as the window shows it
   uint32_t wakeEvent_ = 0, audioIdleEvent_ = 0;

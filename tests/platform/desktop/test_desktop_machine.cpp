@@ -638,8 +638,9 @@ TEST_F(DesktopMachineTest, APictureGoesToThePicturesFolderAndTheWindowSaysWhere)
   }
 }
 
-// Alt+Enter asks for the window to fill the screen (the window manager carries it out; the test's
-// X server has none), and asks back; the PC does not see the key, nor a repeat of it.
+// Alt+Enter makes the window fill the screen and puts it back; the PC does not see the key, nor a
+// repeat of it. The test's X server has no window manager to carry out a full-screen request: the
+// window covers the screen itself, and is drawn at its new size.
 TEST_F(DesktopMachineTest, AltEnterSwitchesToFullScreenAndBack) {
   auto face = MakeDesktopFace();
   Machine* m = &face->Pc();
@@ -647,10 +648,17 @@ TEST_F(DesktopMachineTest, AltEnterSwitchesToFullScreenAndBack) {
   SDL_Window* window = nullptr;
   for (Uint32 id = 1; id < 1000 && !window; ++id) window = SDL_GetWindowFromID(id);
   ASSERT_NE(window, nullptr);
+  SDL_Rect screen{};
+  ASSERT_EQ(SDL_GetDisplayBounds(0, &screen), 0);
+  // Whether the X window itself covers the screen, as the X server has it.
+  auto covers = [&] {
+    const std::vector<XWindowShot> shots = Windows();
+    return shots.size() == 1 && shots[0].x == screen.x && shots[0].y == screen.y && shots[0].w == screen.w &&
+           shots[0].h == screen.h;
+  };
   auto fullScreen = [&](bool wanted) {
-    RunUntil(*m,
-             [&] { return ((SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) == wanted; });
-    return (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    RunUntil(*m, [&] { return covers() == wanted; });
+    return covers();
   };
   RunFor(*m, 50);
   EXPECT_FALSE(fullScreen(false));
