@@ -93,7 +93,7 @@ class DesktopFace final : public Face {
     if (surface)
       w = surface->w, h = surface->h;
     else if (output_)
-      SDL_GetWindowSize(window_, &w, &h);
+      SDL_GetWindowSizeInPixels(window_, &w, &h);  // the device's pixels, on a scaled output too
     if (w <= 0 || h <= 0 || !Canvas(w, h)) return;
     const desktop::Rect place = desktop::PictureRect(w, h, aspect43_, fill_);
     rects_.clear();
@@ -205,7 +205,7 @@ class DesktopFace final : public Face {
     const desktop::Rect size = desktop::PictureSize(first.scale, aspect43_);
     // Made hidden first: the program's other windows are looked for on its own connection.
     window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, size.w, size.h,
-                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window_) {
       const desktop::Point at = desktop::PlaceWindow(area, size, desktop::OtherWindows(window_, kTitle));
       SDL_SetWindowPosition(window_, at.x, at.y);

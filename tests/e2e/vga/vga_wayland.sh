@@ -15,19 +15,25 @@ stop_weston() { [ -n "$WESTON_PID" ] && kill "$WESTON_PID" 2>/dev/null; }
 at_exit stop_weston
 command -v weston >/dev/null || fail "weston is not installed"
 
-start_xvfb 1600x1000
+# An X server large enough for weston's output at scale 2 (3000 x 1800 device pixels).
+start_xvfb 3200x2000
 export XDG_RUNTIME_DIR=$WORK/xdg
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-weston --backend=x11-backend.so --shell=kiosk-shell.so --socket=wayland-tivrolan --width=1500 \
-  --height=900 --use-pixman --no-config </dev/null >"$WORK/weston.log" 2>&1 &
-WESTON_PID=$!
-POLL=0.1 wait_until 10 test -S "$XDG_RUNTIME_DIR/wayland-tivrolan"
-[ -S "$XDG_RUNTIME_DIR/wayland-tivrolan" ] || fail "weston did not start: $(tail -5 "$WORK/weston.log")"
+# start_weston SCALE: weston's kiosk shell on a 1500 x 900 output at SCALE, its window on the X
+# server in OUTPUT.
+start_weston() {
+  weston --backend=x11-backend.so --shell=kiosk-shell.so --socket=wayland-tivrolan --width=1500 \
+    --height=900 --scale="$1" --use-pixman --no-config </dev/null >"$WORK/weston.log" 2>&1 &
+  WESTON_PID=$!
+  POLL=0.1 wait_until 10 test -S "$XDG_RUNTIME_DIR/wayland-tivrolan"
+  [ -S "$XDG_RUNTIME_DIR/wayland-tivrolan" ] || fail "weston did not start: $(tail -5 "$WORK/weston.log")"
+  OUTPUT=
+  POLL=0.1 wait_until 10 weston_output
+  [ -n "$OUTPUT" ] || fail "no window of weston's on the X server"
+}
 # weston_output: sets OUTPUT to weston's window on the X server; whether it is there.
 weston_output() { OUTPUT=$(xwininfo -root -tree | awk '/"Weston Compositor/ { print $1; exit }'); [ -n "$OUTPUT" ]; }
-OUTPUT=
-POLL=0.1 wait_until 10 weston_output
-[ -n "$OUTPUT" ] || fail "no window of weston's on the X server"
+start_weston 1
 
 # start_wayland: the program on weston alone, in a fresh tmux server's session, its status to
 # $WORK/rc.
@@ -39,10 +45,11 @@ start_wayland() {
     fail "tmux did not start"
 }
 start_wayland
-# Full screen on weston's 1500 x 900: the picture twice its size, in the middle.
+# Full screen on weston's 1500 x 900: the picture twice its size, in the middle (BOX).
+BOX="30 50 1440 800"
 screen_at() {
   xwd -id "$OUTPUT" -silent >"$WORK/out.xwd" &&
-    "$CHECK" cells "$WORK/out.xwd" 30 50 1440 800 >"$WORK/out.txt" 2>"$WORK/out.err"
+    "$CHECK" cells "$WORK/out.xwd" $BOX >"$WORK/out.txt" 2>"$WORK/out.err"
 }
 # wayland_shows_or_ended REGEX: whether weston's picture shows REGEX, or the program has ended.
 wayland_shows_or_ended() { { screen_at && head -25 "$WORK/out.txt" | grep -qE "$1"; } || [ -s "$WORK/rc" ]; }
@@ -93,4 +100,24 @@ wait_exit 10 || fail "the run went on after the compositor went away"
 said=$(grep -v -e "^Couldn't open plugin directory" -e '^No plugins found' "$WORK/stderr")
 [[ $said == "tivrolan-vga: the connection to the Wayland compositor (WAYLAND_DISPLAY=wayland-tivrolan) is broken: "* ]] &&
   [ "$(printf '%s\n' "$said" | wc -l)" = 1 ] || fail "the compositor went away and the program said: $said"
+wait "$WESTON_PID" 2>/dev/null
+
+# An output at scale 2: the window's buffers are at the output's scale, its 1500 x 900 are 3000 x
+# 1800 device pixels, and the picture is four times its size in the middle, each of its pixels a
+# block of 4 x 4 device pixels in one palette colour (not a picture at 2x that weston stretches,
+# blurring every edge); one thread still.
+start_weston 2
+BOX="60 100 2880 1600"
+start_wayland
+wait_wayland 'Enter a month number \? *║' 30 ||
+  fail "no month prompt at scale 2 at $BOX: $(cat "$WORK/out.err" "$WORK/stderr" 2>/dev/null | head -5); picture box: $("$CHECK" frame "$WORK/out.xwd" 2>&1)"
+program_pid
+threads=$(ls "/proc/$PID/task" | wc -l)
+[ "$threads" = 1 ] || fail "$threads threads at scale 2, not 1"
+xdotool windowfocus "$OUTPUT" 2>/dev/null || true
+for k in 1 Return 1 4 Return 1 9 9 0 Return; do xdotool key "$k"; sleep 0.06; done
+wait_wayland '\[ January 1990 \]' 30 || fail "at scale 2 the month window is not drawn right: $(cat "$WORK/out.err")"
+key Escape
+wait_exit 20 || fail "ESC did not end the run at scale 2"
+[ "$RC" = 0 ] || fail "exit code $RC at scale 2"
 echo PASS
