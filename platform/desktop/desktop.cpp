@@ -65,8 +65,8 @@ class DesktopFace final : public Face {
     // a terminal (see the top of this file).
     Pc().SetRedirection(desktop::StdinIsData(), false);
     copyOutput_ = !isatty(1);
-    desktop::StartVideo();
     desktop::CatchTermination();
+    desktop::StartVideo();
     const uint32_t events = SDL_RegisterEvents(2);
     wakeEvent_ = events;
     audioIdleEvent_ = events + 1;

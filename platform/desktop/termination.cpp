@@ -19,7 +19,7 @@ void CatchTermination() {
   struct sigaction action {};
   action.sa_handler = Note;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;
+  action.sa_flags = SA_RESTART;  // the libraries' reads and writes go on undisturbed
   sigaction(SIGTERM, &action, nullptr);
 }
 
