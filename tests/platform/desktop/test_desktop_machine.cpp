@@ -676,6 +676,41 @@ TEST_F(DesktopMachineTest, AltEnterSwitchesToFullScreenAndBack) {
   EXPECT_TRUE(KeysUpTo(*m, 0).empty());
 }
 
+// A window manager that has gone (crashed, or was ended) leaves its check window's name and its
+// list of what it supports on the root: nobody would carry out a full-screen request, so the window
+// covers the screen itself, and asking after the gone window is no error that ends the run.
+TEST_F(DesktopMachineTest, AGoneWindowManagerLeftOnTheRootDoesNotTakeFullScreen) {
+  ::Display* d = XOpenDisplay(nullptr);
+  ASSERT_NE(d, nullptr);
+  const Window root = DefaultRootWindow(d);
+  Window gone = XCreateSimpleWindow(d, root, 0, 0, 1, 1, 0, 0, 0);
+  XDestroyWindow(d, gone);
+  const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+  const Atom supported = XInternAtom(d, "_NET_SUPPORTED", False);
+  Atom full = XInternAtom(d, "_NET_WM_STATE_FULLSCREEN", False);
+  XChangeProperty(d, root, check, XA_WINDOW, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&gone), 1);
+  XChangeProperty(d, root, supported, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&full),
+                  1);
+  XSync(d, False);
+  {
+    auto face = MakeDesktopFace();
+    Machine* m = &face->Pc();
+    platform::MachineScope scope(*m);
+    SDL_Rect screen{};
+    ASSERT_EQ(SDL_GetDisplayBounds(0, &screen), 0);
+    auto covers = [&] {
+      const std::vector<XWindowShot> shots = Windows();
+      return shots.size() == 1 && shots[0].w == screen.w && shots[0].h == screen.h;
+    };
+    RunFor(*m, 50);
+    Key(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT);
+    EXPECT_TRUE(RunUntil(*m, covers)) << "the window did not cover the screen";
+  }
+  XDeleteProperty(d, root, check);
+  XDeleteProperty(d, root, supported);
+  XCloseDisplay(d);
+}
+
 // The speaker sounds through the desktop's audio (here SDL's disk driver, which writes what it
 // plays to a file), and after a second of silence the window lets the device go: the file stops
 // growing.
