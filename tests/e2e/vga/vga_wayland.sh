@@ -3,7 +3,9 @@
 # a picture to read back; its kiosk shell shows the window full screen) and only WAYLAND_DISPLAY
 # set. The picture comes in shared-memory buffers, without OpenGL (one thread while the program
 # waits), and shows the PC's screen exactly; keys typed reach the PC, and ESC ends the run with 0,
-# as SIGTERM does; a compositor that goes away ends it with 1 and the reason.
+# as SIGTERM does; a compositor that goes away ends it with 1 and the reason. On an output at
+# scale 2 the picture is whole device pixels, in full screen (kiosk shell, and Alt+Enter under
+# the desktop shell) and in a window.
 set -u
 source "$(dirname "$0")/vga_lib.bash"
 # Under the sanitizer build: the system libraries' own leaks on Wayland are not ours (see the
@@ -19,10 +21,10 @@ command -v weston >/dev/null || fail "weston is not installed"
 start_xvfb 3200x2000
 export XDG_RUNTIME_DIR=$WORK/xdg
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-# start_weston SCALE: weston's kiosk shell on a 1500 x 900 output at SCALE, its window on the X
-# server in OUTPUT.
+# start_weston SCALE [SHELL]: weston's kiosk shell (or SHELL) on a 1500 x 900 output at SCALE,
+# its window on the X server in OUTPUT.
 start_weston() {
-  weston --backend=x11-backend.so --shell=kiosk-shell.so --socket=wayland-tivrolan --width=1500 \
+  weston --backend=x11-backend.so --shell="${2:-kiosk-shell.so}" --socket=wayland-tivrolan --width=1500 \
     --height=900 --scale="$1" --use-pixman --no-config </dev/null >"$WORK/weston.log" 2>&1 &
   WESTON_PID=$!
   POLL=0.1 wait_until 10 test -S "$XDG_RUNTIME_DIR/wayland-tivrolan"
@@ -120,4 +122,46 @@ wait_wayland '\[ January 1990 \]' 30 || fail "at scale 2 the month window is not
 key Escape
 wait_exit 20 || fail "ESC did not end the run at scale 2"
 [ "$RC" = 0 ] || fail "exit code $RC at scale 2"
+kill "$WESTON_PID"
+wait "$WESTON_PID" 2>/dev/null
+
+# Alt+Enter at scale 2 under weston's desktop shell: full screen is the output's 3000 x 1800
+# device pixels, the picture at four times its size in the middle; back in a window, it is whole
+# device pixels still: some box of the output decodes at 2880 x 1600 (the window opens at twice
+# the picture's size in the output's units).
+start_weston 2 desktop-shell.so
+xdotool mousemove 2 2
+start_wayland
+# somewhere_2x: whether the picture at 2880 x 1600 decodes somewhere in the output, its top left
+# corner found as the first pixel of the first row with much of the palette's blue (the picture's
+# first row is the backdrop's, blue on black).
+somewhere_2x() {
+  xwd -id "$OUTPUT" -silent >"$WORK/out.xwd" || return 1
+  BOX=$(python3 - "$WORK/out.xwd" <<'PY'
+import struct, sys
+d = open(sys.argv[1], 'rb').read()
+f = struct.unpack('>25I', d[:100])
+size, w, h, line = f[0], f[4], f[5], f[12]
+off = size + f[19] * 12
+for y in range(h):
+    row = d[off + y * line: off + (y + 1) * line]
+    xs = [x for x in range(w) if row[x * 4:x * 4 + 3] == b'\xaa\x00\x00']
+    if len(xs) > 100:
+        print(xs[0], y, 2880, 1600)
+        break
+PY
+)
+  [ -n "$BOX" ] && "$CHECK" cells "$WORK/out.xwd" $BOX >"$WORK/out.txt" 2>"$WORK/out.err" &&
+    head -25 "$WORK/out.txt" | grep -qE 'Enter a month number \? *║'
+}
+POLL=0.2 wait_until 30 somewhere_2x || fail "no whole picture at 2x in a window at scale 2: $(cat "$WORK/out.err")"
+key alt+Return
+BOX="60 100 2880 1600"
+wait_wayland 'Enter a month number \? *║' 10 || fail "Alt+Enter at scale 2: no picture at $BOX: $(cat "$WORK/out.err")"
+key alt+Return
+POLL=0.2 wait_until 10 somewhere_2x || fail "back from full screen at scale 2 the picture is wrong: $(cat "$WORK/out.err")"
+program_pid
+kill -TERM "$PID"
+wait_exit 10 || fail "SIGTERM did not end the run under the desktop shell"
+[ "$RC" = 0 ] || fail "SIGTERM under the desktop shell: exit code $RC"
 echo PASS
