@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Whole-process figures of the window version under a private Xvfb: CPU time and wake-ups of
 # every thread while the program waits (at the month prompt, its cursor blinking, and at the month
-# window, its day blinking), from /proc; peak resident size from /usr/bin/time; and the time from
-# start to the first frame that shows anything, in pairs with Debian's dosbox, whose window opens
-# on its own prompt (tools/first_frame --window, on a second Xvfb with no window manager: neither
-# program waits for one). Each figure is that of the machine it runs on, audio device or none.
+# window, its day blinking), from /proc, and the same at the month prompt on weston at scale 2;
+# peak resident size from /usr/bin/time; and the time from start to the first frame that shows
+# anything, in pairs with Debian's dosbox, whose window opens on its own prompt
+# (tools/first_frame --window, on a second Xvfb with no window manager: neither program waits for
+# one). Each figure is that of the machine it runs on, audio device or none.
 #
 #   bench/vga_figures.sh [path/to/tivrolan-vga]     (default: build-bench/tivrolan-vga)
 set -euo pipefail
@@ -25,6 +26,7 @@ cleanup() {
   "${TMUX_CMD[@]}" kill-server 2>/dev/null || true
   [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
   [ -n "$XVFB2_PID" ] && kill "$XVFB2_PID" 2>/dev/null || true
+  [ -n "${WESTON_PID:-}" ] && kill "$WESTON_PID" 2>/dev/null || true
   rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -78,6 +80,33 @@ measure "waiting at the month window"
 xdotool key Escape
 for _ in $(seq 100); do [ -s "$WORK/rss" ] && break; sleep 0.1; done
 echo "peak resident size: $(cat "$WORK/rss") KiB"
+
+# The same at the month prompt on Wayland alone: weston at scale 2, its output a window on the
+# Xvfb above (SDL 2.26 fails in SDL_Init on weston's headless backend). Nothing is read back: the
+# prompt is there well within the seconds waited.
+WESTON_PID=
+if command -v weston >/dev/null; then
+  mkdir -m 700 "$WORK/xdg"
+  XDG_RUNTIME_DIR=$WORK/xdg weston --backend=x11-backend.so --socket=wayland-bench --width=1500 \
+    --height=900 --scale=2 --use-pixman --no-config </dev/null >/dev/null 2>&1 &
+  WESTON_PID=$!
+  for _ in $(seq 100); do [ -S "$WORK/xdg/wayland-bench" ] && break; sleep 0.1; done
+  "${TMUX_CMD[@]}" kill-session -t bench 2>/dev/null || true
+  "${TMUX_CMD[@]}" new-session -d -s wayland -x 100 -y 30 \
+    "exec env -u DISPLAY XDG_RUNTIME_DIR='$WORK/xdg' WAYLAND_DISPLAY=wayland-bench '$PROGRAM' 2>/dev/null"
+  PID=
+  for _ in $(seq 100); do
+    PID=$(own_pids_under "$("${TMUX_CMD[@]}" display -p -t wayland '#{pane_pid}')" "$PROGRAM" | head -1)
+    [ -n "$PID" ] && break
+    sleep 0.1
+  done
+  [ -n "$PID" ] || { echo "program not found on Wayland" >&2; exit 1; }
+  sleep 3
+  measure "month prompt, Wayland at scale 2"
+  "${TMUX_CMD[@]}" kill-session -t wayland 2>/dev/null || true
+  kill "$WESTON_PID" 2>/dev/null || true
+  WESTON_PID=
+fi
 
 # Time to the first frame, in pairs, after one run of each that is not counted (the first run of
 # dosbox writes its configuration file; both find their libraries in the page cache after it).

@@ -35,6 +35,7 @@
 #include "platform/desktop/png_file.h"
 #include "platform/desktop/sdl_speaker.h"
 #include "platform/desktop/stdin_thread.h"
+#include "platform/desktop/termination.h"
 #include "platform/desktop/video_start.h"
 #include "platform/desktop/view.h"
 #include "platform/desktop/window_keys.h"
@@ -64,6 +65,7 @@ class DesktopFace final : public Face {
     // a terminal (see the top of this file).
     Pc().SetRedirection(desktop::StdinIsData(), false);
     copyOutput_ = !isatty(1);
+    desktop::CatchTermination();
     desktop::StartVideo();
     const uint32_t events = SDL_RegisterEvents(2);
     wakeEvent_ = events;
@@ -91,7 +93,7 @@ class DesktopFace final : public Face {
     if (surface)
       w = surface->w, h = surface->h;
     else if (output_)
-      SDL_GetWindowSize(window_, &w, &h);
+      SDL_GetWindowSizeInPixels(window_, &w, &h);  // the device's pixels, on a scaled output too
     if (w <= 0 || h <= 0 || !Canvas(w, h)) return;
     const desktop::Rect place = desktop::PictureRect(w, h, aspect43_, fill_);
     rects_.clear();
@@ -127,6 +129,7 @@ class DesktopFace final : public Face {
     // the next wait asks again before it sleeps: asking once more in between costs system calls and
     // finds nothing new.
     if (Now() - lastPump_ >= kPumpInterval) SDL_PumpEvents();
+    if (desktop::TerminationAsked()) Close();
     DrainEvents();
     EndOfBatch();
   }
@@ -153,6 +156,7 @@ class DesktopFace final : public Face {
         arrived |= DrainEvents();
       }
       lastPump_ = Now();
+      if (desktop::TerminationAsked()) Close();
       arrived |= EndOfBatch();
       if (messageUntil_ && Now() >= messageUntil_) EndMessage();
       if (arrived) return;
@@ -201,7 +205,7 @@ class DesktopFace final : public Face {
     const desktop::Rect size = desktop::PictureSize(first.scale, aspect43_);
     // Made hidden first: the program's other windows are looked for on its own connection.
     window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, size.w, size.h,
-                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window_) {
       const desktop::Point at = desktop::PlaceWindow(area, size, desktop::OtherWindows(window_, kTitle));
       SDL_SetWindowPosition(window_, at.x, at.y);
@@ -311,6 +315,9 @@ class DesktopFace final : public Face {
   bool Handle(const SDL_Event& e) {
     switch (e.type) {
       case SDL_QUIT:
+        // (Also what SDL makes of a Wayland compositor that went away: that ends the run with 1
+        // and the reason, as a lost X server does.)
+        if (const auto lost = desktop::WaylandConnectionLost(window_)) throw DisplayError(*lost);
         Close();
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) Close();
@@ -344,9 +351,16 @@ class DesktopFace final : public Face {
   // Keys still waiting for their text had none.
   bool EndOfBatch() { return keys_.EndOfBatch(); }
 
+  // Full screen through the window manager where it does that, else by the window itself.
   void ToggleFullScreen() {
-    const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (ownFullScreen_.On())
+      ownFullScreen_.Leave(window_);
+    else if (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP)
+      SDL_SetWindowFullscreen(window_, 0);
+    else if (desktop::WindowManagerDoesFullScreen(window_))
+      SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    else
+      ownFullScreen_.Enter(window_);
     windowDirty_ = true;
   }
 
@@ -377,6 +391,7 @@ class DesktopFace final : public Face {
   SDL_Window* window_ = nullptr;
   SDL_Surface* canvas_ = nullptr;                  // the window's pixels before they go to the window
   std::unique_ptr<desktop::WindowOutput> output_;  // where the window is an X11 or a Wayland one
+  desktop::OwnFullScreen ownFullScreen_;           // where no window manager does full screen
   std::vector<SDL_Rect> rects_;
   std::vector<uint32_t> shown_;  // the picture as the window shows it
   uint32_t wakeEvent_ = 0, audioIdleEvent_ = 0;

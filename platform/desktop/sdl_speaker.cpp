@@ -17,8 +17,8 @@ constexpr int kBufferSamples = 1024;  // about 21 ms at 48 kHz, the size SDL is 
 void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
 
 // An SDL thread (whose per-thread state SDL frees when it ends) with every signal blocked: signals
-// are the program's thread's business (SIGINT and SIGTERM end the run there), and SDL's device
-// thread, started from it, inherits the mask.
+// are the program's thread's business (SIGINT ends the run there, SIGTERM closes the window), and SDL's
+// device thread, started from it, inherits the mask.
 SDL_Thread* StartQuietThread(SDL_ThreadFunction f, void* data) {
   sigset_t all, old;
   sigfillset(&all);

@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,7 +53,13 @@ struct StdinThread::Shared {
 
 StdinThread::StdinThread(uint32_t wakeEvent) : shared_(std::make_shared<Shared>()) {
   shared_->wakeEvent = wakeEvent;
+  // SIGTERM blocked on the thread: it is for the event loop (termination.h).
+  sigset_t term, old;
+  sigemptyset(&term);
+  sigaddset(&term, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &term, &old);
   std::thread(&Shared::Run, shared_).detach();
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
 
 StdinThread::~StdinThread() {

@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,12 +47,62 @@ void UseComposeCache() {
   setenv("XCOMPOSECACHE", folder.c_str(), 0);
 }
 
+// Standard error set aside while SDL starts. A display that refuses the connection (its
+// authorisation: no cookie, a wrong one, a sudo without XAUTHORITY) has its reason written straight
+// to standard error by libxcb as the connection is made, where SDL then gives up with a reason of
+// its own that says nothing of it. What is written meanwhile is kept, to be said once as the reason
+// when no window can be had, and passed on as it is otherwise.
+class HeldStderr {
+ public:
+  HeldStderr() {
+    held_ = memfd_create("tivrolan-stderr", MFD_CLOEXEC);
+    if (held_ < 0) return;
+    saved_ = dup(2);
+    if (saved_ < 0 || dup2(held_, 2) < 0) Release();
+  }
+  ~HeldStderr() { Release(); }
+
+  // What was written, and standard error back where it was.
+  std::string Release() {
+    std::string text;
+    if (saved_ >= 0) {
+      dup2(saved_, 2);
+      close(saved_);
+      saved_ = -1;
+    }
+    if (held_ >= 0) {
+      char buf[4096];
+      for (off_t at = 0;;) {
+        const ssize_t n = pread(held_, buf, sizeof buf, at);
+        if (n <= 0) break;
+        text.append(buf, static_cast<size_t>(n));
+        at += n;
+      }
+      close(held_);
+      held_ = -1;
+    }
+    return text;
+  }
+
+ private:
+  int held_ = -1, saved_ = -1;
+};
+
+// The X server's own words for refusing the connection, from what libxcb wrote: its first line,
+// without the line's end.
+std::string RefusalReason(const std::string& written) {
+  std::string line = written.substr(0, written.find('\n'));
+  while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+  return line;
+}
+
 }  // namespace
 
 void StartVideo() {
   if (!Set("DISPLAY") && !Set("WAYLAND_DISPLAY"))
     throw DisplayError("no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set)");
-  // SIGINT and SIGTERM keep their usual meaning: SDL would make them a request to close.
+  // SDL's own signal handlers stay out: SIGINT keeps its usual meaning, and SIGTERM closes the
+  // window through the face's own handler (termination.h).
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // The picture goes straight onto the window's surface (the window system's shared-memory image
   // on X11), passing on only the cells that changed: a GL context would cost more than the few
@@ -74,19 +125,24 @@ void StartVideo() {
   // trying Wayland where nothing says it is there makes its library print an error of its own.
   const bool wayland = WaylandNamed(std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_RUNTIME_DIR"));
   if (!Set("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, DriversToTry(Set("DISPLAY"), wayland));
+  HeldStderr held;
   const bool started = SDL_Init(SDL_INIT_VIDEO) == 0;
+  const std::string written = held.Release();
   // A display that cannot be reached makes SDL fall back to a driver that draws nowhere: a run
   // nobody can see, waiting for keys nobody can type.
   const char* driver = started ? SDL_GetCurrentVideoDriver() : nullptr;
   if (!started || !driver || !ShowsWindows(driver)) {
-    const std::string why = !Set("SDL_VIDEODRIVER") ? std::string("no window system answers there")
-                            : started
-                                ? "SDL's " + std::string(driver ? driver : "") + " driver shows no window"
-                                : std::string(SDL_GetError());
+    const std::string refusal = Set("DISPLAY") ? RefusalReason(written) : std::string();
+    const std::string why =
+        !refusal.empty()          ? "the display refused the connection (authorisation: " + refusal + ")"
+        : !Set("SDL_VIDEODRIVER") ? std::string("no window system answers there")
+        : started                 ? "SDL's " + std::string(driver ? driver : "") + " driver shows no window"
+                                  : std::string(SDL_GetError());
     SDL_Quit();
     throw DisplayError(
         UnreachableDisplayMessage(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"), why));
   }
+  if (!written.empty()) (void)!write(2, written.data(), written.size());
 }
 
 }  // namespace platform::desktop

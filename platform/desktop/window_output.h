@@ -30,9 +30,13 @@ bool X11TakesCanvas(unsigned long redMask, unsigned long greenMask, unsigned lon
 
 // The window's pixels on a Wayland surface in shared-memory buffers, as a Wayland program without
 // OpenGL draws (SDL's Wayland driver has no such surface of its own: it would go through its
-// renderer and OpenGL). Only the changed rectangles are copied and reported; a buffer the
-// compositor still reads is never written, so each buffer catches up on what changed while it
-// was away. The buffers' events come on a queue of our own, so SDL's dispatching never sees them.
+// renderer and OpenGL). The canvas is the window's size in device pixels (SDL's size in pixels:
+// the window asks SDL for the output's scale), and the buffers carry that scale, so an output at
+// scale 2 shows them pixel for pixel. They go on a surface of our own over the window's (a
+// subsurface), whose commits leave SDL's frame callback on the window's surface alone. Only the
+// changed rectangles are copied and reported; a buffer the compositor still reads is never
+// written, so each buffer catches up on what changed while it was away. The buffers' events come
+// on a queue of our own, so SDL's dispatching never sees them.
 //
 // Nothing where `window` is not a Wayland one or the compositor offers no shared memory.
 std::unique_ptr<WindowOutput> MakeWaylandOutput(SDL_Window* window);

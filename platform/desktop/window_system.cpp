@@ -2,6 +2,11 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <wayland-client.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 
 namespace platform::desktop {
 
@@ -43,6 +48,84 @@ std::vector<Point> OtherWindows(SDL_Window* window, std::string_view title) {
   if (list) XFree(list);
   if (children) XFree(children);
   return found;
+}
+
+namespace {
+
+// X errors while a request that may fail is answered (a window manager's check window that is gone,
+// with the window manager, while its property is still on the root).
+int IgnoreError(Display*, XErrorEvent*) {
+  return 0;
+}
+
+// The 32-bit items of `window`'s property `name` of type `type`.
+std::vector<unsigned long> Property(Display* display, Window window, const char* name, Atom type) {
+  std::vector<unsigned long> items;
+  Atom actual = 0;
+  int format = 0;
+  unsigned long count = 0, left = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 4096, False, type, &actual,
+                         &format, &count, &left, &data) == Success &&
+      data && actual == type && format == 32) {
+    const auto* list = reinterpret_cast<const unsigned long*>(data);
+    items.assign(list, list + count);
+  }
+  if (data) XFree(data);
+  return items;
+}
+
+}  // namespace
+
+bool WindowManagerDoesFullScreen(SDL_Window* window) {
+  const std::optional<SDL_SysWMinfo> info = WindowSystemInfo(window, SDL_SYSWM_X11);
+  if (!info) return true;
+  Display* display = info->info.x11.display;
+  const Window root = DefaultRootWindow(display);
+  // A window manager that follows the desktop's conventions names a check window of its own on the
+  // root, which names itself again; a check window left behind by one that has gone is no more.
+  XSync(display, False);
+  const XErrorHandler previous = XSetErrorHandler(IgnoreError);
+  const std::vector<unsigned long> check = Property(display, root, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
+  const bool running =
+      check.size() == 1 && Property(display, check[0], "_NET_SUPPORTING_WM_CHECK", XA_WINDOW) == check;
+  XSync(display, False);
+  XSetErrorHandler(previous);
+  if (!running) return false;
+  const Atom full = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+  const std::vector<unsigned long> supported = Property(display, root, "_NET_SUPPORTED", XA_ATOM);
+  return std::find(supported.begin(), supported.end(), full) != supported.end();
+}
+
+void OwnFullScreen::Enter(SDL_Window* window) {
+  SDL_Rect screen;
+  const int index = SDL_GetWindowDisplayIndex(window);
+  if (On() || index < 0 || SDL_GetDisplayBounds(index, &screen) != 0) return;
+  Rect was;
+  SDL_GetWindowPosition(window, &was.x, &was.y);
+  SDL_GetWindowSize(window, &was.w, &was.h);
+  windowed_ = was;
+  SDL_SetWindowPosition(window, screen.x, screen.y);
+  SDL_SetWindowSize(window, screen.w, screen.h);
+  SDL_RaiseWindow(window);
+}
+
+void OwnFullScreen::Leave(SDL_Window* window) {
+  if (!On()) return;
+  SDL_SetWindowSize(window, windowed_->w, windowed_->h);
+  SDL_SetWindowPosition(window, windowed_->x, windowed_->y);
+  windowed_.reset();
+}
+
+std::optional<std::string> WaylandConnectionLost(SDL_Window* window) {
+  const std::optional<SDL_SysWMinfo> info = WindowSystemInfo(window, SDL_SYSWM_WAYLAND);
+  if (!info || !info->info.wl.display) return std::nullopt;
+  const int error = wl_display_get_error(info->info.wl.display);
+  if (error == 0) return std::nullopt;
+  const char* name = std::getenv("WAYLAND_DISPLAY");
+  return "the connection to the Wayland compositor" +
+         (name && *name ? " (WAYLAND_DISPLAY=" + std::string(name) + ")" : std::string()) +
+         " is broken: " + std::strerror(error);
 }
 
 void RingX11Bell(SDL_Window* window) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # How a run of the window ends besides ESC: closing the window (its close button's message, or a
-# window manager's close) ends it at once with exit code 0 and no process left; without a display,
-# or with one nothing answers on, it says so in one line and exits 1; /dev/null as standard input
+# window manager's close) and SIGTERM (a session's log-out) end it at once with exit code 0 and no
+# process left; without a display, with one nothing answers on, or with one that refuses the
+# connection for want of authorisation, it says so in one line and exits 1; /dev/null as standard input
 # (a desktop launcher) is no input; with standard output not a terminal a report shows in the
 # window and waits for its key, and standard output gets it too; with standard input redirected
 # from a pipe it reads the answers from there, as the terminal program does, and ends by itself
@@ -31,7 +32,39 @@ for env in "DISPLAY=:$unused" "WAYLAND_DISPLAY=$WORK/no-such-socket" "WAYLAND_DI
   [ $((SECONDS - start)) -le 3 ] || fail "with $env it took $((SECONDS - start)) s to give up"
 done
 
+# A display that wants an authorisation cookie the program does not have (a sudo without
+# XAUTHORITY): one line that says the display refused the connection, and the server's reason, not
+# "nothing answers there" after the X library's own line.
+printf '\x01\x00\x00\x01x\x00\x01\x30\x00\x12MIT-MAGIC-COOKIE-1\x00\x10%s' 0123456789abcdef >"$WORK/xauth"
+: >"$WORK/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -auth "$WORK/xauth" 3>"$WORK/display" </dev/null >/dev/null 2>&1 &
+XVFB_PID=$!
+wait_until 10 test -s "$WORK/display" || fail "Xvfb did not start"
+locked=":$(head -1 "$WORK/display")"
+out=$(env -u WAYLAND_DISPLAY DISPLAY="$locked" XAUTHORITY="$WORK/no-cookies" timeout 10 "$PROGRAM" 2>&1 </dev/null)
+status=$?
+[ "$status" = 1 ] || fail "on a display that refuses the connection the exit code is $status"
+[ "$(printf '%s\n' "$out" | wc -l)" = 1 ] || fail "on a display that refuses the connection it says more than one line: $out"
+[[ $out == "tivrolan-vga: cannot open a window on the display (DISPLAY=$locked): the display refused the connection (authorisation: "*[Aa]uthoriz*")" ]] ||
+  fail "on a display that refuses the connection it says: $out"
+stop_xvfb
+
 start_xvfb
+
+# SIGTERM, as a desktop session's log-out sends it: the run ends as from the close button, at
+# once, with 0 and nothing said; at the prompt, and while the month window's day blinks.
+start_program
+wait_screen 'Enter a month number \? *║' 30 || fail "no month prompt"
+kill -TERM "$PID"
+wait_exit 2 || fail "SIGTERM at the month prompt did not end the run"
+[ "$RC" = 0 ] || fail "SIGTERM at the month prompt ended the run with status $RC, not 0"
+[ -s "$WORK/stderr" ] && fail "SIGTERM: the program wrote to stderr: $(head -c 300 "$WORK/stderr")"
+[ -z "$(program_left)" ] || fail "a tivrolan-vga process is left after SIGTERM"
+start_program
+answer_query
+kill -TERM "$PID"
+wait_exit 2 || fail "SIGTERM in the ENTER/ESC loop did not end the run"
+[ "$RC" = 0 ] || fail "SIGTERM in the ENTER/ESC loop: status $RC"
 
 # Closed at the month prompt, as a window manager's close button does.
 start_program

@@ -562,6 +562,22 @@ TEST_F(DesktopMachineTest, ClosingTheWindowEndsTheRunWithZero) {
   }
 }
 
+// SIGTERM, which a desktop session's log-out sends, ends the run as closing the window does, at
+// the prompt's next wake.
+TEST_F(DesktopMachineTest, SigtermEndsTheRunAsClosingTheWindowDoes) {
+  auto face = MakeDesktopFace();
+  Machine* m = &face->Pc();
+  platform::MachineScope scope(*m);
+  RunFor(*m, 50);
+  ASSERT_EQ(kill(getpid(), SIGTERM), 0);
+  try {
+    RunFor(*m, 1000);
+    ADD_FAILURE() << "the run went on after SIGTERM";
+  } catch (const platform::ProgramEnd& end) {
+    EXPECT_EQ(end.ExitCode, 0);
+  }
+}
+
 TEST_F(DesktopMachineTest, APictureGoesToThePicturesFolderAndTheWindowSaysWhere) {
   const FreshFolder fresh("tivrolan-desktop-");
   const std::filesystem::path& home = fresh.path;
@@ -622,8 +638,9 @@ TEST_F(DesktopMachineTest, APictureGoesToThePicturesFolderAndTheWindowSaysWhere)
   }
 }
 
-// Alt+Enter asks for the window to fill the screen (the window manager carries it out; the test's
-// X server has none), and asks back; the PC does not see the key, nor a repeat of it.
+// Alt+Enter makes the window fill the screen and puts it back; the PC does not see the key, nor a
+// repeat of it. The test's X server has no window manager to carry out a full-screen request: the
+// window covers the screen itself, and is drawn at its new size.
 TEST_F(DesktopMachineTest, AltEnterSwitchesToFullScreenAndBack) {
   auto face = MakeDesktopFace();
   Machine* m = &face->Pc();
@@ -631,10 +648,17 @@ TEST_F(DesktopMachineTest, AltEnterSwitchesToFullScreenAndBack) {
   SDL_Window* window = nullptr;
   for (Uint32 id = 1; id < 1000 && !window; ++id) window = SDL_GetWindowFromID(id);
   ASSERT_NE(window, nullptr);
+  SDL_Rect screen{};
+  ASSERT_EQ(SDL_GetDisplayBounds(0, &screen), 0);
+  // Whether the X window itself covers the screen, as the X server has it.
+  auto covers = [&] {
+    const std::vector<XWindowShot> shots = Windows();
+    return shots.size() == 1 && shots[0].x == screen.x && shots[0].y == screen.y && shots[0].w == screen.w &&
+           shots[0].h == screen.h;
+  };
   auto fullScreen = [&](bool wanted) {
-    RunUntil(*m,
-             [&] { return ((SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) == wanted; });
-    return (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    RunUntil(*m, [&] { return covers() == wanted; });
+    return covers();
   };
   RunFor(*m, 50);
   EXPECT_FALSE(fullScreen(false));
@@ -650,6 +674,41 @@ TEST_F(DesktopMachineTest, AltEnterSwitchesToFullScreenAndBack) {
   Key(SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, KMOD_RALT);
   EXPECT_FALSE(fullScreen(false));
   EXPECT_TRUE(KeysUpTo(*m, 0).empty());
+}
+
+// A window manager that has gone (crashed, or was ended) leaves its check window's name and its
+// list of what it supports on the root: nobody would carry out a full-screen request, so the window
+// covers the screen itself, and asking after the gone window is no error that ends the run.
+TEST_F(DesktopMachineTest, AGoneWindowManagerLeftOnTheRootDoesNotTakeFullScreen) {
+  ::Display* d = XOpenDisplay(nullptr);
+  ASSERT_NE(d, nullptr);
+  const Window root = DefaultRootWindow(d);
+  Window gone = XCreateSimpleWindow(d, root, 0, 0, 1, 1, 0, 0, 0);
+  XDestroyWindow(d, gone);
+  const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+  const Atom supported = XInternAtom(d, "_NET_SUPPORTED", False);
+  Atom full = XInternAtom(d, "_NET_WM_STATE_FULLSCREEN", False);
+  XChangeProperty(d, root, check, XA_WINDOW, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&gone), 1);
+  XChangeProperty(d, root, supported, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&full),
+                  1);
+  XSync(d, False);
+  {
+    auto face = MakeDesktopFace();
+    Machine* m = &face->Pc();
+    platform::MachineScope scope(*m);
+    SDL_Rect screen{};
+    ASSERT_EQ(SDL_GetDisplayBounds(0, &screen), 0);
+    auto covers = [&] {
+      const std::vector<XWindowShot> shots = Windows();
+      return shots.size() == 1 && shots[0].w == screen.w && shots[0].h == screen.h;
+    };
+    RunFor(*m, 50);
+    Key(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT);
+    EXPECT_TRUE(RunUntil(*m, covers)) << "the window did not cover the screen";
+  }
+  XDeleteProperty(d, root, check);
+  XDeleteProperty(d, root, supported);
+  XCloseDisplay(d);
 }
 
 // The speaker sounds through the desktop's audio (here SDL's disk driver, which writes what it
