@@ -1,44 +1,167 @@
-// Loading the program and what the status line says about it: the WebAssembly fetched here so that
-// a missing or damaged file says which it is, a missing tivrolan.js, a page opened from a file, a
-// program that has not started in time, and the status cleared at its first frame.
-//   Tivrolan.load.start(): at the page's start, the file:// message or the start's time limit.
+// Loading the program and what the status line says about it: tivrolan.js and tivrolan.wasm fetched
+// here, both at once, counted as they arrive ("Loading the program: 120 of 292 KB"); a missing or
+// damaged file says which it is, a network that has stopped delivering says so (and the page goes
+// on if it comes back), a page opened from a file says how to serve it, and the status is cleared
+// at the program's first frame.
+//   Tivrolan.load.start(): at the page's start: the file:// message, or the program's files fetched.
 //   Tivrolan.load.shown(): the program's first frame is on the screen.
-//   Tivrolan.load.instantiateWasm, .scriptFailed, .onAbort: Module's hooks of those names.
+//   Tivrolan.load.instantiateWasm, .onAbort: Module's hooks of those names.
 'use strict';
 
 (() => {
-  const { run, stats, status, fail, offline } = Tivrolan;
+  const { run, stats, status, fail, recover, offline, versioned } = Tivrolan;
+  // No byte of the program for this long: the network has stopped delivering. A slow network is
+  // not that: it is waited for as long as bytes come.
+  const STALL_MS = 10000;
+  // Everything has arrived but the program has not drawn its first frame after this long.
   const START_LIMIT_MS = 10000;
-  let startTimer = 0;  // says so when the program has not started in time
+  // The status line's count is written at most this often (a screen reader reads each).
+  const PROGRESS_MS = 500;
+  const RELOAD = 'Reload the page; if this stays, the page\'s files on the server are incomplete.';
 
-  // Compiled as it arrives where the server says what it is (the page preloads it).
-  function instantiateWasm(imports, done) {
-    const todo = 'Reload the page; if this stays, the page\'s files on the server are incomplete.';
-    const damaged = (e) => new Error(`The program's tivrolan.wasm is damaged (${e.message}).`);
-    if (location.protocol === 'file:') return {};  // said already
-    fetch('tivrolan.wasm', { credentials: 'same-origin' })
-      .then((r) => {
-        if (!r.ok) throw new Error(`The program's tivrolan.wasm could not be loaded (HTTP ${r.status}).`);
-        const whole = () => r.arrayBuffer().then((bytes) => WebAssembly.instantiate(bytes, imports)).catch((e) => {
-          throw damaged(e);
-        });
-        if (!WebAssembly.instantiateStreaming || r.headers.get('Content-Type') !== 'application/wasm') return whole();
-        return WebAssembly.instantiateStreaming(r, imports).catch((e) => { throw damaged(e); });
-      }, () => { throw new Error('The program\'s tivrolan.wasm could not be loaded (no network).'); })
-      .then((result) => done(result.instance, result.module))
-      .catch((e) => fail(e.message, todo));
-    return {};
+  // The sizes the build wrote into index.html; a page without them counts against Content-Length.
+  const tag = document.querySelector('meta[name="tivrolan-build"]');
+  const size = (name) => Number(tag && tag.dataset[name]) || 0;
+  const files = {
+    js: { name: 'tivrolan.js', total: size('jsBytes'), got: 0, done: false },
+    wasm: { name: 'tivrolan.wasm', total: size('wasmBytes'), got: 0, done: false },
+  };
+  let stallTimer = 0;
+  let startTimer = 0;
+  let progressTimer = 0;
+  let wasmResponse = null;  // the counted response of tivrolan.wasm, once its headers are in
+
+  const kb = (bytes) => Math.round(bytes / 1024);
+  const arrivedAll = () => files.js.done && files.wasm.done;
+
+  function progress() {
+    progressTimer = 0;
+    if (run.failed || stats.firstFrame) return;
+    if (arrivedAll()) {
+      status.textContent = 'Starting the program…';
+      return;
+    }
+    const got = files.js.got + files.wasm.got;
+    const total = Math.max(files.js.total, files.js.got) + Math.max(files.wasm.total, files.wasm.got);
+    status.textContent = `Loading the program: ${kb(got)} of ${kb(total)} KB`;
   }
 
-  // tivrolan.js did not load (index.html names it after the page's scripts).
-  function scriptFailed() {
-    fail('The program\'s tivrolan.js could not be loaded.',
-         'Check the connection and reload the page; if this stays, the page\'s files on the server are incomplete.');
+  function stalled() {
+    const got = files.js.got + files.wasm.got;
+    const total = files.js.total + files.wasm.total;
+    fail(`The network has stopped delivering the program: nothing has arrived for ${STALL_MS / 1000} seconds ` +
+         `(${kb(got)} of ${kb(total)} KB so far).`,
+         'Check the connection: the page goes on by itself when it comes back, or reload it.', true);
+  }
+
+  function notStarted() {
+    if (stats.firstFrame) return;
+    fail(`The program has not started within ${START_LIMIT_MS / 1000} seconds of arriving.`,
+         'Reload the page; the browser\'s console may say why.', true);
+  }
+
+  // Bytes of a file have come: the network delivers, and the count moves on.
+  function arrived(file, bytes) {
+    file.got += bytes;
+    stats.loaded = files.js.got + files.wasm.got;
+    clearTimeout(stallTimer);
+    stallTimer = arrivedAll() ? 0 : setTimeout(stalled, STALL_MS);
+    if (recover()) progress();
+    if (!progressTimer) progressTimer = setTimeout(progress, PROGRESS_MS);
+  }
+
+  function finished(file) {
+    file.done = true;
+    arrived(file, 0);
+    if (arrivedAll() && !stats.firstFrame) {
+      clearTimeout(startTimer);
+      startTimer = setTimeout(notStarted, START_LIMIT_MS);
+    }
+  }
+
+  // The response with its body counted as it arrives. The body is read at once, whether or not its
+  // reader has started, so that both files count from the start.
+  function counted(response, file, type) {
+    if (!file.total) file.total = Number(response.headers.get('Content-Length')) || 0;
+    if (!response.body || typeof ReadableStream !== 'function') {
+      return response.arrayBuffer().then((bytes) => {
+        arrived(file, bytes.byteLength);
+        finished(file);
+        return new Response(bytes, { headers: { 'Content-Type': type } });
+      }, (e) => {
+        file.broken = true;
+        throw e;
+      });
+    }
+    const reader = response.body.getReader();
+    const body = new ReadableStream({
+      start(controller) {
+        const next = () => reader.read().then(({ done, value }) => {
+          if (done) {
+            finished(file);
+            controller.close();
+            return;
+          }
+          arrived(file, value.byteLength);
+          controller.enqueue(value);
+          next();
+        }, (e) => {
+          file.broken = true;
+          controller.error(e);
+        });
+        next();
+      },
+    });
+    return new Response(body, { headers: { 'Content-Type': type } });
+  }
+
+  // A file of the program, fetched and counted; rejects with what to say when it cannot be had.
+  function fetchFile(file, type) {
+    return fetch(versioned(file.name), { credentials: 'same-origin' }).then((r) => {
+      if (!r.ok) throw new Error(`The program's ${file.name} could not be loaded (HTTP ${r.status}).`);
+      return counted(r, file, type);
+    }, () => { throw new Error(`The program's ${file.name} could not be loaded (no network).`); });
+  }
+
+  // A connection that broke off in the middle of a file says so, rather than that the file is damaged.
+  const brokenOff = (file) => new Error(`The program's ${file.name} could not be loaded (the connection broke off).`);
+
+  // tivrolan.js runs once it is here in whole; it asks for the WebAssembly (instantiateWasm).
+  function loadScript() {
+    fetchFile(files.js, 'text/javascript').then((r) => r.text()).then((source) => {
+      const script = document.createElement('script');
+      script.textContent = source;
+      document.body.appendChild(script);
+    }).catch((e) => {
+      fail(files.js.broken ? brokenOff(files.js).message : e.message,
+           'Check the connection and reload the page; if this stays, the page\'s files on the server are incomplete.');
+    });
+  }
+
+  // Compiled as it arrives (the count passes it on as it comes).
+  function instantiateWasm(imports, done) {
+    const damaged = (e) => new Error(`The program's tivrolan.wasm is damaged (${e.message}).`);
+    wasmResponse
+      .then((r) => {
+        if (!WebAssembly.instantiateStreaming) {
+          return r.arrayBuffer().then((bytes) => WebAssembly.instantiate(bytes, imports));
+        }
+        return WebAssembly.instantiateStreaming(r, imports);
+      })
+      .then((result) => done(result.instance, result.module), (e) => {
+        if (files.wasm.broken) throw brokenOff(files.wasm);
+        throw /tivrolan\.wasm/.test(e.message) ? e : damaged(e);
+      })
+      .catch((e) => fail(e.message, RELOAD));
+    return {};
   }
 
   function shown() {
     stats.firstFrame = performance.now();
     clearTimeout(startTimer);
+    clearTimeout(stallTimer);
+    clearTimeout(progressTimer);
+    recover();
     if (!run.failed) status.textContent = '';
     setTimeout(offline.keep, 0);
   }
@@ -53,21 +176,19 @@
            `python3 -m http.server -d ${folder} 8080 --bind 127.0.0.1` +
            (checkout ? ' (or scripts/serve.sh in the source tree, which builds the page too)' : '') +
            ', and open http://127.0.0.1:8080/.');
-    } else {
-      startTimer = setTimeout(() => {
-        if (!stats.firstFrame) {
-          fail(`The program has not started within ${START_LIMIT_MS / 1000} seconds.`,
-               'Reload the page; the browser\'s console may say why.');
-        }
-      }, START_LIMIT_MS);
+      return;
     }
+    stallTimer = setTimeout(stalled, STALL_MS);
+    progress();
+    wasmResponse = fetchFile(files.wasm, 'application/wasm');
+    wasmResponse.catch(() => {});  // said when the program asks for it
+    loadScript();
   }
 
   Tivrolan.load = {
     start,
     shown,
     instantiateWasm,
-    scriptFailed,
     onAbort: (what) => fail(`The program stopped: ${what}.`, 'Reload the page to start it again.'),
   };
 })();
