@@ -2,8 +2,8 @@
 # there (cmake -P, from apps/CMakeLists.txt):
 #  - the build's name, a digest of everything the page loads, goes into index.html (each file the
 #    page loads is asked for as NAME?v=BUILD, so that no cache can hand out one build's file to
-#    another's page) together with the sizes of tivrolan.js and tivrolan.wasm (the page counts them
-#    as they arrive);
+#    another's page) together with the sizes and SHA-256 of tivrolan.js and tivrolan.wasm (the page
+#    counts them as they arrive, and runs them only if they are this build's);
 #  - sw.js gets the same name and the list of the files it keeps, each with its SHA-256: it keeps a
 #    build whole or not at all;
 #  - every file is also written compressed (NAME.gz, NAME.br) where that makes it smaller, for a
@@ -40,6 +40,8 @@ string(SUBSTRING ${build} 0 16 TIVROLAN_BUILD)
 
 file(SIZE ${WEB_DIR}/tivrolan.js TIVROLAN_JS_BYTES)
 file(SIZE ${WEB_DIR}/tivrolan.wasm TIVROLAN_WASM_BYTES)
+file(SHA256 ${WEB_DIR}/tivrolan.js TIVROLAN_JS_SHA256)
+file(SHA256 ${WEB_DIR}/tivrolan.wasm TIVROLAN_WASM_SHA256)
 configure_file(${INDEX_IN} ${WEB_DIR}/index.html @ONLY)
 
 # What the worker keeps: the page itself (as ./, which is what a visit asks for, from index.html)

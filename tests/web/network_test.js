@@ -42,7 +42,7 @@ const DAY_PROMPT = 'Enter a day number ?';
 const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm',
                 '.svg': 'image/svg+xml', '.webmanifest': 'application/manifest+json' };
 
-// A server of the page's folder (`net.dir`, which may change) over one shared link: `rate` bytes a
+// A server of the page's folder (`net.dir`, which may change, or `net.dirFor(name)`) over one shared link: `rate` bytes a
 // second among all answers (0: as fast as it goes), each answer's first byte `latency` ms after its
 // request. `paused` stops every answer where it is; `silent` leaves new requests unanswered (the
 // server accepts and says nothing). `guessing` sends what a plain static server does (no
@@ -82,9 +82,10 @@ async function netServer(dir) {
       held.add(res);
       return;
     }
-    const file = path.join(net.dir, path.normalize(name));
+    const dir = net.dirFor ? net.dirFor(name) : net.dir;
+    const file = path.join(dir, path.normalize(name));
     setTimeout(() => {
-      if (!file.startsWith(net.dir) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      if (!file.startsWith(dir) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
         res.writeHead(404, { 'Content-Length': 0 });
         res.end();
         return;
@@ -113,6 +114,7 @@ async function netServer(dir) {
 async function openPage(browser, url) {
   const context = await lib.newContext(browser);
   const page = await context.newPage();
+  await watchWasm(page);
   page.once('close', () => context.close().catch(() => {}));
   await page.goto(url, { waitUntil: 'domcontentloaded', timeout: 60000 });
   await recordFailures(page);
@@ -252,7 +254,9 @@ function makeBuild(from, mark) {
   fs.writeFileSync(path.join(dir, 'tivrolan.wasm'), wasm);
   const index = fs.readFileSync(path.join(dir, 'index.html'), 'utf8').replaceAll(old, build)
     .replace(/data-js-bytes="[0-9]+"/, `data-js-bytes="${js.length}"`)
-    .replace(/data-wasm-bytes="[0-9]+"/, `data-wasm-bytes="${wasm.length}"`);
+    .replace(/data-wasm-bytes="[0-9]+"/, `data-wasm-bytes="${wasm.length}"`)
+    .replace(/data-js-sha256="[0-9a-f]+"/, `data-js-sha256="${sha256(js)}"`)
+    .replace(/data-wasm-sha256="[0-9a-f]+"/, `data-wasm-sha256="${sha256(wasm)}"`);
   fs.writeFileSync(path.join(dir, 'index.html'), index);
   const sw = fs.readFileSync(path.join(dir, 'sw.js'), 'utf8').replaceAll(old, build)
     .replace(/\['([^']+)', '[0-9a-f]{64}'\]/g, (_, name) => {
@@ -260,22 +264,34 @@ function makeBuild(from, mark) {
       return `['${name}', '${sha256(fs.readFileSync(path.join(dir, file)))}']`;
     });
   fs.writeFileSync(path.join(dir, 'sw.js'), sw);
-  return { dir, build, mark, wasmDigest: sha256(wasm) };
+  return { dir, build, mark };
 }
 
-// What build a visit runs: the page's, tivrolan.js's and the digest of the tivrolan.wasm it was
-// given (the one its worker answers for it), with the mark of the build those bytes are.
-async function runningBuild(page, builds) {
-  await until(() => page.evaluate(() => Module.stats.firstFrame > 0), 15000);
-  const got = await page.evaluate(async () => {
-    const build = document.querySelector('meta[name="tivrolan-build"]').content;
-    const kept = await caches.match(`tivrolan.wasm?v=${build}`);
-    const digest = kept ? await crypto.subtle.digest('SHA-256', await kept.arrayBuffer()) : null;
-    const hex = digest ? [...new Uint8Array(digest)].map((b) => b.toString(16).padStart(2, '0')).join('') : '';
-    return { page: build, js: window.__buildMark, wasmDigest: hex };
+// The mark of the WebAssembly the page compiles, into window.__wasmMark, from every document of
+// the page on.
+function watchWasm(page) {
+  return page.evaluateOnNewDocument(() => {
+    for (const name of ['instantiate', 'instantiateStreaming']) {
+      const real = WebAssembly[name];
+      if (!real) continue;
+      WebAssembly[name] = function (...args) {
+        return real.apply(this, args).then((result) => {
+          const sections = result.module ? WebAssembly.Module.customSections(result.module, 'mark') : [];
+          window.__wasmMark = sections.length ? new TextDecoder().decode(sections[0]) : '';
+          return result;
+        });
+      };
+    }
   });
-  const of = (test) => (builds.find(test) || { mark: '?' }).mark;
-  return { page: of((b) => b.build === got.page), js: got.js || '?', wasm: of((b) => b.wasmDigest === got.wasmDigest) };
+}
+
+// What build a visit runs, as marks: the page's (its build's name), tivrolan.js's and tivrolan.wasm's.
+async function runningBuild(page, builds) {
+  // (The page may be loading itself again meanwhile.)
+  await until(() => page.evaluate(() => Module.stats.firstFrame > 0).catch(() => false), 15000);
+  const got = await page.evaluate(() => ({ page: document.querySelector('meta[name="tivrolan-build"]').content,
+                                            js: window.__buildMark, wasm: window.__wasmMark }));
+  return { page: (builds.find((b) => b.build === got.page) || { mark: '?' }).mark, js: got.js || '?', wasm: got.wasm || '?' };
 }
 const whole = (r) => r.page === r.js && r.js === r.wasm && r.page !== '?';
 const said = (r) => `page ${r.page}, tivrolan.js ${r.js}, tivrolan.wasm ${r.wasm}`;
@@ -288,6 +304,7 @@ async function newBuildRun(browser) {
   const context = await lib.newContext(browser);
   const visit = async () => {
     const page = await context.newPage();
+    await watchWasm(page);
     await page.goto(net.url, { waitUntil: 'domcontentloaded' });
     return page;
   };
@@ -308,7 +325,27 @@ async function newBuildRun(browser) {
         `a new build, behind a server that lets the browser guess, is used on the next visit, each visit one build whole ` +
         `(${said(first)}; ${said(second)}; ${said(third)})`);
   await page.close();
-  await context.close();
+  await context.close().catch(lib.quietRace);
+
+  // A first visit (no worker yet) whose page is of build A while the server's program is B's, as a
+  // cache on the way that kept the page past its build gives: the page fetches itself again past
+  // the caches and runs build B whole; where the server itself keeps giving two builds, the page
+  // says so and does not run.
+  let pages = 0;
+  net.dirFor = (name) => (name === 'index.html' && pages++ === 0 ? a.dir : b.dir);
+  page = await openPage(browser, net.url);
+  const healed = await runningBuild(page, [a, b]);
+  await page.close();
+  check(pages >= 2 && healed.page === 'B' && whole(healed),
+        `a page given another build's program loads itself again and runs one build whole (${said(healed)})`);
+  net.dirFor = (name) => (name === 'index.html' ? a.dir : b.dir);
+  page = await openPage(browser, net.url);
+  const saidOnce = await until(async () => (await statusOf(page)).failure, 10000);
+  const text = (await statusOf(page)).text;
+  const ran = await page.evaluate(() => Module.stats.firstFrame > 0 || window.__buildMark !== undefined);
+  check(saidOnce && /two different builds/.test(text) && !ran,
+        `a server that keeps giving two builds is said, and neither runs ("${text}")`);
+  await page.close();
   await net.close();
   for (const build of [a, b]) fs.rmSync(build.dir, { recursive: true, force: true });
 }

@@ -1,15 +1,15 @@
 // Loading the program and what the status line says about it: tivrolan.js and tivrolan.wasm fetched
-// here, both at once, counted as they arrive ("Loading the program: 120 of 292 KB"); a missing or
-// damaged file says which it is, a network that has stopped delivering says so (and the page goes
-// on if it comes back), a page opened from a file says how to serve it, and the status is cleared
-// at the program's first frame.
+// here, both at once, counted as they arrive ("Loading the program: 120 of 292 KB") and run only if
+// they are the files of this page's build; a missing or damaged file says which it is, a network
+// that has stopped delivering says so (and the page goes on if it comes back), a page opened from a
+// file says how to serve it, and the status is cleared at the program's first frame.
 //   Tivrolan.load.start(): at the page's start: the file:// message, or the program's files fetched.
 //   Tivrolan.load.shown(): the program's first frame is on the screen.
 //   Tivrolan.load.instantiateWasm, .onAbort: Module's hooks of those names.
 'use strict';
 
 (() => {
-  const { run, stats, status, fail, recover, offline, versioned } = Tivrolan;
+  const { run, stats, status, fail, recover, offline, build, versioned } = Tivrolan;
   // No byte of the program for this long: the network has stopped delivering. A slow network is
   // not that: it is waited for as long as bytes come.
   const STALL_MS = 10000;
@@ -19,13 +19,17 @@
   const PROGRESS_MS = 500;
   const RELOAD = 'Reload the page; if this stays, the page\'s files on the server are incomplete.';
 
-  // The sizes the build wrote into index.html; a page without them counts against Content-Length.
+  // The sizes and digests the build wrote into index.html; a page without them counts against
+  // Content-Length.
   const tag = document.querySelector('meta[name="tivrolan-build"]');
-  const size = (name) => Number(tag && tag.dataset[name]) || 0;
-  const files = {
-    js: { name: 'tivrolan.js', total: size('jsBytes'), got: 0, done: false },
-    wasm: { name: 'tivrolan.wasm', total: size('wasmBytes'), got: 0, done: false },
+  const data = (name) => (tag && tag.dataset[name]) || '';
+  const file = (name, key) => {
+    const size = Number(data(`${key}Bytes`)) || 0;
+    return { name, size, digest: data(`${key}Sha256`), total: size, got: 0, chunks: [], done: false };
   };
+  const files = { js: file('tivrolan.js', 'js'), wasm: file('tivrolan.wasm', 'wasm') };
+  // When the page last fetched itself again, having been given another build's program.
+  const RETRIED = 'tivrolan.retried';
   let stallTimer = 0;
   let startTimer = 0;
   let progressTimer = 0;
@@ -85,6 +89,7 @@
     if (!file.total) file.total = Number(response.headers.get('Content-Length')) || 0;
     if (!response.body || typeof ReadableStream !== 'function') {
       return response.arrayBuffer().then((bytes) => {
+        file.chunks.push(new Uint8Array(bytes));
         arrived(file, bytes.byteLength);
         finished(file);
         return new Response(bytes, { headers: { 'Content-Type': type } });
@@ -102,6 +107,7 @@
             controller.close();
             return;
           }
+          file.chunks.push(value);
           arrived(file, value.byteLength);
           controller.enqueue(value);
           next();
@@ -126,11 +132,53 @@
   // A connection that broke off in the middle of a file says so, rather than that the file is damaged.
   const brokenOff = (file) => new Error(`The program's ${file.name} could not be loaded (the connection broke off).`);
 
+  // Whether a file that has come whole is the one this page's build wrote: its size, and where the
+  // browser reckons digests (a secure page), its SHA-256. A cache on the way that kept this page
+  // past its build, or a server whose files are being replaced, gives another.
+  async function ofThisBuild(file) {
+    const chunks = file.chunks;
+    file.chunks = null;
+    if (file.size && file.got !== file.size) return false;
+    if (!file.digest || !(window.crypto && crypto.subtle)) return true;
+    const whole = new Uint8Array(file.got);
+    let at = 0;
+    for (const chunk of chunks) {
+      whole.set(chunk, at);
+      at += chunk.byteLength;
+    }
+    const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', whole));
+    return [...digest].map((b) => b.toString(16).padStart(2, '0')).join('') === file.digest;
+  }
+
+  // The program the server sent is not this page's build: the page is fetched again past every
+  // cache and reloaded, once; if that gives two builds again, it says so.
+  function otherBuild() {
+    let last = 0;
+    try {
+      last = Number(sessionStorage.getItem(RETRIED)) || 0;
+      sessionStorage.setItem(RETRIED, String(Date.now()));
+    } catch (e) {
+      last = Date.now();  // no storage: no way to tell a second time from the first
+    }
+    if (Date.now() - last > 60000) {
+      status.textContent = 'The server has a new version of the page: loading it…';
+      fetch(location.href, { cache: 'reload', credentials: 'same-origin' }).catch(() => {}).then(() => location.reload());
+      return;
+    }
+    fail(`This page (build ${build || 'unknown'}) and the program the server sent are of two different builds.`,
+         'Reload the page in a while (the server\'s files may be being replaced); if this stays, a cache between ' +
+         'this browser and the server keeps an old copy of the page.');
+  }
+
   // tivrolan.js runs once it is here in whole; it asks for the WebAssembly (instantiateWasm).
   function loadScript() {
-    fetchFile(files.js, 'text/javascript').then((r) => r.text()).then((source) => {
+    fetchFile(files.js, 'text/javascript').then((r) => r.arrayBuffer()).then(async (bytes) => {
+      if (!(await ofThisBuild(files.js))) {
+        otherBuild();
+        return;
+      }
       const script = document.createElement('script');
-      script.textContent = source;
+      script.textContent = new TextDecoder().decode(bytes);
       document.body.appendChild(script);
     }).catch((e) => {
       fail(files.js.broken ? brokenOff(files.js).message : e.message,
@@ -148,7 +196,10 @@
         }
         return WebAssembly.instantiateStreaming(r, imports);
       })
-      .then((result) => done(result.instance, result.module), (e) => {
+      .then(async (result) => {
+        if (await ofThisBuild(files.wasm)) done(result.instance, result.module);
+        else otherBuild();
+      }, (e) => {
         if (files.wasm.broken) throw brokenOff(files.wasm);
         throw /tivrolan\.wasm/.test(e.message) ? e : damaged(e);
       })
@@ -163,6 +214,11 @@
     clearTimeout(progressTimer);
     recover();
     if (!run.failed) status.textContent = '';
+    try {
+      sessionStorage.removeItem(RETRIED);
+    } catch (e) {
+      // no storage
+    }
     setTimeout(offline.keep, 0);
   }
 
