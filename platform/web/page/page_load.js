@@ -23,11 +23,11 @@
   // Content-Length.
   const tag = document.querySelector('meta[name="tivrolan-build"]');
   const data = (name) => (tag && tag.dataset[name]) || '';
-  const file = (name, key) => {
+  const described = (name, key) => {
     const size = Number(data(`${key}Bytes`)) || 0;
     return { name, size, digest: data(`${key}Sha256`), total: size, got: 0, chunks: [], done: false };
   };
-  const files = { js: file('tivrolan.js', 'js'), wasm: file('tivrolan.wasm', 'wasm') };
+  const files = { js: described('tivrolan.js', 'js'), wasm: described('tivrolan.wasm', 'wasm') };
   // When the page last fetched itself again, having been given another build's program.
   const RETRIED = 'tivrolan.retried';
   let stallTimer = 0;
@@ -67,7 +67,6 @@
   // Bytes of a file have come: the network delivers, and the count moves on.
   function arrived(file, bytes) {
     file.got += bytes;
-    stats.loaded = files.js.got + files.wasm.got;
     clearTimeout(stallTimer);
     stallTimer = arrivedAll() ? 0 : setTimeout(stalled, STALL_MS);
     if (recover()) progress();
