@@ -120,9 +120,10 @@
     return new Response(body, { headers: { 'Content-Type': type } });
   }
 
-  // A file of the program, fetched and counted; rejects with what to say when it cannot be had.
-  function fetchFile(file, type) {
-    return fetch(versioned(file.name), { credentials: 'same-origin' }).then((r) => {
+  // A file of the program, fetched (by index.html already, where it could) and counted; rejects
+  // with what to say when it cannot be had.
+  function fetchFile(file, type, asked) {
+    return (asked || fetch(versioned(file.name), { credentials: 'same-origin' })).then((r) => {
       if (!r.ok) throw new Error(`The program's ${file.name} could not be loaded (HTTP ${r.status}).`);
       return counted(r, file, type);
     }, () => { throw new Error(`The program's ${file.name} could not be loaded (no network).`); });
@@ -170,8 +171,8 @@
   }
 
   // tivrolan.js runs once it is here in whole; it asks for the WebAssembly (instantiateWasm).
-  function loadScript() {
-    fetchFile(files.js, 'text/javascript').then((r) => r.arrayBuffer()).then(async (bytes) => {
+  function loadScript(asked) {
+    fetchFile(files.js, 'text/javascript', asked).then((r) => r.arrayBuffer()).then(async (bytes) => {
       if (!(await ofThisBuild(files.js))) {
         otherBuild();
         return;
@@ -235,9 +236,10 @@
     }
     stallTimer = setTimeout(stalled, STALL_MS);
     progress();
-    wasmResponse = fetchFile(files.wasm, 'application/wasm');
+    const early = window.TivrolanEarly;
+    wasmResponse = fetchFile(files.wasm, 'application/wasm', early && early.wasm);
     wasmResponse.catch(() => {});  // said when the program asks for it
-    loadScript();
+    loadScript(early && early.js);
   }
 
   Tivrolan.load = {
