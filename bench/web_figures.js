@@ -243,16 +243,24 @@ function spread(values, digits, unit = '') {
     for (const s of sessions[0].served) if (s.status === 200) files.set(s.name, s.bytes);
     let plain = 0;
     let gzip = 0;
+    let brotli = 0;
     const path = require('path');
     console.log('files the page loaded:');
     for (const [name, bytes] of files) {
-      const z = zlib.gzipSync(fs.readFileSync(path.join(webDir, name)), { level: 9 }).length;
+      const file = path.join(webDir, name);
+      const z = zlib.gzipSync(fs.readFileSync(file), { level: 9 }).length;
+      // What a server that sends the build's precompressed copies sends (the plain file where
+      // the build made none).
+      const br = fs.existsSync(`${file}.br`) ? fs.statSync(`${file}.br`).size : bytes;
       plain += bytes;
       gzip += z;
-      console.log(`  ${name.padEnd(22)} ${String(bytes).padStart(8)} bytes, gzip -9 ${String(z).padStart(7)}`);
+      brotli += br;
+      console.log(`  ${name.padEnd(22)} ${String(bytes).padStart(8)} bytes, gzip -9 ${String(z).padStart(7)}, ` +
+                  `the build's .br ${String(br).padStart(7)}`);
     }
     row('everything the page loads', `${(plain / 1024).toFixed(1)} KiB`, '<= 1 MB');
     row('  compressed with gzip -9', `${(gzip / 1024).toFixed(1)} KiB`, '<= 300 KB');
+    row('  as the build compressed it (brotli)', `${(brotli / 1024).toFixed(1)} KiB`);
     row(`first visit to first frame, median of ${LOADS}`, `${times[LOADS >> 1].toFixed(1)} ms`, '<= 300 ms');
     row(`  fastest / slowest`, `${times[0].toFixed(1)} / ${times[LOADS - 1].toFixed(1)} ms`);
     row(`  visits again, median (fastest, slowest)`,

@@ -160,6 +160,8 @@ endforeach()
 if(web_dir)
   install(FILES ${CMAKE_CURRENT_LIST_DIR}/tivrolan-web.README.Debian DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tivrolan-web
           RENAME README.Debian COMPONENT web EXCLUDE_FROM_ALL)
+  install(FILES ${CMAKE_CURRENT_LIST_DIR}/nginx-tivrolan.conf DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tivrolan-web/examples
+          COMPONENT web EXCLUDE_FROM_ALL)
   install(FILES ${CMAKE_CURRENT_LIST_DIR}/tivrolan-web.lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
           RENAME tivrolan-web COMPONENT web EXCLUDE_FROM_ALL)
 endif()

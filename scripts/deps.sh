@@ -22,16 +22,17 @@ BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libasound2-dev libncurses-dev l
 # the AppStream metadata and the manual pages are checked by their own tools (desktop-file-utils,
 # appstream, man-db); shfmt reads the scripts for the commands they call.
 TEST_PACKAGES=(libgtest-dev tmux procps bsdutils util-linux perl xvfb xdotool x11-apps x11-utils openbox wmctrl xdg-user-dirs python3 xterm weston desktop-file-utils appstream man-db shfmt)
-# The web page: emscripten builds it, python3 serves it; Debian's Chromium runs its tests.
-WEB_PACKAGES=(emscripten python3)
+# The web page: emscripten builds it and brotli compresses it (gzip is in every system), python3
+# serves it; Debian's Chromium runs its tests.
+WEB_PACKAGES=(emscripten brotli python3)
 BROWSER_PACKAGES=(chromium)
 # Node.js and npm run the page's tests. Debian's nodejs conflicts with a Node.js installed another
 # way, so these two count as there whenever `node` and `npm` are on PATH.
 NODE_PACKAGES=(nodejs npm)
 
 # The Debian packages: built by CPack (dpkg-dev's dpkg-shlibdeps and dpkg-buildflags; CPack looks at
-# each file with `file`), the web page's by emscripten.
-PACKAGE_PACKAGES=(dpkg-dev file emscripten)
+# each file with `file`), the web page's by emscripten (brotli compresses it).
+PACKAGE_PACKAGES=(dpkg-dev file emscripten brotli)
 # Their checks (scripts/package_test.sh): lintian, hardening-check (devscripts), objdump (binutils), the
 # desktop entry's and AppStream's validators, man, and a minimal Debian root (debootstrap) to count what
 # each package brings.

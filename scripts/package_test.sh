@@ -56,7 +56,13 @@ declare -A files=(
     usr/share/tivrolan/web/manifest.webmanifest usr/share/tivrolan/web/icon.svg usr/share/tivrolan/web/tivrolan.js
     usr/share/tivrolan/web/tivrolan.wasm usr/share/doc/tivrolan-web/copyright
     usr/share/doc/tivrolan-web/changelog.gz usr/share/doc/tivrolan-web/README.Debian
-    usr/share/lintian/overrides/tivrolan-web")
+    usr/share/doc/tivrolan-web/examples/nginx-tivrolan.conf usr/share/lintian/overrides/tivrolan-web")
+# Every file of the page also comes compressed, for servers that send the precompressed copy.
+for file in ${files[tivrolan-web]}; do
+  case $file in
+  usr/share/tivrolan/web/*) files[tivrolan-web]+=" $file.gz $file.br" ;;
+  esac
+done
 for pkg in "${!deb[@]}"; do
   expected=$(tr -s ' \n' '\n\n' <<<"${files[$pkg]}" | sed '/^$/d' | sort)
   actual=$(dpkg-deb --fsys-tarfile "${deb[$pkg]}" | tar -t | grep -v '/$' | sed 's|^\./||' | sort)
@@ -96,7 +102,7 @@ for lib in libsdl2-2.0-0 libx11-6 libwayland-client0 libasound2 libpng16-16; do
 done
 [ -z "$(field "${deb[tivrolan-web]}" Depends)" ] || fail "tivrolan-web depends on $(field "${deb[tivrolan-web]}" Depends)"
 
-# The checkers. lintian fails on every tag it shows; the only one overridden is in tivrolan-web.
+# The checkers. lintian fails on every tag it shows; the only ones overridden are in tivrolan-web.
 lintian --pedantic --display-info --fail-on error,warning,info,pedantic "${deb[@]}"
 for pkg in "${!deb[@]}"; do
   dpkg-deb -x "${deb[$pkg]}" "$WORK/root"

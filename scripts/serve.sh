@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the web page and serves it on this machine only: open the address it prints. The build's
-# output is shown only if it fails.
+# output is shown only if it fails. The server (scripts/serve_page.py) sends each file compressed
+# as the build wrote it and says how long browsers may keep it.
 #   scripts/serve.sh [port]      (default 8080)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,5 +12,4 @@ use_emscripten_cache
 quietly cmake --preset web
 quietly cmake --build --preset web
 echo "Tivrolan in the browser: http://127.0.0.1:$port/  (Ctrl+C stops the server)"
-cd build-web/web
-exec python3 -m http.server "$port" --bind 127.0.0.1
+exec python3 scripts/serve_page.py --port "$port" --bind 127.0.0.1 --quiet build-web/web

@@ -323,10 +323,10 @@ async function failureRun(browser, url) {
     return { said, text, ms: Date.now() - started };
   };
   const cases = [
-    ['a missing tivrolan.wasm', /tivrolan\.wasm could not be loaded \(HTTP 404\)/, (r) => r.url().endsWith('tivrolan.wasm') && (r.respond({ status: 404, body: '' }), true)],
-    ['a damaged tivrolan.wasm', /tivrolan\.wasm is damaged/, (r) => r.url().endsWith('tivrolan.wasm') &&
+    ['a missing tivrolan.wasm', /tivrolan\.wasm could not be loaded \(HTTP 404\)/, (r) => new URL(r.url()).pathname.endsWith('tivrolan.wasm') && (r.respond({ status: 404, body: '' }), true)],
+    ['a damaged tivrolan.wasm', /tivrolan\.wasm is damaged/, (r) => new URL(r.url()).pathname.endsWith('tivrolan.wasm') &&
       (r.respond({ status: 200, contentType: 'application/wasm', body: Buffer.from('\0asm\x01\0\0\0garbage, not a module') }), true)],
-    ['a missing tivrolan.js', /tivrolan\.js could not be loaded/, (r) => r.url().endsWith('tivrolan.js') && (r.respond({ status: 404, body: '' }), true)],
+    ['a missing tivrolan.js', /tivrolan\.js could not be loaded/, (r) => new URL(r.url()).pathname.endsWith('tivrolan.js') && (r.respond({ status: 404, body: '' }), true)],
   ];
   for (const [what, message, respond] of cases) {
     const r = await broken(what, respond);
@@ -357,7 +357,7 @@ async function failureRun(browser, url) {
   // first of them cuts its opening pause short, as typing ahead does on a PC).
   const early = await open(browser, url, async (p) => {
     await p.setRequestInterception(true);
-    p.on('request', (r) => (r.url().endsWith('tivrolan.wasm') ? sleep(1500).then(() => r.continue()) : r.continue()));
+    p.on('request', (r) => (new URL(r.url()).pathname.endsWith('tivrolan.wasm') ? sleep(1500).then(() => r.continue()) : r.continue()));
   });
   await early.waitForSelector('#keyboard');
   await early.keyboard.type('7');

@@ -56,7 +56,6 @@ var Module = (() => {
     page,
     stats,
     instantiateWasm: load.instantiateWasm,
-    scriptFailed: load.scriptFailed,
     // How often the blink's timer has woken it so far (for the tests).
     blinkWakes: blink.wakes,
     onAbort: load.onAbort,

@@ -54,7 +54,7 @@
   function blinkHere() {
     stats.blinkOn = 'page';
     const script = document.createElement('script');
-    script.src = 'blink_worker.js';
+    script.src = Tivrolan.versioned('blink_worker.js');
     script.onload = () => {
       blinkHereDraw = self.makeBlink(blinkAnswer);
       for (const m of blinkQueue.splice(0)) blinkHereDraw.update(m);
@@ -67,7 +67,7 @@
     try {
       // A page from file:// may not start a worker (it says so, and the program cannot run there).
       if (typeof Worker === 'function' && HTMLCanvasElement.prototype.transferControlToOffscreen) {
-        blinkWorker = new Worker('blink_worker.js');
+        blinkWorker = new Worker(Tivrolan.versioned('blink_worker.js'));
       }
     } catch (e) {
       blinkWorker = null;

@@ -1,7 +1,8 @@
 // What the page's scripts share: the screen's size, the modifier bits and key routes the program
 // speaks in, the page's element lookup, the screen's canvas and the status line, whether the
-// program has ended or failed, the failure message, the program's wait and the figures the tests
-// and the benchmark read (`Module.stats`).
+// program has ended or failed, the failure message, the program's wait, the figures the tests
+// and the benchmark read (`Module.stats`), and the build's name that the page's files are asked
+// for with (`versioned`).
 //
 // The page's scripts are plain scripts that index.html loads in order, this one first and page.js
 // last: each adds its part to `Tivrolan` and takes what it needs from the parts loaded before it.
@@ -18,14 +19,35 @@ var Tivrolan = (() => {
                   offline: false, blink: null, blinkOn: null };
   let resume = null;  // settles the program's current wait
   let timer = 0;
+  let passing = false;  // the failure said is one that may yet pass (a network that stopped)
 
-  // Says on the status line what went wrong and what to do, once.
-  function fail(what, todo) {
-    if (run.failed || run.ended) return;
+  // The build this page belongs to (index.html is written with it): each of its files is asked for
+  // under that name, so that no cache can give this page a file of another build.
+  const buildTag = document.querySelector('meta[name="tivrolan-build"]');
+  const build = buildTag && /^[0-9a-f]+$/.test(buildTag.content) ? buildTag.content : '';
+  const versioned = (name) => (build ? `${name}?v=${build}` : name);
+
+  // Says on the status line what went wrong and what to do, once. A failure that may pass
+  // (`mayPass`) gives way to a later one, and `recover` takes it back.
+  function fail(what, todo, mayPass = false) {
+    if ((run.failed && !passing) || run.ended) return;
     run.failed = true;
+    passing = mayPass;
     stats.failure = what;
     status.className = 'failure';
     status.textContent = `${what} ${todo}`;
+  }
+
+  // What went wrong has passed after all (the network came back): the status line is the caller's
+  // again, and the keys reach the program.
+  function recover() {
+    if (!run.failed || !passing) return false;
+    run.failed = false;
+    passing = false;
+    stats.failure = null;
+    status.className = '';
+    status.textContent = '';
+    return true;
   }
 
   function wake() {
@@ -60,7 +82,10 @@ var Tivrolan = (() => {
     status,
     run,
     stats,
+    build,
+    versioned,
     fail,
+    recover,
     wait,
     wake,
   };

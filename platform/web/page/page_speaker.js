@@ -33,7 +33,7 @@
 
   // The speaker through an AudioWorklet, which plays from a queue it keeps filled from here.
   async function workletOutput(ac) {
-    await ac.audioWorklet.addModule('speaker_worklet.js');
+    await ac.audioWorklet.addModule(Tivrolan.versioned('speaker_worklet.js'));
     const node = new AudioWorkletNode(ac, 'pc-speaker', { numberOfInputs: 0, outputChannelCount: [1] });
     node.port.onmessage = (e) => {
       const { samples, idle } = render(ac, e.data.need);
