@@ -14,10 +14,34 @@ std::string TerminalQueries::AskGlyphs() {
 }
 
 std::string TerminalQueries::ModeQuestions() {
-  return std::string(kSyncOutputQuery) + std::string(KeyboardProtocol::kQuery);
+  return std::string(kSyncOutputQuery) + std::string(kCursorStyleQuery) +
+         std::string(KeyboardProtocol::kQuery);
+}
+
+bool TerminalQueries::TakeStringAnswer(const Token& t) {
+  if (t.final != 'P') return false;
+  // DCS 1 $ r Ps SP q ST: the cursor's style; DCS 0 $ r ST where the question is not known.
+  std::string_view body = t.bytes.substr(2);
+  if (body.ends_with("\x1b\\"))
+    body.remove_suffix(2);
+  else if (body.ends_with('\a'))
+    body.remove_suffix(1);
+  if (!body.starts_with("1$r") || !body.ends_with(" q")) return body.size() >= 3 && body.substr(1, 2) == "$r";
+  body = body.substr(3, body.size() - 5);
+  if (body.empty() || body.size() > 2) return true;
+  int style = 0;
+  for (const char c : body) {
+    if (c < '0' || c > '9') return true;
+    style = style * 10 + (c - '0');
+  }
+  if (cursorStyle_) return true;
+  cursorStyle_ = style;
+  targets_.SetCursorStyle(style);
+  return true;
 }
 
 bool TerminalQueries::Take(const Token& t) {
+  if (t.kind == Token::Kind::String) return TakeStringAnswer(t);
   if (t.kind != Token::Kind::Csi) return false;
   if (GlyphsPending() && TakeGlyphAnswer(t)) return true;
   const int first = t.Param(0, 0);

@@ -8,6 +8,9 @@
 //                        wraps each frame in it, so that no frame is seen half drawn
 //   keyboard modes       kitty's and xterm's queries (`KeyboardProtocol`); the mode chosen is
 //                        entered and left by the tty, and the decoder told how ESC and Alt come
+//   cursor style         DECRQSS for DECSCUSR (DCS $ q SP q ST): a terminal that answers has the
+//                        cursor's shapes whatever its terminfo entry says (kitty's has no Ss),
+//                        and the style it gives is the one put back at the end
 //   UTF-8                where the locale does not promise it, a glyph of two UTF-8 bytes (é,
 //                        both bytes printable in every 8-bit character set) at the start of row 5
 //                        and a question for the cursor position: a terminal that decodes UTF-8
@@ -21,6 +24,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,11 +42,15 @@ class AnswerTargets {
   virtual void SetSyncOutput(bool on) = 0;
   // The terminal decodes UTF-8: the renderer draws with its glyphs, the tty's modes follow.
   virtual void UseUtf8() = 0;
+  // The terminal's cursor had this DECSCUSR style before the program: it takes the shapes, and
+  // gets that style back at the end.
+  virtual void SetCursorStyle(int style) = 0;
 };
 
 class TerminalQueries final : public AnswerTaker {
  public:
   static constexpr std::string_view kSyncOutputQuery = "\x1b[?2026$p";
+  static constexpr std::string_view kCursorStyleQuery = "\x1bP$q q\x1b\\";
   static constexpr std::string_view kGlyphQuestion = "\x1b[5H\xc3\xa9\x1b[6n\x1b[c";
   static constexpr int kGlyphRow = 5;  // where kGlyphQuestion writes its glyph
   // How long a terminal gets to answer the glyph's question (a slow link's round trip).
@@ -69,11 +77,13 @@ class TerminalQueries final : public AnswerTaker {
 
  private:
   bool TakeGlyphAnswer(const Token& t);
+  bool TakeStringAnswer(const Token& t);
 
   InputDecoder& decoder_;
   AnswerTargets& targets_;
   KeyboardProtocol keyboard_;
   TerminalAnswers answers_;
+  std::optional<int> cursorStyle_;  // the first DECRQSS answer counts
   bool glyphsAsked_ = false;
   bool glyphsAnswered_ = false;
 };

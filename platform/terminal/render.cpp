@@ -31,13 +31,13 @@ bool ScreenRenderer::AnyBlink(const uint16_t* cells) {
   return false;
 }
 
-ScreenRenderer::Look ScreenRenderer::LookOf(uint16_t cell, bool blinkHidden) {
+ScreenRenderer::Look ScreenRenderer::LookOf(uint16_t cell, bool blinkHidden) const {
   uint8_t ch = static_cast<uint8_t>(cell);
   const uint8_t attr = static_cast<uint8_t>(cell >> 8);
   int fg = attr & 0x0F;
   const int bg = (attr >> 4) & 0x07;
   if ((attr & 0x80) && blinkHidden) ch = ' ';
-  if (IsBlank(ch)) {
+  if (IsBlank(ch) || !writer_.Shows(fg, bg)) {
     ch = ' ';
     fg = kAnyFg;
   }
@@ -102,7 +102,7 @@ void ScreenRenderer::PreparePlan(Plan& plan) const {
 bool ScreenRenderer::TryErase(const Plan& plan, int i, std::string& out, int& last) {
   const auto at = static_cast<size_t>(i);
   const Look l = plan.looks[at];
-  if (!writer_.Features().erase || !IsBlankLook(l)) return false;
+  if (!IsBlankLook(l) || !writer_.ErasesIn(LookBg(l))) return false;
   const int rowEnd = (i / kColumns + 1) * kColumns;
   const int to = plan.blankTo[at];
   int end = 0;
@@ -211,7 +211,7 @@ int ScreenRenderer::ClearCandidate(const Looks& looks, int changed) const {
   if (!writer_.Features().erase || changed <= cells / 4) return -1;
   std::array<int, 8> blanks{};
   for (int i = 0; i < cells; ++i)
-    if (IsBlankLook(looks[static_cast<size_t>(i)]))
+    if (IsBlankLook(looks[static_cast<size_t>(i)]) && writer_.ErasesIn(LookBg(looks[static_cast<size_t>(i)])))
       ++blanks[static_cast<size_t>(LookBg(looks[static_cast<size_t>(i)]))];
   const auto most = std::max_element(blanks.begin(), blanks.end());
   if (*most <= cells / 4) return -1;

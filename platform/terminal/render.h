@@ -45,7 +45,7 @@ class ScreenRenderer {
   // What a cell looks like: character, foreground (kAnyFg for blanks) and background.
   using Look = uint16_t;
   static constexpr int kAnyFg = SequenceWriter::kAnyFg;
-  static Look LookOf(uint16_t cell, bool blinkHidden);
+  Look LookOf(uint16_t cell, bool blinkHidden) const;
   static uint8_t LookChar(Look l) { return static_cast<uint8_t>(l & 0xFF); }
   static int LookFg(Look l) { return (l >> 8) & 0x1F; }
   static int LookBg(Look l) { return (l >> 13) & 0x7; }

@@ -27,6 +27,12 @@ void ScreenOutput::UseUtf8() {
   renderer_.Invalidate();
 }
 
+void ScreenOutput::LearnCursorStyle(int style) {
+  caps_.LearnCursorStyle(style);
+  renderer_.SetFeatures(caps_.features);
+  presented_ = false;
+}
+
 Fit ScreenOutput::Resize(bool known, int rows, int cols, std::string& out) {
   fit_ = FitFor(known, rows, cols);
   out += "\x1b[0m\x1b[H\x1b[2J";

@@ -26,6 +26,9 @@ class ScreenOutput {
   const TerminalCaps& Caps() const { return caps_; }
   // The terminal itself said that it decodes UTF-8 (where the locale said it did not).
   void UseUtf8();
+  // The terminal said its cursor's style (see `TerminalCaps::LearnCursorStyle`); the next frame
+  // sets the cursor's shape where it is new.
+  void LearnCursorStyle(int style);
 
   // The terminal has synchronized output (or not): frames are wrapped in it.
   void SetSyncOutput(bool on) { renderer_.SetSyncOutput(on); }

@@ -50,8 +50,8 @@ class TerminalFace final : public Face, private AnswerTargets {
     // The device itself is opened on the audio thread at the first sound, off the first frame's way.
     audio_ = OpenSpeakerAudio();
     const char* term = std::getenv("TERM");
-    const TerminalCaps caps =
-        DecideCapabilities(term, ReadTerminfo(term), std::getenv("COLORTERM"), LocaleIsUtf8());
+    const TerminalCaps caps = DecideCapabilities(term, ReadTerminfo(term), std::getenv("COLORTERM"),
+                                                 LocaleIsUtf8(), std::getenv("NO_COLOR"));
     SetModes(caps);
     std::string problem;
     const Tty::Opened opened = tty_.Open(Pc().StdinRedirected() && Pc().StdoutRedirected(), problem);
@@ -62,6 +62,7 @@ class TerminalFace final : public Face, private AnswerTargets {
       // The answers come in with the keys, whenever they come (`TerminalQueries`).
       if (caps.askModes) Send(TerminalQueries::ModeQuestions());
       CheckSize();
+      drawing_ = true;
     }
   }
 
@@ -179,6 +180,11 @@ class TerminalFace final : public Face, private AnswerTargets {
       return;
     }
     if (n > 0) TakeInput(std::string_view(buf, static_cast<size_t>(n)));
+    // An answer that changes how the screen is drawn shows at once, not at the next key.
+    if (redraw_ && drawing_) {
+      redraw_ = false;
+      Present();
+    }
   }
 
   void TakeInput(std::string_view bytes) {
@@ -268,6 +274,13 @@ class TerminalFace final : public Face, private AnswerTargets {
   void UseUtf8() override {
     screen_.UseUtf8();
     SetModes(screen_.Caps());
+    redraw_ = true;
+  }
+
+  void SetCursorStyle(int style) override {
+    screen_.LearnCursorStyle(style);
+    SetModes(screen_.Caps());
+    redraw_ = true;
   }
 
   static void WriteAll(int fd, std::string_view bytes) {
@@ -285,7 +298,9 @@ class TerminalFace final : public Face, private AnswerTargets {
   TerminalKeys keys_{InputDecoder::EscDelayFromEnvironment(std::getenv("ESCDELAY")), *this};
   std::string frame_;
   bool tooSmall_ = false;
-  bool ending_ = false;  // the final frame: it may stay on the terminal after the run
+  bool ending_ = false;   // the final frame: it may stay on the terminal after the run
+  bool drawing_ = false;  // the screen is set up: frames may go out
+  bool redraw_ = false;   // an answer changed how the screen is drawn
   std::vector<KeyEvent> toType_;
   bool keysTyped_ = false;  // keys went to the feeder in this round of waiting
 

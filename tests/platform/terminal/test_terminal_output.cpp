@@ -71,7 +71,18 @@ TEST(TerminalCapabilities, FromTheTerminfoEntryAndTheFactsBeyondIt) {
       {"tmux-256color", ColorMode::Ansi16, true, false, CursorShapes::Decscusr, "\x1b[?1049h", true},
       {"screen", ColorMode::Ansi8, false, false, CursorShapes::None, "\x1b[?1049h", true},
       {"linux", ColorMode::Ansi8, true, false, CursorShapes::LinuxConsole, "", false},
-      {"vt100", ColorMode::Ansi8, false, false, CursorShapes::None, "", true},
+      // No colours at all: the monochrome picture; xterm's entries other than its plain one are
+      // taken at their word.
+      {"vt100", ColorMode::Mono, false, false, CursorShapes::None, "", true},
+      {"vt220", ColorMode::Mono, false, false, CursorShapes::None, "", true},
+      {"xterm-mono", ColorMode::Mono, false, false, CursorShapes::None,
+       "\x1b"
+       "7\x1b[?47h",
+       true},
+      {"xterm-color", ColorMode::Ansi8, false, false, CursorShapes::None,
+       "\x1b"
+       "7\x1b[?47h",
+       true},
       {"rxvt", ColorMode::Ansi8, true, false, CursorShapes::None,
        "\x1b"
        "7\x1b[?47h",
@@ -105,14 +116,33 @@ TEST(TerminalCapabilities, TrueColourWhereTheEnvironmentOrTheEntrySaysSo) {
   direct.rgb = true;
   EXPECT_EQ(DecideCapabilities("xterm-direct", direct, nullptr, true).colors, ColorMode::TrueColor);
   // By the entry's colour count alone (a name with no facts of its own): 16 or more, or 8 and bold.
-  const std::pair<int, ColorMode> counts[] = {{-1, ColorMode::Ansi8},  {8, ColorMode::Ansi8},
-                                              {15, ColorMode::Ansi8},  {16, ColorMode::Ansi16},
-                                              {88, ColorMode::Ansi16}, {256, ColorMode::Ansi16}};
+  const std::pair<int, ColorMode> counts[] = {
+      {-1, ColorMode::Mono},   {2, ColorMode::Mono},    {8, ColorMode::Ansi8},   {15, ColorMode::Ansi8},
+      {16, ColorMode::Ansi16}, {88, ColorMode::Ansi16}, {256, ColorMode::Ansi16}};
   for (const auto& [colors, mode] : counts) {
     TerminfoEntry e;
     e.found = true;
     e.colors = colors;
     EXPECT_EQ(DecideCapabilities("some-terminal", e, nullptr, true).colors, mode) << colors;
+  }
+}
+
+TEST(TerminalCapabilities, NoColorAsksForTheMonochromePicture) {
+  const std::pair<const char*, ColorMode> values[] = {
+      {nullptr, ColorMode::Ansi16}, {"", ColorMode::Ansi16}, {"1", ColorMode::Mono}, {"no", ColorMode::Mono}};
+  for (const auto& [value, mode] : values) {
+    EXPECT_EQ(
+        DecideCapabilities("xterm-256color", ReadTerminfo("xterm-256color"), nullptr, true, value).colors,
+        mode)
+        << (value ? value : "unset");
+    // Over COLORTERM too, and for a terminal without an entry.
+    if (value && *value) {
+      EXPECT_EQ(DecideCapabilities("xterm-256color", ReadTerminfo("xterm-256color"), "truecolor", true, value)
+                    .colors,
+                ColorMode::Mono);
+      EXPECT_EQ(DecideCapabilities("no-such-terminal-anywhere", TerminfoEntry{}, nullptr, true, value).colors,
+                ColorMode::Mono);
+    }
   }
 }
 
@@ -142,8 +172,9 @@ TEST(TerminalCapabilities, ModesEnteredAndLeft) {
     const char* leave;
   };
   const Case cases[] = {
-      {"xterm-256color", true, GlyphSet::Utf8, "\x1b[?1049h\x1b[22;0;0t", "\x1b[0 q"},
-      {"xterm-256color", false, GlyphSet::LineDrawing, "\x1b[?1049h\x1b[22;0;0t", "\x1b(B\x1b[0 q"},
+      // The cursor's style put back with the entry's own reset (Se).
+      {"xterm-256color", true, GlyphSet::Utf8, "\x1b[?1049h\x1b[22;0;0t", "\x1b[2 q"},
+      {"xterm-256color", false, GlyphSet::LineDrawing, "\x1b[?1049h\x1b[22;0;0t", "\x1b(B\x1b[2 q"},
       // The entry's padding ($<2>, $<4>) is left out.
       {"vt220", false, GlyphSet::LineDrawing, "\x1b)0", "\x1b(B"},
       {"vt100", false, GlyphSet::LineDrawing, "\x1b(B\x1b)0", "\x0f"},
@@ -156,6 +187,25 @@ TEST(TerminalCapabilities, ModesEnteredAndLeft) {
     EXPECT_EQ(caps.LeaveModes(), c.leave) << c.term;
   }
   EXPECT_EQ(CapsFor("xterm-256color").leaveScreen, "\x1b[?1049l\x1b[23;0;0t");
+  // The style the terminal said it had comes back exactly, whatever the entry says; a terminal
+  // whose entry has no Ss (kitty's) takes the shapes once it has said so; an entry with Ss but no
+  // Se gets the terminal's default style.
+  TerminalCaps xterm = CapsFor("xterm-256color");
+  xterm.LearnCursorStyle(4);
+  EXPECT_EQ(xterm.LeaveModes(), "\x1b[4 q");
+  TerminalCaps kitty = CapsFor("xterm-kitty");
+  EXPECT_EQ(kitty.features.cursorShapes, CursorShapes::None);
+  EXPECT_EQ(kitty.LeaveModes(), "");
+  kitty.LearnCursorStyle(0);
+  EXPECT_EQ(kitty.features.cursorShapes, CursorShapes::Decscusr);
+  EXPECT_EQ(kitty.LeaveModes(), "\x1b[0 q");
+  TerminalCaps console = CapsFor("linux");
+  console.LearnCursorStyle(2);
+  EXPECT_EQ(console.LeaveModes(), "\x1b[?0c");
+  TerminfoEntry noReset;
+  noReset.found = true;
+  noReset.cursorShape = "\x1b[%p1%d q";
+  EXPECT_EQ(DecideCapabilities("some-terminal", noReset, nullptr, true).LeaveModes(), "\x1b[0 q");
   // vt220's line-drawing switch comes without its padding too.
   EXPECT_EQ(CapsFor("vt220", false).features.lineDrawing.on, "\x1b(0");
 }
