@@ -1,11 +1,12 @@
 // What the terminal machine shows, apart from the system calls that show it.
 //
 // `ScreenOutput` owns the renderer and decides each frame: the blink phase, the 24 rows an
-// 80 x 24 terminal shows, the message a smaller one gets, and what is written again on standard
-// error once the terminal is given back (what the last screen said that the user must still read,
-// and a word about a terminal without a terminfo entry). It produces bytes; the machine sends them.
+// 80 x 24 terminal shows, the part a smaller one shows, the message a tiny one gets, and what is written
+// again on standard error once the terminal is given back (what the last screen said that the user must still
+// read, and a word about a terminal without a terminfo entry). It produces bytes; the machine sends them.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -64,6 +65,8 @@ class ScreenOutput {
   std::string term_;
   ScreenRenderer renderer_;
   RowWindow window_;
+  PanWindow pan_;
+  std::array<uint16_t, kCells> view_{};  // what a panned view shows, its line included
   Fit fit_ = Fit::Whole;
   int finalRow_ = kRows;
 

@@ -59,7 +59,7 @@ void SequenceWriter::SetFeatures(const TerminalFeatures& features) {
 
 void SequenceWriter::MoveTo(int target, const std::string* rewrite, std::string& out) {
   if (state_.pos == target) return;
-  const int row = target / kColumns, col = target % kColumns;
+  const int row = target / cols_, col = target % cols_;
 
   // Absolute position: always possible.
   std::string best = "\x1b[";
@@ -73,7 +73,7 @@ void SequenceWriter::MoveTo(int target, const std::string* rewrite, std::string&
   best.push_back('H');
 
   if (state_.pos >= 0) {
-    const int prow = state_.pos / kColumns, pcol = state_.pos % kColumns;
+    const int prow = state_.pos / cols_, pcol = state_.pos % cols_;
     const int dr = row - prow;
     std::string vertical;
     if (dr > 0 && dr <= 3)

@@ -81,6 +81,9 @@ class SequenceWriter {
   const State& Saved() const { return state_; }
   void Restore(const State& state) { state_ = state; }
 
+  // How many columns a row of cells has (the cells are counted in rows of that many).
+  void SetColumns(int cols) { cols_ = cols; }
+
   // The cell the terminal cursor stands on, kUnknown when not known.
   int Pos() const { return state_.pos; }
   void SetPos(int cell) { state_.pos = cell; }
@@ -122,6 +125,7 @@ class SequenceWriter {
   void SetMono(int fg, int bg, std::string& out);
 
   ColorMode mode_;
+  int cols_ = kColumns;
   TerminalFeatures features_{};
   State state_;
 };
