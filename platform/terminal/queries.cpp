@@ -73,7 +73,10 @@ bool TerminalQueries::TakeGlyphAnswer(const Token& t) {
   // A report for another row is a key that looks like one (a function key with modifiers).
   if (t.prefix != 0 || t.final != 'R' || !t.intermediates.empty() || t.params.size() != 2) return false;
   if (t.Param(0, 0) != kGlyphRow || t.Param(1, -1) < 0) return false;
-  if (t.Param(1, 0) == 2) targets_.UseUtf8();
+  if (t.Param(1, 0) == 2)
+    targets_.UseUtf8();
+  else
+    targets_.NoUtf8();
   return true;
 }
 

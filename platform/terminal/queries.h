@@ -11,7 +11,7 @@
 //   cursor style         DECRQSS for DECSCUSR (DCS $ q SP q ST): a terminal that answers has the
 //                        cursor's shapes whatever its terminfo entry says (kitty's has no Ss),
 //                        and the style it gives is the one put back at the end
-//   UTF-8                where the locale does not promise it, a glyph of two UTF-8 bytes (é,
+//   UTF-8                whatever the locale says, a glyph of two UTF-8 bytes (é,
 //                        both bytes printable in every 8-bit character set) at the start of row 5
 //                        and a question for the cursor position: a terminal that decodes UTF-8
 //                        shows one character and answers column 2, any other shows two; then the
@@ -19,8 +19,11 @@
 //                        cursor report is coming. Row 5, because a report for row 1 reads like a
 //                        function key with modifiers.
 //
-// The face waits for the glyph's answer (at most `kGlyphPatience`) before the first frame, as the
-// glyphs of every frame depend on it; the other answers are taken whenever they come.
+// Where the locale does not promise UTF-8 the face waits for the glyph's answer (at most
+// `kGlyphPatience`) before the first frame, as the glyphs of every frame depend on it; where it
+// does, the first frame goes out at once in UTF-8, and is drawn again in the narrow glyphs if the
+// answer says otherwise (a Latin-1 terminal under a UTF-8 locale, as after ssh from one). The
+// other answers are taken whenever they come.
 #pragma once
 
 #include <chrono>
@@ -42,6 +45,8 @@ class AnswerTargets {
   virtual void SetSyncOutput(bool on) = 0;
   // The terminal decodes UTF-8: the renderer draws with its glyphs, the tty's modes follow.
   virtual void UseUtf8() = 0;
+  // The terminal does not decode UTF-8, whatever the locale says: the narrow glyphs.
+  virtual void NoUtf8() = 0;
   // The terminal's cursor had this DECSCUSR style before the program: it takes the shapes, and
   // gets that style back at the end.
   virtual void SetCursorStyle(int style) = 0;

@@ -22,9 +22,21 @@ ScreenOutput::ScreenOutput(const TerminalCaps& caps, const char* term)
 }
 
 void ScreenOutput::UseUtf8() {
+  if (caps_.features.glyphs == GlyphSet::Utf8) return;
   caps_.features.glyphs = GlyphSet::Utf8;
   renderer_.SetFeatures(caps_.features);
   renderer_.Invalidate();
+  presented_ = false;
+}
+
+void ScreenOutput::UseNarrowGlyphs(const TerminalCaps& narrow) {
+  if (caps_.features.glyphs != GlyphSet::Utf8) return;
+  caps_.features.glyphs = narrow.features.glyphs;
+  caps_.features.lineDrawing = narrow.features.lineDrawing;
+  caps_.enacs = narrow.enacs;
+  renderer_.SetFeatures(caps_.features);
+  renderer_.Invalidate();
+  presented_ = false;
 }
 
 void ScreenOutput::LearnCursorStyle(int style) {

@@ -27,6 +27,9 @@ class ScreenOutput {
   const TerminalCaps& Caps() const { return caps_; }
   // The terminal itself said that it decodes UTF-8 (where the locale said it did not).
   void UseUtf8();
+  // The terminal said that it does not decode UTF-8 (where the locale said it did): the glyphs of
+  // `narrow` (the same terminal's capabilities without UTF-8) from the next frame on, all drawn again.
+  void UseNarrowGlyphs(const TerminalCaps& narrow);
   // The terminal said its cursor's style (see `TerminalCaps::LearnCursorStyle`); the next frame
   // sets the cursor's shape where it is new.
   void LearnCursorStyle(int style);

@@ -50,15 +50,22 @@ class TerminalFace final : public Face, private AnswerTargets {
     // The device itself is opened on the audio thread at the first sound, off the first frame's way.
     audio_ = OpenSpeakerAudio();
     const char* term = std::getenv("TERM");
-    const TerminalCaps caps = DecideCapabilities(term, ReadTerminfo(term), std::getenv("COLORTERM"),
-                                                 LocaleIsUtf8(), std::getenv("NO_COLOR"));
+    const TerminfoEntry entry = ReadTerminfo(term);
+    const bool utf8 = LocaleIsUtf8();
+    const TerminalCaps caps =
+        DecideCapabilities(term, entry, std::getenv("COLORTERM"), utf8, std::getenv("NO_COLOR"));
+    // The same terminal without UTF-8, for the answer that says it does not decode it.
+    if (utf8)
+      narrowCaps_ = DecideCapabilities(term, entry, std::getenv("COLORTERM"), false, std::getenv("NO_COLOR"));
     SetModes(caps);
     std::string problem;
     const Tty::Opened opened = tty_.Open(Pc().StdinRedirected() && Pc().StdoutRedirected(), problem);
     if (opened == Tty::Opened::kFailed) throw DisplayError(problem);
     if (opened == Tty::Opened::kYes) {
       screen_ = ScreenOutput(caps, term);
-      if (caps.features.glyphs != GlyphSet::Utf8) AskGlyphs();
+      // The locale's word on UTF-8 is checked with the terminal every time; only where the
+      // locale says no is the answer waited for before the first frame (see `AskGlyphs`).
+      AskGlyphs(caps.features.glyphs != GlyphSet::Utf8);
       // The answers come in with the keys, whenever they come (`TerminalQueries`).
       if (caps.askModes) Send(TerminalQueries::ModeQuestions());
       CheckSize();
@@ -246,12 +253,15 @@ class TerminalFace final : public Face, private AnswerTargets {
     tty_.SetModes(caps.EnterModes(), caps.LeaveModes(), caps.leaveScreen);
   }
 
-  // Where the locale does not promise UTF-8, the terminal may decode it all the same (LANG=C in a
-  // UTF-8 terminal): see `TerminalQueries`. Its answer comes in with the keys typed meanwhile,
-  // which go on as any others.
-  void AskGlyphs() {
+  // The terminal may decode UTF-8 where the locale does not promise it (LANG=C in a UTF-8
+  // terminal), or not where it does (a Latin-1 terminal after ssh): see `TerminalQueries`. Its
+  // answer comes in with the keys typed meanwhile, which go on as any others. With `wait` (the
+  // locale says no UTF-8) it is waited for, as it decides the first frame's glyphs; otherwise the
+  // first frame goes out in UTF-8 at once and is drawn again if the answer says no.
+  void AskGlyphs(bool wait) {
     TerminalQueries& queries = keys_.Queries();
     Send(queries.AskGlyphs());
+    if (!wait) return;
     const auto deadline = std::chrono::steady_clock::now() + TerminalQueries::kGlyphPatience;
     while (tty_.IsOpen() && queries.GlyphsPending()) {
       const auto left =
@@ -277,6 +287,15 @@ class TerminalFace final : public Face, private AnswerTargets {
     redraw_ = true;
   }
 
+  void NoUtf8() override {
+    if (screen_.Caps().features.glyphs != GlyphSet::Utf8) return;
+    screen_.UseNarrowGlyphs(narrowCaps_);
+    SetModes(screen_.Caps());
+    // The line-drawing set made available now, as on every opening.
+    Send(screen_.Caps().enacs);
+    redraw_ = true;
+  }
+
   void SetCursorStyle(int style) override {
     screen_.LearnCursorStyle(style);
     SetModes(screen_.Caps());
@@ -295,6 +314,7 @@ class TerminalFace final : public Face, private AnswerTargets {
   Tty tty_;
   std::unique_ptr<SpeakerSink> audio_;
   ScreenOutput screen_;
+  TerminalCaps narrowCaps_;  // where the locale says UTF-8: the glyphs if the terminal says no
   TerminalKeys keys_{InputDecoder::EscDelayFromEnvironment(std::getenv("ESCDELAY")), *this};
   std::string frame_;
   bool tooSmall_ = false;

@@ -527,6 +527,31 @@ TEST(TerminalScreenOutput, ASmallTerminalGetsAPartAndTheLineBelowIt) {
   EXPECT_EQ(bytes.find("\x1b[21"), std::string::npos) << "nothing below the line";
 }
 
+TEST(TerminalScreenOutput, AnAnswerOfNoUtf8DrawsEverythingAgainInTheNarrowGlyphs) {
+  platform::ScreenOutput out(Xterm(), "xterm-256color");
+  std::string bytes;
+  out.Resize(true, 25, 80, bytes);
+  const Screen s = Bands();
+  bytes.clear();
+  out.Frame(Snap(s), 0, false, bytes);
+  EXPECT_NE(bytes.find("\xe2\x96\x92"), std::string::npos) << "the shades in UTF-8 first";
+  out.UseNarrowGlyphs(CapsFor("xterm-256color", false));
+  EXPECT_EQ(out.Caps().features.glyphs, GlyphSet::LineDrawing);
+  EXPECT_EQ(out.Caps().LeaveModes().substr(0, 3), "\x1b(B") << "the normal set put back at the end";
+  bytes.clear();
+  out.Frame(Snap(s), 0, false, bytes);
+  EXPECT_EQ(bytes.find_first_of("\x80\xff"), std::string::npos);
+  // The same screen all drawn again: both bands, as the checker board.
+  EXPECT_EQ(bytes.substr(0, 4), "\x1b[0m") << testing::PrintToString(bytes);
+  EXPECT_NE(bytes.find("\x1b(0a"), std::string::npos) << testing::PrintToString(bytes);
+  EXPECT_NE(bytes.find("\x1b[25H"), std::string::npos) << testing::PrintToString(bytes);
+  // A later UTF-8 answer (there is none in one run, but it is the other way) switches back.
+  out.UseUtf8();
+  bytes.clear();
+  out.Frame(Snap(s), 0, false, bytes);
+  EXPECT_NE(bytes.find("\xe2\x96\x92"), std::string::npos);
+}
+
 TEST(TerminalScreenOutput, ATooSmallTerminalGetsTheMessageAndNoFrames) {
   platform::ScreenOutput out(Xterm(), "xterm-256color");
   std::string bytes;

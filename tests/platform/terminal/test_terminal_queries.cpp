@@ -114,6 +114,23 @@ TEST(TerminalQueries, WhatTheAnswersSetUp) {
   }
 }
 
+TEST(TerminalQueries, TheGlyphsAnswerEitherWay) {
+  // Column 2: one character, UTF-8 decoded; any other column: not (é shown as two, or dropped).
+  const std::pair<const char*, bool> answers[] = {
+      {"\x1b[5;2R\x1b[?62c", true}, {"\x1b[5;3R\x1b[?62c", false}, {"\x1b[5;1R\x1b[?62c", false}};
+  for (const auto& [answer, utf8] : answers) {
+    AnswerRecorder face;
+    TerminalKeys keys(platform::InputDecoder::kDefaultEscDelay, face);
+    keys.Queries().AskGlyphs();
+    std::vector<KeyEvent> type;
+    keys.Feed(answer, 1, type);
+    EXPECT_EQ(face.utf8Calls, utf8 ? 1 : 0) << answer;
+    EXPECT_EQ(face.noUtf8Calls, utf8 ? 0 : 1) << answer;
+    EXPECT_FALSE(keys.Queries().GlyphsPending());
+    EXPECT_TRUE(type.empty());
+  }
+}
+
 TEST(TerminalQueries, TheKeyboardModeTellsTheDecoder) {
   AnswerRecorder face;
   TerminalKeys keys(platform::ClocksFromMs(5000), face);
