@@ -14,7 +14,7 @@ std::string TerminalQueries::AskGlyphs() {
 }
 
 std::string TerminalQueries::ModeQuestions() {
-  return std::string(kSyncOutputQuery) + std::string(kCursorStyleQuery) +
+  return std::string(kSyncOutputQuery) + std::string(kCursorStyleQuery) + std::string(kVersionQuery) +
          std::string(KeyboardProtocol::kQuery);
 }
 
@@ -26,6 +26,19 @@ bool TerminalQueries::TakeStringAnswer(const Token& t) {
     body.remove_suffix(2);
   else if (body.ends_with('\a'))
     body.remove_suffix(1);
+  if (body.starts_with(">|")) {
+    // XTVERSION: "name(version)" or "name version". Its answer comes after DECRQSS's, which,
+    // where there was one, said more.
+    body.remove_prefix(2);
+    const std::string_view name = body.substr(0, body.find_first_of("( "));
+    for (const std::string_view known : kShapeTerminals) {
+      if (name == known && !cursorStyle_) {
+        cursorStyle_ = -1;
+        targets_.SetCursorStyle(-1);
+      }
+    }
+    return true;
+  }
   if (!body.starts_with("1$r") || !body.ends_with(" q")) return body.size() >= 3 && body.substr(1, 2) == "$r";
   body = body.substr(3, body.size() - 5);
   if (body.empty() || body.size() > 2) return true;

@@ -10,7 +10,10 @@
 //                        entered and left by the tty, and the decoder told how ESC and Alt come
 //   cursor style         DECRQSS for DECSCUSR (DCS $ q SP q ST): a terminal that answers has the
 //                        cursor's shapes whatever its terminfo entry says (kitty's has no Ss),
-//                        and the style it gives is the one put back at the end
+//                        and the style it gives is the one put back at the end; and the
+//                        terminal's name and version (XTVERSION, CSI > 0 q), for the terminals
+//                        known to take the shapes (`kShapeTerminals`) that do not answer the first
+//                        question: their default style is put back
 //   UTF-8                whatever the locale says, a glyph of two UTF-8 bytes (é,
 //                        both bytes printable in every 8-bit character set) at the start of row 5
 //                        and a question for the cursor position: a terminal that decodes UTF-8
@@ -47,8 +50,9 @@ class AnswerTargets {
   virtual void UseUtf8() = 0;
   // The terminal does not decode UTF-8, whatever the locale says: the narrow glyphs.
   virtual void NoUtf8() = 0;
-  // The terminal's cursor had this DECSCUSR style before the program: it takes the shapes, and
-  // gets that style back at the end.
+  // The terminal's cursor had this DECSCUSR style before the program (-1: the terminal takes the
+  // shapes but did not say its style): it takes the shapes, and gets that style back at the end
+  // (or its own default).
   virtual void SetCursorStyle(int style) = 0;
 };
 
@@ -56,6 +60,10 @@ class TerminalQueries final : public AnswerTaker {
  public:
   static constexpr std::string_view kSyncOutputQuery = "\x1b[?2026$p";
   static constexpr std::string_view kCursorStyleQuery = "\x1bP$q q\x1b\\";
+  static constexpr std::string_view kVersionQuery = "\x1b[>0q";
+  // Terminals, by the name XTVERSION gives (before the version), that take DECSCUSR's shapes.
+  static constexpr std::string_view kShapeTerminals[] = {"kitty",   "foot",    "WezTerm",
+                                                         "ghostty", "contour", "XTerm"};
   static constexpr std::string_view kGlyphQuestion = "\x1b[5H\xc3\xa9\x1b[6n\x1b[c";
   static constexpr int kGlyphRow = 5;  // where kGlyphQuestion writes its glyph
   // How long a terminal gets to answer the glyph's question (a slow link's round trip).

@@ -193,7 +193,10 @@ TEST(TerminalCapabilities, ModesEnteredAndLeft) {
   TerminalCaps xterm = CapsFor("xterm-256color");
   xterm.LearnCursorStyle(4);
   EXPECT_EQ(xterm.LeaveModes(), "\x1b[4 q");
-  TerminalCaps kitty = CapsFor("xterm-kitty");
+  TerminfoEntry kittyEntry;  // as kitty's own xterm-kitty: no Ss, no Se
+  kittyEntry.found = true;
+  kittyEntry.colors = 256;
+  TerminalCaps kitty = DecideCapabilities("xterm-kitty", kittyEntry, nullptr, true);
   EXPECT_EQ(kitty.features.cursorShapes, CursorShapes::None);
   EXPECT_EQ(kitty.LeaveModes(), "");
   kitty.LearnCursorStyle(0);

@@ -87,6 +87,27 @@ const Case kCases[] = {
      {0x2D78},
      false,
      {4}},
+    // A terminal known by its name (XTVERSION) to take the shapes, where it did not say its style.
+    {"kitty by its name", false, {"\x1bP0$r\x1b\\\x1bP>|kitty(0.26.5)\x1b\\"}, {}, {}, 0, {}, false, {-1}},
+    {"foot by its name", false, {"\x1bP>|foot(1.13.1)\x1b\\"}, {}, {}, 0, {}, false, {-1}},
+    {"a style, then the name",
+     false,
+     {"\x1bP1$r2 q\x1b\\\x1bP>|kitty(0.26.5)\x1b\\"},
+     {},
+     {},
+     0,
+     {},
+     false,
+     {2}},
+    {"a name not known to take shapes",
+     false,
+     {"\x1bP>|tmux 3.3a\x1b\\\x1bP>|kittyish(1)\x1b\\"},
+     {},
+     {},
+     0,
+     {},
+     false,
+     {}},
     {"cursor style ended by BEL", false, {"\x1bP1$r0 q\a"}, {}, {}, 0, {}, false, {0}},
     {"cursor style not known", false, {"\x1bP0$r\x1b\\"}, {}, {}, 0, {}, false, {}},
     {"not a style", false, {"\x1bP1$r2;3 q\x1b\\\x1bP1$r q\x1b\\\x1bP1$r2m\x1b\\"}, {}, {}, 0, {}, false, {}},
@@ -162,7 +183,7 @@ TEST(TerminalQueries, AReportAfterTheWaitIsNoAnswer) {
   EXPECT_EQ(face.utf8Calls, 0);
   EXPECT_TRUE(type.empty());
   // The questions the rest are answers to, in the order the terminal answers them.
-  EXPECT_EQ(TerminalQueries::ModeQuestions(), "\x1b[?2026$p\x1bP$q q\x1b\\\x1b[?u\x1b[?4m");
+  EXPECT_EQ(TerminalQueries::ModeQuestions(), "\x1b[?2026$p\x1bP$q q\x1b\\\x1b[>0q\x1b[?u\x1b[?4m");
 }
 
 }  // namespace
