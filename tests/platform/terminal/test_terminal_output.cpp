@@ -279,13 +279,22 @@ TEST(TerminalCharset, TheLocaleSaysWhetherTextIsUtf8) {
     const char* lcAll;
     bool utf8;
   };
-  for (const Case& c : {Case{"C.UTF-8", true}, Case{"C", false}, Case{"POSIX", false}}) {
+  const Case cases[] = {
+      {"C.UTF-8", true},          {"C", false},          {"POSIX", false}, {"en_US.UTF-8", true},
+      {"de_DE.utf8@euro", true},  {"sv_SE.Utf-8", true}, {"en_US", false}, {"ja_JP.eucJP", false},
+      {"en_US.ISO-8859-1", false}};
+  for (const Case& c : cases) {
     const ScopedEnv all("LC_ALL", c.lcAll);
     EXPECT_EQ(platform::LocaleIsUtf8(), c.utf8) << c.lcAll;
   }
-  const ScopedEnv all("LC_ALL", nullptr);
+  // The first that is set and not empty counts.
+  const ScopedEnv all("LC_ALL", "");
   const ScopedEnv utf8Lang("LANG", "C.UTF-8");
   EXPECT_TRUE(platform::LocaleIsUtf8());
+  const ScopedEnv latin1Ctype("LC_CTYPE", "en_GB.ISO-8859-1");
+  EXPECT_FALSE(platform::LocaleIsUtf8());
+  const ScopedEnv nothing("LANG", nullptr), noCtype("LC_CTYPE", nullptr);
+  EXPECT_FALSE(platform::LocaleIsUtf8());
 }
 
 TEST(TerminalView, HowATerminalOfEachSizeShowsTheScreen) {
