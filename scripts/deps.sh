@@ -14,14 +14,16 @@
 # X11 and Wayland, the VGA font (fonts-pc, read with FreeType at build time) and the icon's PNG; Debian's
 # hardening flags from dpkg-buildflags (dpkg-dev), and `file`, which CPack looks at each file with.
 BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libasound2-dev libncurses-dev libfreetype-dev fonts-pc libsdl2-dev libpng-dev libx11-dev libwayland-dev dpkg-dev file)
-# The tests: GoogleTest; the end-to-end runs drive the program in tmux and look at it with ps and pgrep
-# (procps), script (bsdutils), setsid (util-linux) and perl; the window's runs under Xvfb, typed into with
-# xdotool and looked at with xwd (x11-apps), xprop and xwininfo (x11-utils), under openbox (moved with
-# wmctrl) and under weston, its pictures put where xdg-user-dir says (xdg-user-dirs); xterm runs the
-# program there too, and python3 plays a terminal with kitty's keyboard protocol. The desktop entry,
-# the AppStream metadata and the manual pages are checked by their own tools (desktop-file-utils,
-# appstream, man-db); shfmt reads the scripts for the commands they call.
-TEST_PACKAGES=(libgtest-dev tmux procps bsdutils util-linux perl xvfb xdotool x11-apps x11-utils openbox wmctrl xdg-user-dirs python3 xterm weston desktop-file-utils appstream man-db shfmt)
+# The tests: GoogleTest; the end-to-end runs drive the program in tmux (and in GNU screen inside it,
+# with its hardstatus line) and look at it with ps and pgrep (procps), script (bsdutils), setsid
+# (util-linux) and perl; the window's runs under Xvfb, typed into with xdotool and looked at with
+# xwd (x11-apps), xprop and xwininfo (x11-utils), under openbox (moved with wmctrl) and under
+# weston, its pictures put where xdg-user-dir says (xdg-user-dirs); xterm runs the program there
+# too, and python3 plays a terminal with kitty's keyboard protocol, under kitty's own terminfo entry
+# (kitty-terminfo). The desktop entry, the AppStream metadata and the manual pages are checked by
+# their own tools (desktop-file-utils, appstream, man-db); shfmt reads the scripts for the commands
+# they call.
+TEST_PACKAGES=(libgtest-dev tmux screen kitty-terminfo procps bsdutils util-linux perl xvfb xdotool x11-apps x11-utils openbox wmctrl xdg-user-dirs python3 xterm weston desktop-file-utils appstream man-db shfmt)
 # The web page: emscripten builds it and brotli compresses it (gzip is in every system), python3
 # serves it; Debian's Chromium runs its tests.
 WEB_PACKAGES=(emscripten brotli python3)

@@ -105,6 +105,9 @@ cli::Program TerminalProgram() {
            {"`TERMINFO`, `TERMINFO_DIRS`",
             "Where terminfo entries are looked for first, as in every ncurses program."},
            {"`COLORTERM`", "`truecolor` or `24bit`: the exact VGA colours instead of the 16 ANSI ones."},
+           {"`NO_COLOR`",
+            "Set to anything: no colours, the picture a monochrome display shows (reverse video, bold "
+            "and underline), as on a terminal without colours."},
            {"`TMUX`",
             "Set by tmux: under `TERM=screen` the terminal is taken to be tmux, which erases in the "
             "background colour."},
@@ -118,8 +121,8 @@ cli::Program TerminalProgram() {
            {"`LC_ALL`, `LC_CTYPE`, `LANG`",
             "The character set of the terminal, from the first of them "
             "that is set: in UTF-8 the PC's characters are shown as "
-            "their Unicode glyphs. Otherwise the terminal is asked whether it "
-            "decodes UTF-8 all the same, and one that does not gets line "
+            "their Unicode glyphs. The terminal is asked at the start whether it "
+            "decodes UTF-8, whatever they say, and one that does not gets line "
             "drawing and the nearest ASCII."},
            TimeZone(),
        },

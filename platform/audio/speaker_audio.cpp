@@ -54,13 +54,13 @@ struct AlsaLibrary {
   decltype(&::snd_pcm_writei) snd_pcm_writei = nullptr;
   decltype(&::snd_config_update_free_global) snd_config_update_free_global = nullptr;
 
-  // Loads the library and finds every call; false when it is not there. It stays loaded: ALSA
-  // keeps state of its own (configuration, plugins) behind it.
+  // Loads the library and finds every call; false when it is not there. It stays loaded while
+  // there is a device: ALSA keeps state of its own (configuration, plugins) behind it.
   bool Load(const char* name) {
-    void* const library = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+    library = dlopen(name, RTLD_NOW | RTLD_LOCAL);
     if (!library) return false;
-    auto find = [library](auto& call, const char* name) {
-      call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(dlsym(library, name));
+    auto find = [lib = library](auto& call, const char* name) {
+      call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(dlsym(lib, name));
       return call != nullptr;
     };
     return find(snd_lib_error_set_handler, "snd_lib_error_set_handler") &&
@@ -71,6 +71,16 @@ struct AlsaLibrary {
            find(snd_pcm_avail_update, "snd_pcm_avail_update") && find(snd_pcm_writei, "snd_pcm_writei") &&
            find(snd_config_update_free_global, "snd_config_update_free_global");
   }
+  // Where no device opened: its configuration freed and the library let go, so that a machine
+  // without sound does not keep half a megabyte of it for the rest of the run.
+  void Unload() {
+    if (!library) return;
+    if (snd_config_update_free_global) snd_config_update_free_global();
+    dlclose(library);
+    *this = AlsaLibrary{};
+  }
+
+  void* library = nullptr;
 };
 
 constexpr unsigned kLatencyUs = 25000;                            // the device buffer
@@ -157,7 +167,10 @@ class AlsaSpeaker : public SpeakerSink {
   }
 
   void Run() {
-    if (!Open()) return Fail();
+    if (!Open()) {
+      alsa_.Unload();
+      return Fail();
+    }
     std::vector<float> samples(period_);
     std::vector<int16_t> pcm(period_);
     uint64_t quiet = 0;

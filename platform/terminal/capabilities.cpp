@@ -47,9 +47,10 @@ struct Facts {
 };
 Facts FactsFor(std::string_view term) {
   Facts f;
-  // xterm and the many terminals that answer to its name have the bright colours, its plain
-  // entry says 8.
-  if (Starts(term, "xterm")) f.sixteenColors = true;
+  // xterm has the bright colours where its plain entry says 8, and so have the many terminals
+  // that answer to that name; other xterm entries (xterm-color, xterm-mono, xterm-16color) are
+  // taken at their word.
+  if (term == "xterm" || term == "xterm-new") f.sixteenColors = true;
   // tmux fills erased cells with the background in effect (its own entries do not say so), under
   // its own names and under screen's, which it answers to by default.
   const char* tmux = std::getenv("TMUX");
@@ -85,6 +86,7 @@ TerminfoEntry ReadTerminfo(const char* term) {
   entry.smcup = StringCap("smcup");
   entry.rmcup = StringCap("rmcup");
   entry.cursorShape = StringCap("Ss");
+  entry.cursorReset = StringCap("Se");
   entry.smacs = StringCap("smacs");
   entry.rmacs = StringCap("rmacs");
   entry.enacs = StringCap("enacs");
@@ -94,7 +96,7 @@ TerminfoEntry ReadTerminfo(const char* term) {
 }
 
 TerminalCaps DecideCapabilities(const char* term, const TerminfoEntry& entry, const char* colorterm,
-                                bool utf8) {
+                                bool utf8, const char* noColor) {
   const std::string_view name = term ? term : "";
   const std::string_view ct = colorterm ? colorterm : "";
   TerminalCaps caps;
@@ -102,12 +104,17 @@ TerminalCaps DecideCapabilities(const char* term, const TerminfoEntry& entry, co
   if (!entry.found) {
     // A conservative set: 8 colours and bold, the cursor moved and nothing else assumed.
     caps.features.cursorShapes = CursorShapes::None;
+    if (noColor && *noColor) caps.colors = ColorMode::Mono;
     return caps;
   }
   caps.known = true;
   const Facts facts = FactsFor(name);
   const bool linux = name == "linux" || Starts(name, "linux-");
-  if (linux)
+  // A terminal with fewer than 8 colours (colors#-1: none at all, as vt100, vt220 and xterm-mono
+  // say) gets the monochrome picture, and so does every terminal where NO_COLOR asks for it.
+  if ((noColor && *noColor) || (entry.colors < 8 && !facts.sixteenColors))
+    caps.colors = ColorMode::Mono;
+  else if (linux)
     caps.colors = ColorMode::Ansi8;
   else if (ct == "truecolor" || ct == "24bit" || entry.rgb)
     caps.colors = ColorMode::TrueColor;
@@ -120,6 +127,7 @@ TerminalCaps DecideCapabilities(const char* term, const TerminfoEntry& entry, co
   caps.features.cursorShapes = linux                        ? CursorShapes::LinuxConsole
                                : !entry.cursorShape.empty() ? CursorShapes::Decscusr
                                                             : CursorShapes::None;
+  caps.cursorReset = entry.cursorReset;
   // The Linux console has neither synchronized output nor a keyboard protocol: nothing to ask.
   caps.askModes = !linux;
   if (!entry.smcup.empty() && !entry.rmcup.empty()) {
@@ -141,12 +149,24 @@ std::string TerminalCaps::EnterModes() const {
   return s;
 }
 
+void TerminalCaps::LearnCursorStyle(int style) {
+  if (features.cursorShapes == CursorShapes::LinuxConsole) return;
+  features.cursorShapes = CursorShapes::Decscusr;
+  cursorStyle = style;
+}
+
 std::string TerminalCaps::LeaveModes() const {
   std::string s;
   if (features.glyphs == GlyphSet::LineDrawing) s += features.lineDrawing.off;
   switch (features.cursorShapes) {
     case CursorShapes::Decscusr:
-      s += "\x1b[0 q";
+      if (cursorStyle >= 0) {
+        s += "\x1b[";
+        AppendNumber(s, cursorStyle);
+        s += " q";
+      } else {
+        s += cursorReset.empty() ? std::string_view("\x1b[0 q") : std::string_view(cursorReset);
+      }
       break;
     case CursorShapes::LinuxConsole:
       s += "\x1b[?0c";

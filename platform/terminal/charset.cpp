@@ -1,8 +1,8 @@
 #include "platform/terminal/charset.h"
 
-#include <langinfo.h>
-#include <locale.h>
-
+#include <cctype>
+#include <cstdlib>
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -96,14 +96,28 @@ NarrowGlyph NarrowGlyphFor(uint8_t ch, const LineDrawing& lineDrawing) {
 }
 
 bool LocaleIsUtf8() {
-  // The locale the environment asks for, without making it the program's: nothing else here
-  // should format numbers or compare texts the user's way.
-  locale_t user = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
-  if (user == static_cast<locale_t>(0)) return false;
-  const std::string_view codeset = nl_langinfo_l(CODESET, user);
-  const bool utf8 = codeset == "UTF-8" || codeset == "utf8";
-  freelocale(user);
-  return utf8;
+  // The locale's name, as the C library picks it for LC_CTYPE (the first of these that is set and
+  // not empty), read for its codeset: loading the locale itself would cost the start a few
+  // files, and the terminal is asked anyway (`TerminalQueries`). So the name counts even where
+  // that locale is not installed here, as after ssh: it still says what the terminal expects.
+  const char* name = nullptr;
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && *value != '\0') {
+      name = value;
+      break;
+    }
+  }
+  if (name == nullptr) return false;
+  const std::string_view n = name;
+  const size_t dot = n.find('.');
+  if (dot == std::string_view::npos) return false;
+  const std::string_view codeset = n.substr(dot + 1, n.find('@', dot) - dot - 1);
+  std::string folded;
+  for (const char c : codeset)
+    if (c != '-' && c != '_')
+      folded.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+  return folded == "utf8";
 }
 
 }  // namespace platform

@@ -23,8 +23,8 @@ struct NarrowGlyph {
 // ones, every shade the checker board, blocks the solid block where the terminal has one.
 NarrowGlyph NarrowGlyphFor(uint8_t ch, const LineDrawing& lineDrawing);
 
-// Whether the user's locale (LC_ALL, LC_CTYPE, LANG) encodes text as UTF-8, read without changing
-// the program's own locale.
+// Whether the user's locale (LC_ALL, LC_CTYPE, LANG) encodes text as UTF-8, by its name's codeset
+// (".UTF-8", ".utf8"), without loading it or changing the program's own locale.
 bool LocaleIsUtf8();
 
 }  // namespace platform

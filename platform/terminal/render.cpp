@@ -31,13 +31,13 @@ bool ScreenRenderer::AnyBlink(const uint16_t* cells) {
   return false;
 }
 
-ScreenRenderer::Look ScreenRenderer::LookOf(uint16_t cell, bool blinkHidden) {
+ScreenRenderer::Look ScreenRenderer::LookOf(uint16_t cell, bool blinkHidden) const {
   uint8_t ch = static_cast<uint8_t>(cell);
   const uint8_t attr = static_cast<uint8_t>(cell >> 8);
   int fg = attr & 0x0F;
   const int bg = (attr >> 4) & 0x07;
   if ((attr & 0x80) && blinkHidden) ch = ' ';
-  if (IsBlank(ch)) {
+  if (IsBlank(ch) || !writer_.Shows(fg, bg)) {
     ch = ' ';
     fg = kAnyFg;
   }
@@ -54,12 +54,18 @@ void ScreenRenderer::SetRows(int rows) {
   Invalidate();
 }
 
+void ScreenRenderer::SetColumns(int cols) {
+  cols_ = std::clamp(cols, 1, kColumns);
+  writer_.SetColumns(cols_);
+  Invalidate();
+}
+
 void ScreenRenderer::MoveTo(int target, std::string& out) {
   // On the same row, rewriting the cells in between may be shorter than a move; it is possible
   // where they are known, in the colours set and the character set in effect.
   const int pos = writer_.Pos();
   std::string rewrite;
-  bool ok = shown_.valid && pos >= 0 && target > pos && target / kColumns == pos / kColumns;
+  bool ok = shown_.valid && pos >= 0 && target > pos && target / cols_ == pos / cols_;
   for (int i = pos; ok && i < target; ++i) {
     const Look l = shown_.shadow[static_cast<size_t>(i)];
     ok = writer_.ColorsMatch(LookFg(l), LookBg(l)) && writer_.GlyphInSetNow(LookChar(l));
@@ -102,8 +108,8 @@ void ScreenRenderer::PreparePlan(Plan& plan) const {
 bool ScreenRenderer::TryErase(const Plan& plan, int i, std::string& out, int& last) {
   const auto at = static_cast<size_t>(i);
   const Look l = plan.looks[at];
-  if (!writer_.Features().erase || !IsBlankLook(l)) return false;
-  const int rowEnd = (i / kColumns + 1) * kColumns;
+  if (!IsBlankLook(l) || !writer_.ErasesIn(LookBg(l))) return false;
+  const int rowEnd = (i / cols_ + 1) * cols_;
   const int to = plan.blankTo[at];
   int end = 0;
   char final = 0;
@@ -131,7 +137,7 @@ int ScreenRenderer::TryRepeat(const Plan& plan, int i, std::string& out) {
   if (!writer_.Features().repeat || writer_.GlyphCost(LookChar(l)) != 1) return i;
   // The same look further on in this row, up to the last of those cells that changed: one repeat
   // writes them all, the unchanged ones in between again, where that is shorter.
-  const int rowEnd = (i / kColumns + 1) * kColumns;
+  const int rowEnd = (i / cols_ + 1) * cols_;
   int j = i + 1, upTo = i;
   while (j < rowEnd && plan.looks[static_cast<size_t>(j)] == l) {
     if (Changed(plan.looks, j)) upTo = j;
@@ -160,7 +166,7 @@ int ScreenRenderer::DrawCell(const Plan& plan, int i, std::string& out) {
   shown_.shadow[static_cast<size_t>(i)] = l;
   last = TryRepeat(plan, i, out);
   // After the last column the terminal may or may not have moved on; ask nothing of it.
-  writer_.SetPos((last % kColumns == kColumns - 1) ? SequenceWriter::kUnknown : last + 1);
+  writer_.SetPos((last % cols_ == cols_ - 1) ? SequenceWriter::kUnknown : last + 1);
   return last;
 }
 
@@ -200,18 +206,18 @@ void ScreenRenderer::DrawCells(Plan& plan, int clearWith, DrawOrder order, std::
 
 int ScreenRenderer::CountChanged(const Looks& looks) const {
   int changed = 0;
-  for (int i = 0; i < rows_ * kColumns; ++i) changed += Changed(looks, i) ? 1 : 0;
+  for (int i = 0; i < rows_ * cols_; ++i) changed += Changed(looks, i) ? 1 : 0;
   return changed;
 }
 
 int ScreenRenderer::ClearCandidate(const Looks& looks, int changed) const {
   // A frame that changes much of the screen may be cheaper as a clear in its commonest blank look
   // and then only the cells that differ from it.
-  const int cells = rows_ * kColumns;
+  const int cells = rows_ * cols_;
   if (!writer_.Features().erase || changed <= cells / 4) return -1;
   std::array<int, 8> blanks{};
   for (int i = 0; i < cells; ++i)
-    if (IsBlankLook(looks[static_cast<size_t>(i)]))
+    if (IsBlankLook(looks[static_cast<size_t>(i)]) && writer_.ErasesIn(LookBg(looks[static_cast<size_t>(i)])))
       ++blanks[static_cast<size_t>(LookBg(looks[static_cast<size_t>(i)]))];
   const auto most = std::max_element(blanks.begin(), blanks.end());
   if (*most <= cells / 4) return -1;
@@ -223,19 +229,19 @@ void ScreenRenderer::PlaceCursor(const Cursor& cursor, std::string& out) {
     writer_.ShowCursor(false, out);
     return;
   }
-  MoveTo(cursor.row * kColumns + cursor.col, out);
+  MoveTo(cursor.row * cols_ + cursor.col, out);
   writer_.SetCursorShape(cursor.block, out);
   writer_.ShowCursor(true, out);
 }
 
 void ScreenRenderer::Render(const uint16_t* cells, const Cursor& cursor, bool blinkHidden, std::string& out) {
   Looks looks{};
-  for (int i = 0; i < rows_ * kColumns; ++i) looks[static_cast<size_t>(i)] = LookOf(cells[i], blinkHidden);
+  for (int i = 0; i < rows_ * cols_; ++i) looks[static_cast<size_t>(i)] = LookOf(cells[i], blinkHidden);
   const int changed = CountChanged(looks);
   const SequenceWriter::State& now = writer_.Saved();
   const bool cursorChanged = now.cursorShown != (cursor.visible ? 1 : 0) ||
                              (cursor.visible && (now.cursorBlock != (cursor.block ? 1 : 0) ||
-                                                 now.pos != cursor.row * kColumns + cursor.col));
+                                                 now.pos != cursor.row * cols_ + cursor.col));
   if (changed == 0 && !cursorChanged) return;
 
   std::string body;
@@ -248,7 +254,7 @@ void ScreenRenderer::Render(const uint16_t* cells, const Cursor& cursor, bool bl
   const Shown before = Save();
   std::string best;
   Shown afterBest;
-  Plan plan{looks, rows_ * kColumns, {}, {}};
+  Plan plan{looks, rows_ * cols_, {}, {}};
   for (const int clear : {-1, clearWith}) {
     if (clear < 0 && !best.empty()) break;
     for (const DrawOrder order : {DrawOrder::Screen, DrawOrder::ByColour, DrawOrder::ByBackground}) {

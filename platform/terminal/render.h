@@ -22,7 +22,7 @@ class ScreenRenderer {
   explicit ScreenRenderer(ColorMode mode = ColorMode::Ansi16) : writer_(mode) {}
 
   // Appends to `out` what brings the terminal from the shadow to `cells` (character | attribute << 8,
-  // Rows() rows of them) and `cursor`. `blinkHidden` is the off phase of the blink: blinking
+  // Rows() rows of Columns() cells) and `cursor`. `blinkHidden` is the off phase of the blink: blinking
   // characters show as blanks.
   void Render(const uint16_t* cells, const Cursor& cursor, bool blinkHidden, std::string& out);
 
@@ -33,6 +33,10 @@ class ScreenRenderer {
   // How many rows the terminal shows (all 25, or 24 of them); the next frame sends everything.
   void SetRows(int rows);
   int Rows() const { return rows_; }
+  // How many columns: all 80, or fewer for a narrow terminal's view; the cells given to `Render`
+  // are then rows of that many. The next frame sends everything.
+  void SetColumns(int cols);
+  int Columns() const { return cols_; }
 
   // Terminals that declare synchronized output get large frames wrapped in it.
   void SetSyncOutput(bool on) { sync_ = on; }
@@ -45,7 +49,7 @@ class ScreenRenderer {
   // What a cell looks like: character, foreground (kAnyFg for blanks) and background.
   using Look = uint16_t;
   static constexpr int kAnyFg = SequenceWriter::kAnyFg;
-  static Look LookOf(uint16_t cell, bool blinkHidden);
+  Look LookOf(uint16_t cell, bool blinkHidden) const;
   static uint8_t LookChar(Look l) { return static_cast<uint8_t>(l & 0xFF); }
   static int LookFg(Look l) { return (l >> 8) & 0x1F; }
   static int LookBg(Look l) { return (l >> 13) & 0x7; }
@@ -104,6 +108,7 @@ class ScreenRenderer {
 
   SequenceWriter writer_;
   int rows_ = kRows;
+  int cols_ = kColumns;
   bool sync_ = false;
   Shown shown_;
 };

@@ -22,15 +22,40 @@ ScreenOutput::ScreenOutput(const TerminalCaps& caps, const char* term)
 }
 
 void ScreenOutput::UseUtf8() {
+  if (caps_.features.glyphs == GlyphSet::Utf8) return;
   caps_.features.glyphs = GlyphSet::Utf8;
   renderer_.SetFeatures(caps_.features);
   renderer_.Invalidate();
+  presented_ = false;
+}
+
+void ScreenOutput::UseNarrowGlyphs(const TerminalCaps& narrow) {
+  if (caps_.features.glyphs != GlyphSet::Utf8) return;
+  caps_.features.glyphs = narrow.features.glyphs;
+  caps_.features.lineDrawing = narrow.features.lineDrawing;
+  caps_.enacs = narrow.enacs;
+  renderer_.SetFeatures(caps_.features);
+  renderer_.Invalidate();
+  presented_ = false;
+}
+
+void ScreenOutput::LearnCursorStyle(int style) {
+  caps_.LearnCursorStyle(style);
+  renderer_.SetFeatures(caps_.features);
+  presented_ = false;
 }
 
 Fit ScreenOutput::Resize(bool known, int rows, int cols, std::string& out) {
   fit_ = FitFor(known, rows, cols);
   out += "\x1b[0m\x1b[H\x1b[2J";
-  renderer_.SetRows(fit_ == Fit::AllButOneRow ? RowWindow::kShown : kRows);
+  if (fit_ == Fit::Panned) {
+    pan_.SetSize(rows, cols);
+    renderer_.SetColumns(pan_.Columns());
+    renderer_.SetRows(pan_.Rows() + 1);
+  } else {
+    renderer_.SetColumns(kColumns);
+    renderer_.SetRows(fit_ == Fit::AllButOneRow ? RowWindow::kShown : kRows);
+  }
   window_.Reset();
   presented_ = false;
   if (fit_ == Fit::TooSmall) {
@@ -53,7 +78,11 @@ void ScreenOutput::Frame(const Snapshot& screen, uint64_t now, bool ending, std:
   const bool hidden = blinking_ && !ending && BlinkOffPhase(now);
   if (sameScreen && hidden == lastHidden_) return;
 
-  if (fit_ == Fit::AllButOneRow) {
+  if (fit_ == Fit::Panned) {
+    if (!sameScreen) pan_.Follow(screen.cells.data(), screen.cursor);
+    pan_.Compose(screen.cells.data(), view_.data());
+    renderer_.Render(view_.data(), pan_.Shown(screen.cursor), hidden, out);
+  } else if (fit_ == Fit::AllButOneRow) {
     window_.Follow(screen.cells.data(), screen.cursor);
     renderer_.Render(screen.cells.data() + window_.Top() * kColumns, window_.Shown(screen.cursor), hidden,
                      out);

@@ -1,11 +1,12 @@
 // What the terminal machine shows, apart from the system calls that show it.
 //
 // `ScreenOutput` owns the renderer and decides each frame: the blink phase, the 24 rows an
-// 80 x 24 terminal shows, the message a smaller one gets, and what is written again on standard
-// error once the terminal is given back (what the last screen said that the user must still read,
-// and a word about a terminal without a terminfo entry). It produces bytes; the machine sends them.
+// 80 x 24 terminal shows, the part a smaller one shows, the message a tiny one gets, and what is written
+// again on standard error once the terminal is given back (what the last screen said that the user must still
+// read, and a word about a terminal without a terminfo entry). It produces bytes; the machine sends them.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -26,6 +27,12 @@ class ScreenOutput {
   const TerminalCaps& Caps() const { return caps_; }
   // The terminal itself said that it decodes UTF-8 (where the locale said it did not).
   void UseUtf8();
+  // The terminal said that it does not decode UTF-8 (where the locale said it did): the glyphs of
+  // `narrow` (the same terminal's capabilities without UTF-8) from the next frame on, all drawn again.
+  void UseNarrowGlyphs(const TerminalCaps& narrow);
+  // The terminal said its cursor's style (see `TerminalCaps::LearnCursorStyle`); the next frame
+  // sets the cursor's shape where it is new.
+  void LearnCursorStyle(int style);
 
   // The terminal has synchronized output (or not): frames are wrapped in it.
   void SetSyncOutput(bool on) { renderer_.SetSyncOutput(on); }
@@ -61,6 +68,8 @@ class ScreenOutput {
   std::string term_;
   ScreenRenderer renderer_;
   RowWindow window_;
+  PanWindow pan_;
+  std::array<uint16_t, kCells> view_{};  // what a panned view shows, its line included
   Fit fit_ = Fit::Whole;
   int finalRow_ = kRows;
 

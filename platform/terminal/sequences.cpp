@@ -15,6 +15,23 @@ constexpr bool IsBlank(uint8_t ch) {
   return ch == 0x00 || ch == 0x20 || ch == 0xFF;
 }
 
+// The monochrome attributes, as bits of the state's foreground.
+constexpr int kBold = 1, kUnderline = 2, kReverse = 4;
+
+// What a monochrome display makes of a colour pair; for a blank (kAnyFg) bold does not show and
+// is left as it is (`kBold` in `dontCare`).
+int MonoBits(int fg, int bg, int& dontCare) {
+  dontCare = 0;
+  int bits = bg != 0 ? kReverse : 0;
+  if (fg == SequenceWriter::kAnyFg) {
+    dontCare = kBold;
+    return bits;
+  }
+  if (fg >= 8) bits |= kBold;
+  if (bg == 0 && (fg & 7) == 1) bits |= kUnderline;
+  return bits;
+}
+
 }  // namespace
 
 void AppendNumber(std::string& out, int n) {
@@ -34,13 +51,15 @@ void AppendCsi(std::string& out, int n, char final) {
 }
 
 void SequenceWriter::SetFeatures(const TerminalFeatures& features) {
+  // A terminal that takes the shapes only now (it said so) has not been told the shape yet.
+  if (features.cursorShapes != features_.cursorShapes) state_.cursorBlock = kUnknown;
   features_ = features;
   state_.lineDrawingOn = kUnknown;
 }
 
 void SequenceWriter::MoveTo(int target, const std::string* rewrite, std::string& out) {
   if (state_.pos == target) return;
-  const int row = target / kColumns, col = target % kColumns;
+  const int row = target / cols_, col = target % cols_;
 
   // Absolute position: always possible.
   std::string best = "\x1b[";
@@ -54,7 +73,7 @@ void SequenceWriter::MoveTo(int target, const std::string* rewrite, std::string&
   best.push_back('H');
 
   if (state_.pos >= 0) {
-    const int prow = state_.pos / kColumns, pcol = state_.pos % kColumns;
+    const int prow = state_.pos / cols_, pcol = state_.pos % cols_;
     const int dr = row - prow;
     std::string vertical;
     if (dr > 0 && dr <= 3)
@@ -84,7 +103,46 @@ void SequenceWriter::MoveTo(int target, const std::string* rewrite, std::string&
   state_.pos = target;
 }
 
+bool SequenceWriter::ColorsMatch(int fg, int bg) const {
+  if (mode_ == ColorMode::Mono) {
+    int dontCare = 0;
+    const int want = MonoBits(fg, bg, dontCare);
+    return state_.fg >= 0 && ((state_.fg ^ want) & ~dontCare) == 0;
+  }
+  return bg == state_.bg && (fg == kAnyFg || fg == state_.fg);
+}
+
+void SequenceWriter::SetMono(int fg, int bg, std::string& out) {
+  int dontCare = 0;
+  int want = MonoBits(fg, bg, dontCare);
+  const int now = state_.fg;
+  if (now >= 0) want = (want & ~dontCare) | (now & dontCare);
+  state_.bg = bg;
+  if (now == want) return;
+  out += "\x1b[";
+  bool first = true;
+  auto param = [&](int n) {
+    if (!first) out.push_back(';');
+    first = false;
+    AppendNumber(out, n);
+  };
+  if (now < 0) param(0);
+  struct Attr {
+    int bit, on, off;
+  };
+  for (const Attr a : {Attr{kBold, 1, 22}, Attr{kUnderline, 4, 24}, Attr{kReverse, 7, 27}}) {
+    const bool on = (want & a.bit) != 0;
+    if (now < 0 ? on : on != ((now & a.bit) != 0)) param(on ? a.on : a.off);
+  }
+  out.push_back('m');
+  state_.fg = want;
+}
+
 void SequenceWriter::SetColors(int fg, int bg, std::string& out) {
+  if (mode_ == ColorMode::Mono) {
+    SetMono(fg, bg, out);
+    return;
+  }
   const bool needFg = fg != kAnyFg && fg != state_.fg;
   const bool needBg = bg != state_.bg;
   if (!needFg && !needBg) return;
@@ -115,6 +173,8 @@ void SequenceWriter::SetColors(int fg, int bg, std::string& out) {
         // Bold shows as the bright colour; intensity and colour are separate switches.
         if (state_.fg < 0 || (fg >= 8) != (state_.fg >= 8)) param(fg >= 8 ? 1 : 22);
         if (state_.fg < 0 || (fg & 7) != (state_.fg & 7)) param(30 + kAnsi[fg & 7]);
+        break;
+      case ColorMode::Mono:
         break;
     }
     state_.fg = fg;

@@ -19,7 +19,11 @@ namespace platform {
 enum class ColorMode : uint8_t {
   TrueColor,  // the exact VGA palette as 24-bit colours
   Ansi16,     // the 16 ANSI colours, 90-97 for the bright foregrounds
-  Ansi8,      // 8 colours plus bold for the bright foregrounds (the Linux console, vt100, rxvt)
+  Ansi8,      // 8 colours plus bold for the bright foregrounds (the Linux console, rxvt)
+  // No colours (vt100, vt220, xterm-mono, or NO_COLOR): the attributes shown as a monochrome PC
+  // display shows them. A coloured background is reverse video, a bright foreground bold, blue
+  // on black underlined; black on black shows nothing.
+  Mono,
 };
 
 // How the terminal is told the cursor's shape.
@@ -77,6 +81,9 @@ class SequenceWriter {
   const State& Saved() const { return state_; }
   void Restore(const State& state) { state_ = state; }
 
+  // How many columns a row of cells has (the cells are counted in rows of that many).
+  void SetColumns(int cols) { cols_ = cols; }
+
   // The cell the terminal cursor stands on, kUnknown when not known.
   int Pos() const { return state_.pos; }
   void SetPos(int cell) { state_.pos = cell; }
@@ -87,7 +94,13 @@ class SequenceWriter {
   // Colours: kAnyFg for a cell whose foreground does not show (a blank).
   static constexpr int kAnyFg = 16;
   void SetColors(int fg, int bg, std::string& out);
-  bool ColorsMatch(int fg, int bg) const { return bg == state_.bg && (fg == kAnyFg || fg == state_.fg); }
+  bool ColorsMatch(int fg, int bg) const;
+  // Whether cells of background `bg` can be erased (the terminal has the erases and shows the
+  // erased cells as that background: in monochrome only the plain one, as reverse video is no
+  // background an erase takes).
+  bool ErasesIn(int bg) const { return features_.erase && (mode_ != ColorMode::Mono || bg == 0); }
+  // In monochrome, whether a cell in these colours shows its character at all.
+  bool Shows(int fg, int bg) const { return mode_ != ColorMode::Mono || bg != 0 || (fg & 7) != 0; }
 
   // Writes the glyph of code-page character `ch` (blanks as a space), switching the character set
   // where needed. Where the cursor then stands is the caller's to say (`SetPos`).
@@ -109,7 +122,10 @@ class SequenceWriter {
   void ShowCursor(bool shown, std::string& out);
 
  private:
+  void SetMono(int fg, int bg, std::string& out);
+
   ColorMode mode_;
+  int cols_ = kColumns;
   TerminalFeatures features_{};
   State state_;
 };

@@ -50,18 +50,26 @@ class TerminalFace final : public Face, private AnswerTargets {
     // The device itself is opened on the audio thread at the first sound, off the first frame's way.
     audio_ = OpenSpeakerAudio();
     const char* term = std::getenv("TERM");
+    const TerminfoEntry entry = ReadTerminfo(term);
+    const bool utf8 = LocaleIsUtf8();
     const TerminalCaps caps =
-        DecideCapabilities(term, ReadTerminfo(term), std::getenv("COLORTERM"), LocaleIsUtf8());
+        DecideCapabilities(term, entry, std::getenv("COLORTERM"), utf8, std::getenv("NO_COLOR"));
+    // The same terminal without UTF-8, for the answer that says it does not decode it.
+    if (utf8)
+      narrowCaps_ = DecideCapabilities(term, entry, std::getenv("COLORTERM"), false, std::getenv("NO_COLOR"));
     SetModes(caps);
     std::string problem;
     const Tty::Opened opened = tty_.Open(Pc().StdinRedirected() && Pc().StdoutRedirected(), problem);
     if (opened == Tty::Opened::kFailed) throw DisplayError(problem);
     if (opened == Tty::Opened::kYes) {
       screen_ = ScreenOutput(caps, term);
-      if (caps.features.glyphs != GlyphSet::Utf8) AskGlyphs();
+      // The locale's word on UTF-8 is checked with the terminal every time; only where the
+      // locale says no is the answer waited for before the first frame (see `AskGlyphs`).
+      AskGlyphs(caps.features.glyphs != GlyphSet::Utf8);
       // The answers come in with the keys, whenever they come (`TerminalQueries`).
       if (caps.askModes) Send(keys_.Queries().AskModes(Now()));
       CheckSize();
+      drawing_ = true;
     }
   }
 
@@ -179,6 +187,11 @@ class TerminalFace final : public Face, private AnswerTargets {
       return;
     }
     if (n > 0) TakeInput(std::string_view(buf, static_cast<size_t>(n)));
+    // An answer that changes how the screen is drawn shows at once, not at the next key.
+    if (redraw_ && drawing_) {
+      redraw_ = false;
+      Present();
+    }
   }
 
   void TakeInput(std::string_view bytes) {
@@ -240,12 +253,15 @@ class TerminalFace final : public Face, private AnswerTargets {
     tty_.SetModes(caps.EnterModes(), caps.LeaveModes(), caps.leaveScreen);
   }
 
-  // Where the locale does not promise UTF-8, the terminal may decode it all the same (LANG=C in a
-  // UTF-8 terminal): see `TerminalQueries`. Its answer comes in with the keys typed meanwhile,
-  // which go on as any others.
-  void AskGlyphs() {
+  // The terminal may decode UTF-8 where the locale does not promise it (LANG=C in a UTF-8
+  // terminal), or not where it does (a Latin-1 terminal after ssh): see `TerminalQueries`. Its
+  // answer comes in with the keys typed meanwhile, which go on as any others. With `wait` (the
+  // locale says no UTF-8) it is waited for, as it decides the first frame's glyphs; otherwise the
+  // first frame goes out in UTF-8 at once and is drawn again if the answer says no.
+  void AskGlyphs(bool wait) {
     TerminalQueries& queries = keys_.Queries();
     Send(queries.AskGlyphs(Now()));
+    if (!wait) return;
     const auto deadline = std::chrono::steady_clock::now() + TerminalQueries::kGlyphPatience;
     while (tty_.IsOpen() && queries.GlyphsPending()) {
       const auto left =
@@ -268,6 +284,22 @@ class TerminalFace final : public Face, private AnswerTargets {
   void UseUtf8() override {
     screen_.UseUtf8();
     SetModes(screen_.Caps());
+    redraw_ = true;
+  }
+
+  void NoUtf8() override {
+    if (screen_.Caps().features.glyphs != GlyphSet::Utf8) return;
+    screen_.UseNarrowGlyphs(narrowCaps_);
+    SetModes(screen_.Caps());
+    // The line-drawing set made available now, as on every opening.
+    Send(screen_.Caps().enacs);
+    redraw_ = true;
+  }
+
+  void SetCursorStyle(int style) override {
+    screen_.LearnCursorStyle(style);
+    SetModes(screen_.Caps());
+    redraw_ = true;
   }
 
   static void WriteAll(int fd, std::string_view bytes) {
@@ -282,10 +314,13 @@ class TerminalFace final : public Face, private AnswerTargets {
   Tty tty_;
   std::unique_ptr<SpeakerSink> audio_;
   ScreenOutput screen_;
+  TerminalCaps narrowCaps_;  // where the locale says UTF-8: the glyphs if the terminal says no
   TerminalKeys keys_{InputDecoder::EscDelayFromEnvironment(std::getenv("ESCDELAY")), *this};
   std::string frame_;
   bool tooSmall_ = false;
-  bool ending_ = false;  // the final frame: it may stay on the terminal after the run
+  bool ending_ = false;   // the final frame: it may stay on the terminal after the run
+  bool drawing_ = false;  // the screen is set up: frames may go out
+  bool redraw_ = false;   // an answer changed how the screen is drawn
   std::vector<KeyEvent> toType_;
   bool keysTyped_ = false;  // keys went to the feeder in this round of waiting
 

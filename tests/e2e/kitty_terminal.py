@@ -6,8 +6,9 @@ Usage: kitty_terminal.py LOG
 Runs an interactive shell on a pty of its own, as a terminal emulator would, and passes the pane's
 keys to it and the shell's output to the pane. It keeps the protocol's stack of keyboard flags: it
 answers CSI ? u with the flags in force and takes CSI > flags u (push), CSI < n u (pop) and
-CSI = flags ; mode u (set); these never reach the pane. While the disambiguating flag is set, the
-ESC key (a read of the ESC byte alone from the pane) is sent as CSI 27 u and Ctrl with a letter as
+CSI = flags ; mode u (set); these never reach the pane, and answers XTVERSION (CSI > q) as kitty
+0.26.5. While the disambiguating flag is set, the ESC key (a read of the ESC byte alone from the
+pane) is sent as CSI 27 u and Ctrl with a letter as
 CSI code ; 5 u (Ctrl+Z as CSI 122 ; 5 u: the pty's suspend key never sees it). F12 from the pane is a
 slow link instead: a Left arrow split into ESC and "[D", 200 ms apart. Every change of the stack
 goes to LOG as a line: "push 1 -> [1]", "pop 1 -> []".
@@ -25,6 +26,7 @@ import time
 import tty
 
 KITTY = re.compile(rb"\x1b\[([?><=])([0-9;]*)u")
+VERSION = re.compile(rb"\x1b\[>0?q")
 
 
 def main():
@@ -59,6 +61,10 @@ def main():
                 cut = re.search(rb"\x1b(\[([?><=][0-9;]*)?)?$", data)
                 pending = data[cut.start():] if cut else b""
                 data = data[:cut.start()] if cut else data
+                # XTVERSION is answered as kitty answers it.
+                data, asked = VERSION.subn(b"", data)
+                for _ in range(asked):
+                    os.write(master, b"\x1bP>|kitty(0.26.5)\x1b\\")
                 out = b""
                 last = 0
                 for m in KITTY.finditer(data):

@@ -18,12 +18,13 @@ check_settings_restored "LC_ALL=C in tmux"
 start_xvfb
 
 # xterm_run NAME LOCALE XTERM-OPTIONS...: the program in an xterm of that locale, answered and left
-# with ESC by typed keys; its output in $WORK/NAME.log, its status in $WORK/NAME.rc.
+# with ESC by typed keys; its output in $WORK/NAME.log, its status in $WORK/NAME.rc. The program's
+# own locale is C, or PROGRAM_LOCALE.
 xterm_run() {
   local name=$1 locale=$2
   shift 2
   env LC_ALL="$locale" xterm -geometry 100x30 -title "tivrolan-$name-$$" "$@" \
-    -e sh -c "LC_ALL=C script -q -f -e -c '$PROGRAM' '$WORK/$name.log'; echo \$? >'$WORK/$name.rc'" &
+    -e sh -c "LC_ALL=${PROGRAM_LOCALE:-C} script -q -f -e -c '$PROGRAM' '$WORK/$name.log'; echo \$? >'$WORK/$name.rc'" &
   local xterm=$!
   WIN=
   POLL=0.1 wait_until 10 window_named "tivrolan-$name-$$" || fail "$name: no xterm window"
@@ -56,6 +57,15 @@ drawing eightbit | perl -0777 -ne 'exit(/[\x80-\xff]/ ? 1 : 0)' ||
 drawing eightbit | grep -q $'\e(0lq' || fail "no frame drawn through the line-drawing set"
 drawing eightbit | grep -q 'Enter a month number ?' || fail "the prompt is not readable"
 grep -q $'\e(B' <<<"$(tail -c 200 "$WORK/eightbit.log")" || fail "the normal character set was not put back"
+
+# An xterm that does not decode UTF-8 under a program whose locale says UTF-8 (as after ssh from
+# a Latin-1 terminal): the terminal's answer wins. The first frame may go out in UTF-8 before the
+# answer; everything after the switch to the line-drawing set is 7-bit, the month window too.
+PROGRAM_LOCALE=C.UTF-8 xterm_run latin1 C
+perl -0777 -ne 'my $ld = index($_, "\e(0"); exit 2 if $ld < 0; exit(substr($_, $ld) =~ /[\x80-\xff]/ ? 1 : 0)' \
+  "$WORK/latin1.log" || fail "UTF-8 bytes sent after the answer of an xterm that does not decode UTF-8"
+perl -0777 -ne 'exit(/\e\(0.*Press ENTER/s ? 0 : 1)' "$WORK/latin1.log" ||
+  fail "the month window not drawn through the line-drawing set under a UTF-8 locale"
 
 xterm_run utf8 C.UTF-8 -u8
 drawing utf8 | grep -q '╔═══' || fail "an xterm that decodes UTF-8 did not get the glyphs under LC_ALL=C"

@@ -18,7 +18,7 @@ done
 wait_for "$WINDOW" 30 || fail "no month window"
 
 # ESC in the month window ends the program, but not while it cannot be seen.
-"${TMUX_CMD[@]}" resize-window -t main -x 70 -y 20
+"${TMUX_CMD[@]}" resize-window -t main -x 30 -y 3
 wait_for 'Press Ctrl\+C to leave' 5 || fail "the size message does not say how to leave"
 keys Escape
 # Had it reached the program, the program would have said goodbye and ended by now (3.3 s).
@@ -28,9 +28,9 @@ sleep 4.5
 check_clean "ESC held until the screen showed"
 
 # Started too small: keys typed blind, then Ctrl+C ends it at once.
-"${TMUX_CMD[@]}" resize-window -t main -x 60 -y 20
+"${TMUX_CMD[@]}" resize-window -t main -x 30 -y 3
 run_line "$PROGRAM"
-wait_for 'Press Ctrl\+C to leave' 10 || fail "no size message in a 60 x 20 terminal"
+wait_for 'Press Ctrl\+C to leave' 10 || fail "no size message in a 30 x 3 terminal"
 keys -l 12; keys Enter Escape
 sleep 0.5
 start=$(date +%s%N)

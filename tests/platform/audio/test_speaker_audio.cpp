@@ -311,7 +311,7 @@ TEST(SpeakerAudioTest, NoAlsaLibraryIsNoSound) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
-// Where the device cannot be opened, ALSA's own complaints are not printed.
+// Where the device cannot be opened, ALSA's own complaints are not printed, and ALSA is let go.
 TEST(SpeakerAudioTest, NoDevicePrintsNothing) {
   RecordingDevice device;
   const Faults alsa;
@@ -321,8 +321,11 @@ TEST(SpeakerAudioTest, NoDevicePrintsNothing) {
         platform::OpenSpeakerAudio("tivrolan_no_such_device", TIVROLAN_ALSA_FAULTS);
     for (const Event& e : Tone(0, 1193, platform::ClocksFromMs(100))) sink->OnEvent(e);
     ASSERT_TRUE(WaitFor([&] { return alsa.Calls("snd_pcm_open") >= 1; }));
+    // ALSA is let go at once, not kept for the rest of the run.
+    EXPECT_TRUE(WaitFor([&] { return alsa.Calls("snd_config_update_free_global") == 1; }));
   }
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(alsa.Calls("snd_config_update_free_global"), 1) << "freed once";
   EXPECT_EQ(alsa.Calls("snd_pcm_set_params"), 0) << "the open failed";
   EXPECT_EQ(alsa.Calls("snd_lib_error_set_handler"), 1);
 }

@@ -28,6 +28,10 @@ struct AnswerRecorder final : platform::AnswerTargets {
     ++syncCalls;
   }
   void UseUtf8() override { ++utf8Calls; }
+  int noUtf8Calls = 0;
+  void NoUtf8() override { ++noUtf8Calls; }
+  std::vector<int> cursorStyles;  // every SetCursorStyle
+  void SetCursorStyle(int style) override { cursorStyles.push_back(style); }
 };
 
 }  // namespace tivrolan_test

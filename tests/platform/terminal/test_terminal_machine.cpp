@@ -189,7 +189,7 @@ TEST(TerminalMachine, XtermsModifyOtherKeysIsSetAndGivenBack) {
 }
 
 TEST(TerminalMachine, BlindKeysWaitForTheScreenAndCtrlCEndsTheRun) {
-  Child c = Start(2, 20, 60);
+  Child c = Start(2, 3, 30);
   ASSERT_TRUE(c.WaitFor("Ctrl+C")) << testing::PrintToString(c.output);
   c.Type("12");
   usleep(200000);
@@ -198,7 +198,7 @@ TEST(TerminalMachine, BlindKeysWaitForTheScreenAndCtrlCEndsTheRun) {
   EXPECT_EQ(c.Finish(words), 0);
   EXPECT_EQ(words, (std::vector<uint16_t>{0x0231, 0x0332}));
 
-  Child small = Start(5, 20, 60);
+  Child small = Start(5, 3, 30);
   ASSERT_TRUE(small.WaitFor("Ctrl+C"));
   small.Type("3");
   small.Type("\x03");

@@ -71,7 +71,18 @@ TEST(TerminalCapabilities, FromTheTerminfoEntryAndTheFactsBeyondIt) {
       {"tmux-256color", ColorMode::Ansi16, true, false, CursorShapes::Decscusr, "\x1b[?1049h", true},
       {"screen", ColorMode::Ansi8, false, false, CursorShapes::None, "\x1b[?1049h", true},
       {"linux", ColorMode::Ansi8, true, false, CursorShapes::LinuxConsole, "", false},
-      {"vt100", ColorMode::Ansi8, false, false, CursorShapes::None, "", true},
+      // No colours at all: the monochrome picture; xterm's entries other than its plain one are
+      // taken at their word.
+      {"vt100", ColorMode::Mono, false, false, CursorShapes::None, "", true},
+      {"vt220", ColorMode::Mono, false, false, CursorShapes::None, "", true},
+      {"xterm-mono", ColorMode::Mono, false, false, CursorShapes::None,
+       "\x1b"
+       "7\x1b[?47h",
+       true},
+      {"xterm-color", ColorMode::Ansi8, false, false, CursorShapes::None,
+       "\x1b"
+       "7\x1b[?47h",
+       true},
       {"rxvt", ColorMode::Ansi8, true, false, CursorShapes::None,
        "\x1b"
        "7\x1b[?47h",
@@ -105,14 +116,33 @@ TEST(TerminalCapabilities, TrueColourWhereTheEnvironmentOrTheEntrySaysSo) {
   direct.rgb = true;
   EXPECT_EQ(DecideCapabilities("xterm-direct", direct, nullptr, true).colors, ColorMode::TrueColor);
   // By the entry's colour count alone (a name with no facts of its own): 16 or more, or 8 and bold.
-  const std::pair<int, ColorMode> counts[] = {{-1, ColorMode::Ansi8},  {8, ColorMode::Ansi8},
-                                              {15, ColorMode::Ansi8},  {16, ColorMode::Ansi16},
-                                              {88, ColorMode::Ansi16}, {256, ColorMode::Ansi16}};
+  const std::pair<int, ColorMode> counts[] = {
+      {-1, ColorMode::Mono},   {2, ColorMode::Mono},    {8, ColorMode::Ansi8},   {15, ColorMode::Ansi8},
+      {16, ColorMode::Ansi16}, {88, ColorMode::Ansi16}, {256, ColorMode::Ansi16}};
   for (const auto& [colors, mode] : counts) {
     TerminfoEntry e;
     e.found = true;
     e.colors = colors;
     EXPECT_EQ(DecideCapabilities("some-terminal", e, nullptr, true).colors, mode) << colors;
+  }
+}
+
+TEST(TerminalCapabilities, NoColorAsksForTheMonochromePicture) {
+  const std::pair<const char*, ColorMode> values[] = {
+      {nullptr, ColorMode::Ansi16}, {"", ColorMode::Ansi16}, {"1", ColorMode::Mono}, {"no", ColorMode::Mono}};
+  for (const auto& [value, mode] : values) {
+    EXPECT_EQ(
+        DecideCapabilities("xterm-256color", ReadTerminfo("xterm-256color"), nullptr, true, value).colors,
+        mode)
+        << (value ? value : "unset");
+    // Over COLORTERM too, and for a terminal without an entry.
+    if (value && *value) {
+      EXPECT_EQ(DecideCapabilities("xterm-256color", ReadTerminfo("xterm-256color"), "truecolor", true, value)
+                    .colors,
+                ColorMode::Mono);
+      EXPECT_EQ(DecideCapabilities("no-such-terminal-anywhere", TerminfoEntry{}, nullptr, true, value).colors,
+                ColorMode::Mono);
+    }
   }
 }
 
@@ -142,8 +172,9 @@ TEST(TerminalCapabilities, ModesEnteredAndLeft) {
     const char* leave;
   };
   const Case cases[] = {
-      {"xterm-256color", true, GlyphSet::Utf8, "\x1b[?1049h\x1b[22;0;0t", "\x1b[0 q"},
-      {"xterm-256color", false, GlyphSet::LineDrawing, "\x1b[?1049h\x1b[22;0;0t", "\x1b(B\x1b[0 q"},
+      // The cursor's style put back with the entry's own reset (Se).
+      {"xterm-256color", true, GlyphSet::Utf8, "\x1b[?1049h\x1b[22;0;0t", "\x1b[2 q"},
+      {"xterm-256color", false, GlyphSet::LineDrawing, "\x1b[?1049h\x1b[22;0;0t", "\x1b(B\x1b[2 q"},
       // The entry's padding ($<2>, $<4>) is left out.
       {"vt220", false, GlyphSet::LineDrawing, "\x1b)0", "\x1b(B"},
       {"vt100", false, GlyphSet::LineDrawing, "\x1b(B\x1b)0", "\x0f"},
@@ -156,6 +187,28 @@ TEST(TerminalCapabilities, ModesEnteredAndLeft) {
     EXPECT_EQ(caps.LeaveModes(), c.leave) << c.term;
   }
   EXPECT_EQ(CapsFor("xterm-256color").leaveScreen, "\x1b[?1049l\x1b[23;0;0t");
+  // The style the terminal said it had comes back exactly, whatever the entry says; a terminal
+  // whose entry has no Ss (kitty's) takes the shapes once it has said so; an entry with Ss but no
+  // Se gets the terminal's default style.
+  TerminalCaps xterm = CapsFor("xterm-256color");
+  xterm.LearnCursorStyle(4);
+  EXPECT_EQ(xterm.LeaveModes(), "\x1b[4 q");
+  TerminfoEntry kittyEntry;  // as kitty's own xterm-kitty: no Ss, no Se
+  kittyEntry.found = true;
+  kittyEntry.colors = 256;
+  TerminalCaps kitty = DecideCapabilities("xterm-kitty", kittyEntry, nullptr, true);
+  EXPECT_EQ(kitty.features.cursorShapes, CursorShapes::None);
+  EXPECT_EQ(kitty.LeaveModes(), "");
+  kitty.LearnCursorStyle(0);
+  EXPECT_EQ(kitty.features.cursorShapes, CursorShapes::Decscusr);
+  EXPECT_EQ(kitty.LeaveModes(), "\x1b[0 q");
+  TerminalCaps console = CapsFor("linux");
+  console.LearnCursorStyle(2);
+  EXPECT_EQ(console.LeaveModes(), "\x1b[?0c");
+  TerminfoEntry noReset;
+  noReset.found = true;
+  noReset.cursorShape = "\x1b[%p1%d q";
+  EXPECT_EQ(DecideCapabilities("some-terminal", noReset, nullptr, true).LeaveModes(), "\x1b[0 q");
   // vt220's line-drawing switch comes without its padding too.
   EXPECT_EQ(CapsFor("vt220", false).features.lineDrawing.on, "\x1b(0");
 }
@@ -226,13 +279,22 @@ TEST(TerminalCharset, TheLocaleSaysWhetherTextIsUtf8) {
     const char* lcAll;
     bool utf8;
   };
-  for (const Case& c : {Case{"C.UTF-8", true}, Case{"C", false}, Case{"POSIX", false}}) {
+  const Case cases[] = {
+      {"C.UTF-8", true},          {"C", false},          {"POSIX", false}, {"en_US.UTF-8", true},
+      {"de_DE.utf8@euro", true},  {"sv_SE.Utf-8", true}, {"en_US", false}, {"ja_JP.eucJP", false},
+      {"en_US.ISO-8859-1", false}};
+  for (const Case& c : cases) {
     const ScopedEnv all("LC_ALL", c.lcAll);
     EXPECT_EQ(platform::LocaleIsUtf8(), c.utf8) << c.lcAll;
   }
-  const ScopedEnv all("LC_ALL", nullptr);
+  // The first that is set and not empty counts.
+  const ScopedEnv all("LC_ALL", "");
   const ScopedEnv utf8Lang("LANG", "C.UTF-8");
   EXPECT_TRUE(platform::LocaleIsUtf8());
+  const ScopedEnv latin1Ctype("LC_CTYPE", "en_GB.ISO-8859-1");
+  EXPECT_FALSE(platform::LocaleIsUtf8());
+  const ScopedEnv nothing("LANG", nullptr), noCtype("LC_CTYPE", nullptr);
+  EXPECT_FALSE(platform::LocaleIsUtf8());
 }
 
 TEST(TerminalView, HowATerminalOfEachSizeShowsTheScreen) {
@@ -242,23 +304,20 @@ TEST(TerminalView, HowATerminalOfEachSizeShowsTheScreen) {
     Fit fit;
   };
   const Case cases[] = {
-      {true, 25, 80, Fit::Whole},         {true, 60, 200, Fit::Whole},   {true, 24, 80, Fit::AllButOneRow},
-      {true, 24, 132, Fit::AllButOneRow}, {true, 23, 80, Fit::TooSmall}, {true, 25, 79, Fit::TooSmall},
-      {true, 1, 1, Fit::TooSmall},        {false, 0, 0, Fit::Whole},
+      {true, 25, 80, Fit::Whole},         {true, 60, 200, Fit::Whole}, {true, 24, 80, Fit::AllButOneRow},
+      {true, 24, 132, Fit::AllButOneRow}, {true, 23, 80, Fit::Panned}, {true, 25, 79, Fit::Panned},
+      {true, 20, 70, Fit::Panned},        {true, 4, 32, Fit::Panned},  {true, 3, 32, Fit::TooSmall},
+      {true, 4, 31, Fit::TooSmall},       {true, 1, 1, Fit::TooSmall}, {false, 0, 0, Fit::Whole},
   };
   for (const Case& c : cases)
     EXPECT_EQ(platform::FitFor(c.known, c.rows, c.cols), c.fit) << c.rows << "x" << c.cols;
 }
 
 TEST(TerminalView, TheMessageFitsAndSaysHowToLeave) {
-  const std::string wide = platform::TooSmallMessage(20, 70);
-  EXPECT_EQ(wide,
-            "Tivrolan needs a terminal of at least 80 x 24 characters; this one is\r\n"
-            "70 x 20. Press Ctrl+C to leave.");
-  // A line that fills the width exactly stays whole.
-  EXPECT_EQ(platform::TooSmallMessage(20, 69),
-            "Tivrolan needs a terminal of at least 80 x 24 characters; this one is\r\n"
-            "69 x 20. Press Ctrl+C to leave.");
+  EXPECT_EQ(platform::TooSmallMessage(3, 40),
+            "Tivrolan needs a terminal of at least 32\r\n"
+            "x 4; this one is 40 x 3. Press Ctrl+C to\r\n"
+            "leave.");
   const std::string narrow = platform::TooSmallMessage(3, 12);
   size_t lines = 1, longest = 0, start = 0;
   for (size_t i = 0; i <= narrow.size(); ++i) {
@@ -326,6 +385,87 @@ TEST(TerminalView, TheRowsShownFollowTheCursorAndWhatChanged) {
   EXPECT_EQ(w.Top(), 1);
 }
 
+// The text of the cells of `view` from `from` on, `n` of them.
+std::string Text(const uint16_t* view, int from, int n) {
+  std::string t;
+  for (int i = from; i < from + n; ++i) t.push_back(static_cast<char>(view[i] & 0xFF));
+  return t;
+}
+
+TEST(TerminalView, ASmallTerminalsPartFollowsTheCursorAndWhatChanged) {
+  struct Step {
+    const char* what;
+    int row, col;  // a cell written (-1: none)
+    platform::Cursor cursor;
+    int top, left;  // where the view stands after it
+  };
+  // A view of 10 rows and 40 columns (11 x 40 terminal) over the bands' screen.
+  const Step steps[] = {
+      {"the first frame: the cursor comes into view", -1, -1, CursorAt(6, 50), 0, 11},
+      {"typing within the view: it stays", 6, 45, CursorAt(6, 46), 0, 11},
+      {"the cursor past its right edge: it and what was typed in view", 6, 46, CursorAt(6, 60), 0, 21},
+      {"the cursor down past the bottom: just in", -1, -1, CursorAt(14, 60), 5, 21},
+      {"written out of view, no cursor: the view goes there", 22, 3, {}, 13, 3},
+      {"nothing changed, no cursor: it stays", -1, -1, {}, 13, 3},
+      {"written beside the cursor: both in view", 2, 10, CursorAt(4, 45), 2, 6},
+      {"written too far down: the cursor, and the change's side of it", 20, 79, CursorAt(4, 45), 4, 40},
+      {"back at the top left corner", 0, 0, CursorAt(0, 0), 0, 0},
+  };
+  platform::PanWindow w;
+  w.SetSize(11, 40);
+  EXPECT_EQ(w.Rows(), 10);
+  EXPECT_EQ(w.Columns(), 40);
+  Screen s = Bands();
+  for (const Step& step : steps) {
+    if (step.row >= 0) s[static_cast<size_t>(step.row * kColumns + step.col)] = 0x1E41;
+    w.Follow(s.data(), step.cursor);
+    EXPECT_EQ(w.Top(), step.top) << step.what;
+    EXPECT_EQ(w.Left(), step.left) << step.what;
+    if (step.cursor.visible) {
+      const platform::Cursor shown = w.Shown(step.cursor);
+      EXPECT_TRUE(shown.visible) << step.what;
+      EXPECT_EQ(shown.row, step.cursor.row - step.top) << step.what;
+      EXPECT_EQ(shown.col, step.cursor.col - step.left) << step.what;
+    }
+  }
+  EXPECT_FALSE(w.Shown(CursorAt(24, 79)).visible) << "a cursor outside the view is not shown";
+  // A terminal of 26 rows or more but narrow: 24 rows above the line (the picture has 25 at most).
+  w.SetSize(40, 60);
+  EXPECT_EQ(w.Rows(), 24);
+}
+
+TEST(TerminalView, ASmallTerminalsPartAndTheLineThatSaysWhichItIs) {
+  platform::PanWindow w;
+  w.SetSize(5, 40);
+  Screen s = Bands();
+  for (int c = 0; c < 10; ++c)
+    s[static_cast<size_t>(12 * kColumns + 30 + c)] = static_cast<uint16_t>(0x1E30 + c);
+  w.Follow(s.data(), CursorAt(12, 35));
+  std::array<uint16_t, 5 * 40> view{};
+  w.Compose(s.data(), view.data());
+  // The cursor's row holds the screen's cells of the columns in view.
+  const int row = 12 - w.Top(), col = 30 - w.Left();
+  EXPECT_EQ(Text(view.data(), row * 40 + col, 10), "0123456789");
+  EXPECT_EQ(view[static_cast<size_t>(row * 40 + col)], 0x1E30);
+  // The line below: black on light grey all along, what is shown and arrows where more is.
+  const std::string line = Text(view.data(), 4 * 40, 40);
+  EXPECT_EQ(w.Top(), 9);
+  EXPECT_EQ(w.Left(), 0);
+  EXPECT_EQ(line, " \x18\x19\x1A Rows 10-13, columns 1-40 of 80 x 25");
+  for (int c = 0; c < 40; ++c) EXPECT_EQ(view[static_cast<size_t>(4 * 40 + c)] >> 8, 0x70);
+
+  // The longest form that fits; columns only where some are out of view; never longer than the
+  // width, however narrow.
+  using platform::PanWindow;
+  EXPECT_EQ(PanWindow::StatusText(1, 0, 22, 80, 80),
+            " \x18\x19 Rows 2-23 of the PC's 80 x 25 screen; the rest is out of view");
+  EXPECT_EQ(PanWindow::StatusText(0, 10, 19, 70, 70),
+            " \x19\x1B Rows 1-19, columns 11-80 of the PC's 80 x 25 screen");
+  EXPECT_EQ(PanWindow::StatusText(5, 3, 3, 32, 32), "\x18\x19\x1B\x1A R6-8 C4-35 of 80x25");
+  for (int width = 1; width <= 80; ++width)
+    EXPECT_LE(PanWindow::StatusText(5, 3, 3, width, width).size(), static_cast<size_t>(width));
+}
+
 // A run's screens for the ScreenOutput tests: terminal caps as for xterm-256color, with or without
 // the alternate screen.
 TerminalCaps Xterm(bool alternateScreen = true) {
@@ -376,12 +516,60 @@ TEST(TerminalScreenOutput, AnEightyByTwentyFourTerminalGetsTwentyFourRows) {
   }
 }
 
+TEST(TerminalScreenOutput, ASmallTerminalGetsAPartAndTheLineBelowIt) {
+  platform::ScreenOutput out(Xterm(), "xterm-256color");
+  std::string bytes;
+  EXPECT_EQ(out.Resize(true, 20, 70, bytes), Fit::Panned);
+  EXPECT_TRUE(out.ScreenShown());
+  EXPECT_EQ(out.FinalRow(), 20);
+  Screen s = Bands();
+  for (int c = 0; c < 5; ++c)
+    s[static_cast<size_t>(23 * kColumns + 75 + c)] = static_cast<uint16_t>(0x1E00 | "Last!"[c]);
+  bytes.clear();
+  out.Frame(Snap(s, CursorAt(23, 79)), 0, false, bytes);
+  EXPECT_NE(bytes.find("Last!"), std::string::npos) << "the cursor's corner is shown";
+  // The line on the terminal's last row, with up, down and left arrows: more is out of view there.
+  const size_t line = bytes.find("\x1b[20H");
+  EXPECT_NE(
+      bytes.find("\xe2\x86\x91\xe2\x86\x93\xe2\x86\x90 Rows 6-24, columns 11-80 of the PC's 80 x 25 screen",
+                 line),
+      std::string::npos)
+      << testing::PrintToString(bytes);
+  EXPECT_NE(bytes.find("\x1b[19;70H"), std::string::npos) << "the cursor in the view's last cell";
+  EXPECT_EQ(bytes.find("\x1b[21"), std::string::npos) << "nothing below the line";
+}
+
+TEST(TerminalScreenOutput, AnAnswerOfNoUtf8DrawsEverythingAgainInTheNarrowGlyphs) {
+  platform::ScreenOutput out(Xterm(), "xterm-256color");
+  std::string bytes;
+  out.Resize(true, 25, 80, bytes);
+  const Screen s = Bands();
+  bytes.clear();
+  out.Frame(Snap(s), 0, false, bytes);
+  EXPECT_NE(bytes.find("\xe2\x96\x92"), std::string::npos) << "the shades in UTF-8 first";
+  out.UseNarrowGlyphs(CapsFor("xterm-256color", false));
+  EXPECT_EQ(out.Caps().features.glyphs, GlyphSet::LineDrawing);
+  EXPECT_EQ(out.Caps().LeaveModes().substr(0, 3), "\x1b(B") << "the normal set put back at the end";
+  bytes.clear();
+  out.Frame(Snap(s), 0, false, bytes);
+  EXPECT_EQ(bytes.find_first_of("\x80\xff"), std::string::npos);
+  // The same screen all drawn again: both bands, as the checker board.
+  EXPECT_EQ(bytes.substr(0, 4), "\x1b[0m") << testing::PrintToString(bytes);
+  EXPECT_NE(bytes.find("\x1b(0a"), std::string::npos) << testing::PrintToString(bytes);
+  EXPECT_NE(bytes.find("\x1b[25H"), std::string::npos) << testing::PrintToString(bytes);
+  // A later UTF-8 answer (there is none in one run, but it is the other way) switches back.
+  out.UseUtf8();
+  bytes.clear();
+  out.Frame(Snap(s), 0, false, bytes);
+  EXPECT_NE(bytes.find("\xe2\x96\x92"), std::string::npos);
+}
+
 TEST(TerminalScreenOutput, ATooSmallTerminalGetsTheMessageAndNoFrames) {
   platform::ScreenOutput out(Xterm(), "xterm-256color");
   std::string bytes;
-  EXPECT_EQ(out.Resize(true, 20, 70, bytes), Fit::TooSmall);
-  EXPECT_EQ(bytes, "\x1b[0m\x1b[H\x1b[2J" + platform::TooSmallMessage(20, 70));
-  EXPECT_EQ(out.FinalRow(), 2);
+  EXPECT_EQ(out.Resize(true, 3, 40, bytes), Fit::TooSmall);
+  EXPECT_EQ(bytes, "\x1b[0m\x1b[H\x1b[2J" + platform::TooSmallMessage(3, 40));
+  EXPECT_EQ(out.FinalRow(), 3);
   EXPECT_FALSE(out.ScreenShown());
   Screen s = Bands();
   s[0] = 0x9E31;  // blinking

@@ -28,6 +28,7 @@ struct Case {
   int utf8Calls;
   std::vector<uint16_t> typed;
   bool glyphsPending = false;
+  std::vector<int> cursorStyles = {};
 };
 
 const uint16_t kShiftF3 = key::KeyWord(key::PcKey::F3, key::Level::Shift);
@@ -74,6 +75,42 @@ const Case kCases[] = {
     {"a key that looks like a report", true, {"\x1b[1;2R\x1b[?6c"}, {}, {}, 0, {kShiftF3}},
     {"no answer yet", true, {"q"}, {}, {}, 0, {0x1071}, true},
     {"a report not asked for", false, {"\x1b[5;2R\x1b[?62c"}, {}, {}, 0, {}},
+    // The cursor's style (DECRQSS): the first answer counts, in either string end, split or not;
+    // "not known" and a broken style are no style, and never keys.
+    {"cursor style", false, {"\x1bP1$r2 q\x1b\\"}, {}, {}, 0, {}, false, {2}},
+    {"cursor style, split, then another",
+     false,
+     {"x\x1bP1$", "r4 q\x1b", "\\\x1bP1$r1 q\x1b\\"},
+     {},
+     {},
+     0,
+     {0x2D78},
+     false,
+     {4}},
+    // A terminal known by its name (XTVERSION) to take the shapes, where it did not say its style.
+    {"kitty by its name", false, {"\x1bP0$r\x1b\\\x1bP>|kitty(0.26.5)\x1b\\"}, {}, {}, 0, {}, false, {-1}},
+    {"foot by its name", false, {"\x1bP>|foot(1.13.1)\x1b\\"}, {}, {}, 0, {}, false, {-1}},
+    {"a style, then the name",
+     false,
+     {"\x1bP1$r2 q\x1b\\\x1bP>|kitty(0.26.5)\x1b\\"},
+     {},
+     {},
+     0,
+     {},
+     false,
+     {2}},
+    {"a name not known to take shapes",
+     false,
+     {"\x1bP>|tmux 3.3a\x1b\\\x1bP>|kittyish(1)\x1b\\"},
+     {},
+     {},
+     0,
+     {},
+     false,
+     {}},
+    {"cursor style ended by BEL", false, {"\x1bP1$r0 q\a"}, {}, {}, 0, {}, false, {0}},
+    {"cursor style not known", false, {"\x1bP0$r\x1b\\"}, {}, {}, 0, {}, false, {}},
+    {"not a style", false, {"\x1bP1$r2;3 q\x1b\\\x1bP1$r q\x1b\\\x1bP1$r2m\x1b\\"}, {}, {}, 0, {}, false, {}},
 };
 
 TEST(TerminalQueries, WhatTheAnswersSetUp) {
@@ -93,7 +130,25 @@ TEST(TerminalQueries, WhatTheAnswersSetUp) {
     EXPECT_EQ(face.utf8Calls, c.utf8Calls) << c.name;
     EXPECT_EQ(words, c.typed) << c.name;
     EXPECT_EQ(keys.Queries().GlyphsPending(), c.glyphsPending) << c.name;
+    EXPECT_EQ(face.cursorStyles, c.cursorStyles) << c.name;
     EXPECT_EQ(keys.Deadline(), 0u) << c.name;
+  }
+}
+
+TEST(TerminalQueries, TheGlyphsAnswerEitherWay) {
+  // Column 2: one character, UTF-8 decoded; any other column: not (é shown as two, or dropped).
+  const std::pair<const char*, bool> answers[] = {
+      {"\x1b[5;2R\x1b[?62c", true}, {"\x1b[5;3R\x1b[?62c", false}, {"\x1b[5;1R\x1b[?62c", false}};
+  for (const auto& [answer, utf8] : answers) {
+    AnswerRecorder face;
+    TerminalKeys keys(platform::InputDecoder::kDefaultEscDelay, face);
+    keys.Queries().AskGlyphs(0);
+    std::vector<KeyEvent> type;
+    keys.Feed(answer, 1, type);
+    EXPECT_EQ(face.utf8Calls, utf8 ? 1 : 0) << answer;
+    EXPECT_EQ(face.noUtf8Calls, utf8 ? 0 : 1) << answer;
+    EXPECT_FALSE(keys.Queries().GlyphsPending());
+    EXPECT_TRUE(type.empty());
   }
 }
 
@@ -128,7 +183,7 @@ TEST(TerminalQueries, AReportAfterTheWaitIsNoAnswer) {
   EXPECT_EQ(face.utf8Calls, 0);
   EXPECT_TRUE(type.empty());
   // The questions the rest are answers to, in the order the terminal answers them.
-  EXPECT_EQ(keys.Queries().AskModes(0), "\x1b[?2026$p\x1b[?u\x1b[?4m\x1b[c");
+  EXPECT_EQ(keys.Queries().AskModes(0), "\x1b[?2026$p\x1bP$q q\x1b\\\x1b[>0q\x1b[?u\x1b[?4m\x1b[c");
 }
 
 }  // namespace

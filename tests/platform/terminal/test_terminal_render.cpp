@@ -55,6 +55,10 @@ struct VirtualTerminal {
   bool lineDrawing = false;  // G0 is the DEC line-drawing set (ESC ( 0), or SO shifted to G1
   std::array<std::string, kCells> glyph;
   std::array<std::string, kCells> sgr;  // the colour parameters in effect when the cell was written
+  // Bold (1), underline (2) and reverse (4) of each cell, and in effect; an erased cell has none,
+  // as in the terminals, whose erase takes the background colour alone.
+  std::array<int, kCells> attrs{};
+  int attrsNow = 0;
   std::string fg = "?", bg = "?";
   int row = 0, col = 0;
   bool cursorShown = true;
@@ -125,6 +129,7 @@ struct VirtualTerminal {
     ASSERT_LT(col, 80) << "write past the last column";
     glyph[static_cast<size_t>(At(row, col))] = g;
     sgr[static_cast<size_t>(At(row, col))] = fg + "/" + bg;
+    attrs[static_cast<size_t>(At(row, col))] = attrsNow;
     if (col < 79) ++col;  // no autowrap
   }
 
@@ -133,6 +138,7 @@ struct VirtualTerminal {
     for (int k = from; k < to; ++k) {
       glyph[static_cast<size_t>(k)] = " ";
       sgr[static_cast<size_t>(k)] = "erased/" + bg;
+      attrs[static_cast<size_t>(k)] = 0;
     }
   }
 
@@ -168,8 +174,13 @@ struct VirtualTerminal {
       case 'm':
         for (size_t k = 0; k < p.size(); ++k) {
           const int v = Num(p[k], 0);
-          if (v == 0)
+          if (v == 0) {
             fg = bg = "default";
+            attrsNow = 0;
+          } else if (v == 1 || v == 4 || v == 7)
+            attrsNow |= v == 1 ? 1 : v == 4 ? 2 : 4;
+          else if (v == 22 || v == 24 || v == 27)
+            attrsNow &= ~(v == 22 ? 1 : v == 24 ? 2 : 4);
           else if (v == 38 || v == 48) {
             std::string rgb = p[k + 2] + "," + p[k + 3] + "," + p[k + 4];
             (v == 38 ? fg : bg) = rgb;
@@ -499,6 +510,43 @@ TEST(TerminalRender, ColourModesSpellTheirColours) {
   EXPECT_EQ(Frame(r, cells), "\x1b[30mx");
   cells[7] = 0x0178;
   EXPECT_EQ(Frame(r, cells), "\x1b[22;34mx");
+}
+
+// Without colours each cell shows as a monochrome display shows it: a coloured background reversed,
+// a bright foreground bold, blue on black underlined, black on black as nothing; blanks never
+// underlined, and erased only where they are plain (an erase takes no reverse video along).
+TEST(TerminalRender, MonochromeShowsTheAttributesAsAMonochromeDisplayDoes) {
+  for (const char* term : {"xterm-256color", "vt100"}) {
+    std::mt19937 rng(99);
+    ScreenRenderer r(ColorMode::Mono);
+    const TerminalFeatures features = FeaturesFor(term);
+    r.SetFeatures(features);
+    VirtualTerminal vt;
+    Cells cells = Filled(' ', 0x07);
+    const uint16_t kWords[] = {0x0720, 0x1F20, 0x0000, 0x1FCD, 0x0141,
+                               0x7041, 0x0841, 0x08B2, 0x0F41, 0x0041};
+    for (int frame = 0; frame < 60; ++frame) {
+      for (int k = static_cast<int>(rng() % 300); k > 0; --k) {
+        const auto i = static_cast<size_t>(rng() % kCells);
+        const uint16_t word = rng() % 2 ? kWords[rng() % std::size(kWords)]
+                                        : static_cast<uint16_t>((rng() % 256) | (rng() % 128) << 8);
+        for (size_t n = rng() % 50; n > 0 && i + n < kCells; --n) cells[i + n] = word;
+      }
+      vt.Feed(Frame(r, cells));
+      ASSERT_FALSE(testing::Test::HasFatalFailure()) << term << " frame " << frame;
+      for (size_t i = 0; i < kCells; ++i) {
+        const auto ch = static_cast<uint8_t>(cells[i]);
+        const int fg = (cells[i] >> 8) & 15, bg = (cells[i] >> 12) & 7;
+        const bool hidden = ch == 0 || ch == ' ' || ch == 0xFF || (bg == 0 && (fg & 7) == 0);
+        ASSERT_EQ(vt.glyph[i], hidden ? " " : Shown(ch, features))
+            << term << " frame " << frame << " cell " << i;
+        const int want =
+            (bg ? 4 : 0) | (!hidden && fg >= 8 ? 1 : 0) | (!hidden && !bg && (fg & 7) == 1 ? 2 : 0);
+        const int mask = hidden ? ~1 : ~0;  // a blank's boldness does not show
+        ASSERT_EQ(vt.attrs[i] & mask, want & mask) << term << " frame " << frame << " cell " << i;
+      }
+    }
+  }
 }
 
 TEST(TerminalRender, TypedCharactersFollowTheCursor) {
