@@ -344,11 +344,26 @@ async function failureRun(browser, url) {
   }
   fs.rmSync(path.dirname(path.dirname(path.dirname(path.dirname(installed)))), { recursive: true, force: true });
 
+  // With scripts off only the message shows: no "Starting…", no screen, no buttons that do nothing.
   const noScript = await open(browser, 'about:blank');
   await noScript.setJavaScriptEnabled(false);
   await noScript.goto(url);
-  check(/Turn JavaScript on/.test(await noScript.evaluate(() => document.body.innerText)), 'with scripts off the page says they are needed');
+  const shownText = await noScript.evaluate(() => document.body.innerText);
+  const dead = await noScript.evaluate(() => ['status', 'machine', 'toolbar'].filter((id) => {
+    const r = document.getElementById(id).getBoundingClientRect();
+    return r.width > 0 && r.height > 0;
+  }));
+  check(/Turn JavaScript on/.test(shownText) && !/Starting/.test(shownText) && dead.length === 0,
+        `with scripts off the page says they are needed, and shows nothing that would not work (${dead.join(', ') || 'nothing else'})`);
   await noScript.close();
+
+  // WebAssembly off (a hardened mode of the browser): it says so, not to reload.
+  const noWasm = await open(browser, url, (p) => p.evaluateOnNewDocument(() => { delete window.WebAssembly; }));
+  await until(async () => /WebAssembly/.test(await statusOf(noWasm)), 5000);
+  const wasmText = await statusOf(noWasm);
+  check(/WebAssembly is turned off in this browser/.test(wasmText) && !/[Rr]eload/.test(wasmText),
+        `without WebAssembly the page says it is off in this browser ("${wasmText}")`);
+  await noWasm.close();
 
   // Keys typed while the program still loads are kept for it, and handed over once it runs (the
   // first of them cuts its opening pause short, as typing ahead does on a PC).
@@ -415,9 +430,40 @@ async function offlineRun(browser) {
   const muted = await page.evaluate(() => [document.getElementById('mute').getAttribute('aria-pressed'), localStorage.getItem('tivrolan.muted')]);
   await page.click('#mute');
   check(muted[0] === 'true' && muted[1] === '1', 'the mute button is pressed and remembered');
+  await page.close();
+}
+
+// ---- full screen -------------------------------------------------------------------------------------
+
+// The full screen button: the screen and its keys alone, in the middle, the keys still the PC's,
+// and a button under the screen that leaves, the focus back on the screen after it.
+async function fullscreenRun(browser, url) {
+  const page = await open(browser, url);
+  await showing(page, MONTH_PROMPT);
   await page.click('#fullscreen');
   const full = await until(() => page.evaluate(() => document.fullscreenElement && document.fullscreenElement.id === 'machine'), 2000);
-  check(full, 'the full screen button shows the screen and its keys alone');
+  await sleep(200);
+  const inside = await page.evaluate(() => {
+    const r = (id) => document.getElementById(id).getBoundingClientRect();
+    const leave = r('leave');
+    return { focus: document.activeElement.id, top: r('frame').top, bottom: innerHeight - leave.bottom,
+             left: r('frame').left, right: innerWidth - r('frame').right, leave: leave.height > 0 };
+  });
+  check(full && Math.abs(inside.top - inside.bottom) <= 2 && Math.abs(inside.left - inside.right) <= 2,
+        `the full screen button shows the screen and its keys alone, in the middle (${JSON.stringify(inside)})`);
+  const keysBefore = await page.evaluate(() => Module.stats.keys);
+  await page.keyboard.type('13');
+  await page.keyboard.press('Enter');
+  check(inside.focus === 'keyboard' && await showing(page, 'Month 1 to 12', 3000) &&
+        (await page.evaluate(() => Module.stats.keys)) === keysBefore + 3,
+        `in full screen the keys reach the PC (the focus on ${inside.focus})`);
+  await page.keyboard.press('F6');
+  const leaveFocused = await page.evaluate(() => document.activeElement.id);
+  await page.keyboard.press('Enter');
+  const out = await until(() => page.evaluate(() => !document.fullscreenElement), 2000);
+  const focusAfter = await page.evaluate(() => document.activeElement.id);
+  check(inside.leave && leaveFocused === 'leave' && out && focusAfter === 'keyboard',
+        `F6 there reaches the button that leaves full screen, and after it the screen has the focus (${leaveFocused}, ${focusAfter})`);
   await page.close();
 }
 
@@ -431,6 +477,7 @@ async function offlineRun(browser) {
     await readerRun(browser, url);
     await failureRun(browser, url);
     await offlineRun(browser);
+    await fullscreenRun(browser, url);
   } finally {
     await close();
     server.close();

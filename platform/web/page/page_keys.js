@@ -61,9 +61,10 @@
     return route;
   }
 
-  // The focus moves on from the screen to the page's first control after it.
+  // The focus moves on from the screen to the page's first control after it (in full screen, the
+  // button that leaves it).
   function leaveScreen() {
-    $('fullscreen').focus();
+    $(document.fullscreenElement ? 'leave' : 'fullscreen').focus();
   }
 
   // Before the machine runs, the keys that surely are the PC's are kept for it.

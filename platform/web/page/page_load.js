@@ -1,6 +1,6 @@
 // Loading the program and what the status line says about it: the WebAssembly fetched here so that
 // a missing or damaged file says which it is, a missing tivrolan.js, a page opened from a file, a
-// program that has not started in time, and the status cleared at its first frame.
+// browser with WebAssembly turned off, a program that has not started in time, and the status cleared at its first frame.
 //   Tivrolan.load.start(): at the page's start, the file:// message or the start's time limit.
 //   Tivrolan.load.shown(): the program's first frame is on the screen.
 //   Tivrolan.load.instantiateWasm, .scriptFailed, .onAbort: Module's hooks of those names.
@@ -53,6 +53,11 @@
            `python3 -m http.server -d ${folder} 8080 --bind 127.0.0.1` +
            (checkout ? ' (or scripts/serve.sh in the source tree, which builds the page too)' : '') +
            ', and open http://127.0.0.1:8080/.');
+    } else if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
+      // A hardened mode of the browser (or a setting) turned WebAssembly off: reloading cannot help.
+      fail('WebAssembly is turned off in this browser, and the program needs it.',
+           'Turn it on in the browser\'s settings (a strict or hardened security mode turns it off), use ' +
+           'another browser, or run Tivrolan in a terminal instead.');
     } else {
       startTimer = setTimeout(() => {
         if (!stats.firstFrame) {

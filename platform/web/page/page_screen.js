@@ -10,6 +10,7 @@
   const { $, WIDTH, HEIGHT, canvas, stats } = Tivrolan;
   const context = canvas.getContext('2d', { alpha: false });
   const pcKeys = $('pckeys');
+  const leave = $('leave');  // shown in full screen only
 
   // The screen as large as the room allows: whole multiples of its 720 x 400 device pixels where
   // one comes within a fifth of the room, else the room itself, unsmoothed; smaller than 720 x 400
@@ -19,7 +20,7 @@
     const view = window.visualViewport;
     const viewWidth = Math.min(document.documentElement.clientWidth, view ? view.width : innerWidth);
     const viewHeight = view ? view.height : innerHeight;
-    const keys = pcKeys.offsetHeight ? pcKeys.offsetHeight + 6 : 0;
+    const keys = (pcKeys.offsetHeight ? pcKeys.offsetHeight + 6 : 0) + (leave.offsetHeight ? leave.offsetHeight + 6 : 0);
     const below = document.fullscreenElement || matchMedia('(pointer: coarse)').matches ? 0 : 150;
     const roomWidth = Math.max(90, viewWidth - 20);
     const roomHeight = Math.max(50, viewHeight - 20 - keys - below);
