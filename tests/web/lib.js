@@ -31,7 +31,10 @@ function serve(where) {
       res.end();
       return;
     }
-    const body = fs.readFileSync(file);
+    let body = fs.readFileSync(file);
+    // WebKit's scripts to run before the page's own (webkit.js), put into the page itself.
+    const preload = ENGINE === 'webkit' && path.extname(file) === '.html' && require('./webkit').preloadFor(req.url);
+    if (preload) body = Buffer.from(body.toString('utf8').replace('<head>', () => `<head>\n<script>${preload}</script>`));
     served.push({ name, status: 200, bytes: body.length });
     res.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
                          'Cache-Control': 'no-store' });
@@ -55,8 +58,58 @@ function findOnPath(name) {
   throw new Error(`${name} is not on PATH`);
 }
 
-// Debian's Chromium, headless, in a profile of its own that is removed afterwards.
+// The engine the suites run in: TIVROLAN_ENGINE=chromium (the default), firefox or webkit.
+const ENGINE = process.env.TIVROLAN_ENGINE || 'chromium';
+if (!['chromium', 'firefox', 'webkit'].includes(ENGINE)) throw new Error(`TIVROLAN_ENGINE=${ENGINE}: no such engine`);
+
+// What a test needs of its browser beyond loading a page, looking at it and typing, and the engines
+// that lack it (Firefox is driven over WebDriver BiDi, WebKit over classic WebDriver, which have no
+// way to it): feature -> { engine: why not }.
+const LACKS = {
+  cdp: { firefox: 'no Chrome DevTools Protocol over WebDriver BiDi', webkit: 'no Chrome DevTools Protocol over WebDriver' },
+  accessibility: { firefox: 'WebDriver BiDi gives no accessibility tree', webkit: 'WebDriver gives no accessibility tree' },
+  scriptsOff: { firefox: 'WebDriver BiDi cannot turn scripts off for one page', webkit: 'WebDriver cannot turn scripts off' },
+  touch: { firefox: 'WebDriver BiDi emulates no touch screen', webkit: 'WebDriver emulates no touch screen' },
+  interception: { webkit: 'WebDriver cannot answer the page\'s requests' },
+  pixelRatio: { webkit: 'WebDriver cannot set the device pixel ratio' },
+  longTasks: { firefox: 'Firefox reports no long tasks', webkit: 'WebKit reports no long tasks' },
+  console: { webkit: 'WebDriver reports nothing of the page\'s console' },
+  sound: { firefox: 'headless Firefox here opens no audio output: its AudioContext stays suspended' },
+  serviceWorker: { webkit: 'WebKitGTK\'s MiniBrowser under automation keeps no service worker' },
+};
+
+// null when the engine can do `feature`, else why not.
+function lacks(feature) {
+  return (LACKS[feature] || {})[ENGINE] || null;
+}
+
+// Says that a check is not made in this engine, and why (never silently).
+function skip(what, why) {
+  console.log(`skip ${what} (${ENGINE}: ${why})`);
+}
+
+// Runs `body` unless the engine lacks one of `features`; then says what is skipped and why.
+async function needs(features, what, body) {
+  for (const f of [].concat(features)) {
+    const why = lacks(f);
+    if (why) {
+      skip(what, why);
+      return undefined;
+    }
+  }
+  return body();
+}
+
+// The engine's browser, headless, in a profile of its own that is removed afterwards: Debian's
+// Chromium, Firefox ESR, or WebKitGTK's MiniBrowser (under an Xvfb of its own, see webkit.js).
 async function launch() {
+  if (ENGINE === 'webkit') return require('./webkit').launch({ width: 800, height: 700 });
+  if (ENGINE === 'firefox') {
+    const browser = await puppeteer.launch({ browser: 'firefox', executablePath: findOnPath('firefox-esr'), headless: true,
+                                             defaultViewport: { width: 800, height: 700 }, protocolTimeout: 30000,
+                                             extraPrefsFirefox: { 'media.autoplay.default': 0 } });
+    return { browser, close: () => browser.close() };
+  }
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'tivrolan-chromium-'));
   const args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
                 '--disable-component-update', '--disable-sync', '--force-color-profile=srgb', `--user-data-dir=${profile}`];
@@ -195,5 +248,5 @@ function cp437(text) {
   return [...text].map((ch) => (ch in frame ? frame[ch] : ch.charCodeAt(0)));
 }
 
-module.exports = { WIDTH, HEIGHT, PALETTE, serve, launch, newContext, quietRace, readFont, grabCanvas, grabScreen,
+module.exports = { WIDTH, HEIGHT, PALETTE, ENGINE, lacks, skip, needs, findOnPath, serve, launch, newContext, quietRace, readFont, grabCanvas, grabScreen,
                    cellDiffers, cp437, decodePng };
