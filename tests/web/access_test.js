@@ -137,43 +137,46 @@ async function zoomRun(browser, url) {
   const page = await open(browser, url);
   await showing(page, MONTH_PROMPT);
   await sleep(300);
-  const sizes = [];
-  for (const [dpr, width, height] of [[1.5, 1000, 800], [2, 1000, 800], [1.25, 1229, 700]]) {
-    await page.setViewport({ width, height, deviceScaleFactor: dpr });
-    await sleep(200);
-    const w = await page.$eval('#screen', (c) => c.getBoundingClientRect().width);
-    const about = await page.$eval('#about', (e) => e.getBoundingClientRect().width);
-    sizes.push({ dpr, css: w, device: w * dpr, about });
-  }
-  check(sizes.every((s) => s.device >= 720 * Math.floor(s.dpr) * 1.0 && s.device > 720 && s.css >= s.about),
-        `zoom 125 %, 150 %, 200 %: the screen grows with the ratio and is never narrower than the text (${JSON.stringify(sizes)})`);
-
-  // Whole device pixels where they fit: each pixel of the VGA's picture as a 2×2 block.
-  // Each 2×2 block one colour, that of the canvas's pixel, but in the cells that blink above it.
-  await page.setViewport({ width: 800, height: 700, deviceScaleFactor: 2 });
-  await sleep(300);
-  const source = await lib.grabCanvas(page);
-  const blink = await page.evaluate(() => Module.stats.blink);
-  const blinking = new Set(blink.runs.flatMap((r) => [...Array(r.length).keys()].map((i) => r.row * 80 + r.col + i)));
-  if (blink.cursor) blinking.add(blink.cursor.row * 80 + blink.cursor.col);
-  const big = await shot(page);
-  let exact = big.width === 1440 && big.height === 800;
-  for (let i = 0; exact && i < big.pixels.length; ++i) {
-    const x = (i % big.width) >> 1, y = Math.floor(i / big.width) >> 1;
-    const block = big.pixels[(2 * y) * big.width + 2 * x];
-    const want = blinking.has(Math.floor(y / 16) * 80 + Math.floor(x / 9)) ? block : source[y * lib.WIDTH + x];
-    if (big.pixels[i] !== want) {
-      exact = false;
-      big.differs = `${x},${y}: ${big.pixels[i].toString(16)} for ${want.toString(16)}`;
+  await lib.needs('pixelRatio', 'zoom and pixel ratios', async () => {
+    const sizes = [];
+    for (const [dpr, width, height] of [[1.5, 1000, 800], [2, 1000, 800], [1.25, 1229, 700]]) {
+      await page.setViewport({ width, height, deviceScaleFactor: dpr });
+      await sleep(200);
+      const w = await page.$eval('#screen', (c) => c.getBoundingClientRect().width);
+      const about = await page.$eval('#about', (e) => e.getBoundingClientRect().width);
+      sizes.push({ dpr, css: w, device: w * dpr, about });
     }
-  }
-  check(exact, `at ratio 2 every pixel of the screen is a 2×2 block of device pixels (${big.width}×${big.height}` +
-        `${exact ? '' : ', ' + big.differs})`);
+    check(sizes.every((s) => s.device >= 720 * Math.floor(s.dpr) * 1.0 && s.device > 720 && s.css >= s.about),
+          `zoom 125 %, 150 %, 200 %: the screen grows with the ratio and is never narrower than the text (${JSON.stringify(sizes)})`);
+
+    // Whole device pixels where they fit: each pixel of the VGA's picture as a 2×2 block.
+    // Each 2×2 block one colour, that of the canvas's pixel, but in the cells that blink above it.
+    await page.setViewport({ width: 800, height: 700, deviceScaleFactor: 2 });
+    await sleep(300);
+    const source = await lib.grabCanvas(page);
+    const blink = await page.evaluate(() => Module.stats.blink);
+    const blinking = new Set(blink.runs.flatMap((r) => [...Array(r.length).keys()].map((i) => r.row * 80 + r.col + i)));
+    if (blink.cursor) blinking.add(blink.cursor.row * 80 + blink.cursor.col);
+    const big = await shot(page);
+    let exact = big.width === 1440 && big.height === 800;
+    for (let i = 0; exact && i < big.pixels.length; ++i) {
+      const x = (i % big.width) >> 1, y = Math.floor(i / big.width) >> 1;
+      const block = big.pixels[(2 * y) * big.width + 2 * x];
+      const want = blinking.has(Math.floor(y / 16) * 80 + Math.floor(x / 9)) ? block : source[y * lib.WIDTH + x];
+      if (big.pixels[i] !== want) {
+        exact = false;
+        big.differs = `${x},${y}: ${big.pixels[i].toString(16)} for ${want.toString(16)}`;
+      }
+    }
+    check(exact, `at ratio 2 every pixel of the screen is a 2×2 block of device pixels (${big.width}×${big.height}` +
+          `${exact ? '' : ', ' + big.differs})`);
+  });
 
   // Smaller than the VGA's picture: no stroke of the question's glyphs vanishes. Each lit pixel
   // of a glyph on row 7 leaves some colour in the box it shrinks to.
   await page.setViewport({ width: 480, height: 700, deviceScaleFactor: 1 });
   await sleep(300);
+  const source = await lib.grabCanvas(page);
   const small = await shot(page);
   const sx = small.width / lib.WIDTH, sy = small.height / lib.HEIGHT;
   const bg = lib.PALETTE[1];
@@ -308,25 +311,27 @@ async function readerRun(browser, url) {
 
 async function failureRun(browser, url) {
   const statusOf = (page) => page.$eval('#status', (e) => e.textContent);
-  const broken = async (what, respond) => {
-    const page = await open(browser, url, async (p) => {
-      await p.setRequestInterception(true);
-      p.on('request', (r) => { if (!respond(r)) r.continue(); });
-    });
+  // Each failure from a server of its own that answers the one file so.
+  const broken = async (answer) => {
+    const { server, url: brokenUrl } = await lib.serve(webDir, { answer });
+    const page = await open(browser, brokenUrl);
     const started = Date.now();
     const said = await until(async () => /could not|damaged|cannot/.test(await statusOf(page)), 5000);
     const text = await statusOf(page);
     await page.close();
+    server.close();
     return { said, text, ms: Date.now() - started };
   };
+  const missing = (file) => (name) => (name === file ? { status: 404 } : null);
   const cases = [
-    ['a missing tivrolan.wasm', /tivrolan\.wasm could not be loaded \(HTTP 404\)/, (r) => r.url().endsWith('tivrolan.wasm') && (r.respond({ status: 404, body: '' }), true)],
-    ['a damaged tivrolan.wasm', /tivrolan\.wasm is damaged/, (r) => r.url().endsWith('tivrolan.wasm') &&
-      (r.respond({ status: 200, contentType: 'application/wasm', body: Buffer.from('\0asm\x01\0\0\0garbage, not a module') }), true)],
-    ['a missing tivrolan.js', /tivrolan\.js could not be loaded/, (r) => r.url().endsWith('tivrolan.js') && (r.respond({ status: 404, body: '' }), true)],
+    ['a missing tivrolan.wasm', /tivrolan\.wasm could not be loaded \(HTTP 404\)/, missing('tivrolan.wasm')],
+    ['a damaged tivrolan.wasm', /tivrolan\.wasm is damaged/, (name) => (name === 'tivrolan.wasm'
+      ? { status: 200, body: Buffer.from('\0asm\x01\0\0\0garbage, not a module') } : null)],
+    ['a missing tivrolan.js', /tivrolan\.js could not be loaded/, missing('tivrolan.js')],
+    ['a missing blink_worker.js', /blink_worker\.js could not be loaded/, missing('blink_worker.js')],
   ];
-  for (const [what, message, respond] of cases) {
-    const r = await broken(what, respond);
+  for (const [what, message, answer] of cases) {
+    const r = await broken(answer);
     check(r.said && message.test(r.text) && /[Rr]eload/.test(r.text), `${what} is said within seconds, with what to do ("${r.text}", ${r.ms} ms)`);
   }
   // Opened from a file it says how to serve the folder it is in: a source tree's build also names
@@ -345,6 +350,7 @@ async function failureRun(browser, url) {
   fs.rmSync(path.dirname(path.dirname(path.dirname(path.dirname(installed)))), { recursive: true, force: true });
 
   // With scripts off only the message shows: no "Starting…", no screen, no buttons that do nothing.
+  await lib.needs('scriptsOff', 'the page with scripts off', async () => {
   const noScript = await open(browser, 'about:blank');
   await noScript.setJavaScriptEnabled(false);
   await noScript.goto(url);
@@ -356,6 +362,7 @@ async function failureRun(browser, url) {
   check(/Turn JavaScript on/.test(shownText) && !/Starting/.test(shownText) && dead.length === 0,
         `with scripts off the page says they are needed, and shows nothing that would not work (${dead.join(', ') || 'nothing else'})`);
   await noScript.close();
+  });
 
   // WebAssembly off (a hardened mode of the browser): it says so, not to reload.
   const noWasm = await open(browser, url, (p) => p.evaluateOnNewDocument(() => { delete window.WebAssembly; }));
@@ -367,17 +374,19 @@ async function failureRun(browser, url) {
 
   // Keys typed while the program still loads are kept for it, and handed over once it runs (the
   // first of them cuts its opening pause short, as typing ahead does on a PC).
-  const early = await open(browser, url, async (p) => {
-    await p.setRequestInterception(true);
-    p.on('request', (r) => (r.url().endsWith('tivrolan.wasm') ? sleep(1500).then(() => r.continue()) : r.continue()));
+  await lib.needs('interception', 'keys typed while the program loads (its loading is held back)', async () => {
+    const early = await open(browser, url, async (p) => {
+      await p.setRequestInterception(true);
+      p.on('request', (r) => (r.url().endsWith('tivrolan.wasm') ? sleep(1500).then(() => r.continue()) : r.continue()));
+    });
+    await early.waitForSelector('#keyboard');
+    await early.keyboard.type('7');
+    await early.keyboard.press('Enter');
+    const kept = await early.evaluate(() => Module.stats.earlyKeys);
+    const reached = await until(() => early.evaluate(() => Module.stats.keys === 2), 10000);
+    check(kept === 2 && reached && await showing(early, MONTH_PROMPT), `keys typed before the program runs reach it (${kept} kept)`);
+    await early.close();
   });
-  await early.waitForSelector('#keyboard');
-  await early.keyboard.type('7');
-  await early.keyboard.press('Enter');
-  const kept = await early.evaluate(() => Module.stats.earlyKeys);
-  const reached = await until(() => early.evaluate(() => Module.stats.keys === 2), 10000);
-  check(kept === 2 && reached && await showing(early, MONTH_PROMPT), `keys typed before the program runs reach it (${kept} kept)`);
-  await early.close();
 }
 
 // ---- offline, and what such a page has ---------------------------------------------------------------
@@ -471,12 +480,13 @@ async function fullscreenRun(browser, url) {
   const { server, url } = await lib.serve(webDir);
   const { browser, close } = await lib.launch();
   try {
-    await phoneRun(browser, url);
+    await lib.needs(['touch', 'cdp'], 'phones and tablets', () => phoneRun(browser, url));
     await zoomRun(browser, url);
     await browserKeysRun(browser, url);
-    await readerRun(browser, url);
+    await lib.needs('accessibility', 'screen readers', () => readerRun(browser, url));
     await failureRun(browser, url);
-    await offlineRun(browser);
+    await lib.needs(['serviceWorker', 'cdp'], 'offline use (the network is turned off through the DevTools protocol)',
+                    () => offlineRun(browser));
     await fullscreenRun(browser, url);
   } finally {
     await close();

@@ -19,12 +19,21 @@ const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/cs
                 '.svg': 'image/svg+xml', '.webmanifest': 'application/manifest+json' };
 
 // Serves the files of `dir` on 127.0.0.1 (a free port); records every request and its size.
-function serve(where) {
+// `answer(name)`, if given, may answer a file otherwise: { status, body } (a broken server), or null.
+function serve(where, { answer } = {}) {
   const dir = path.resolve(where);
   const served = [];
   const server = http.createServer((req, res) => {
     const name = decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/^\/+/, '') || 'index.html';
     const file = path.join(dir, path.normalize(name));
+    const instead = answer && answer(name);
+    if (instead) {
+      served.push({ name, status: instead.status, bytes: instead.body ? instead.body.length : 0 });
+      res.writeHead(instead.status, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
+                                      'Cache-Control': 'no-store' });
+      res.end(instead.body || '');
+      return;
+    }
     if (!file.startsWith(dir) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
       served.push({ name, status: 404, bytes: 0 });
       res.writeHead(404);
