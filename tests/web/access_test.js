@@ -203,7 +203,8 @@ async function browserKeysRun(browser, url) {
   const page = await open(browser, url, (p) => p.evaluateOnNewDocument(() => {
     window.__prevented = {};
     addEventListener('DOMContentLoaded', () => addEventListener('keydown', (e) => {
-      window.__prevented[`${e.ctrlKey ? 'Ctrl+' : ''}${e.altKey ? 'Alt+' : ''}${e.code}`] = e.defaultPrevented;
+      window.__prevented[`${e.ctrlKey ? 'Ctrl+' : ''}${e.shiftKey ? 'Shift+' : ''}${e.altKey ? 'Alt+' : ''}${e.code}`] =
+        e.defaultPrevented;
       e.preventDefault();  // the test's own: the browser is not to reload or navigate meanwhile
     }));
   }));
@@ -215,13 +216,17 @@ async function browserKeysRun(browser, url) {
     for (const m of parts.slice(0, -1).reverse()) await page.keyboard.up(m === 'Ctrl' ? 'Control' : m);
   };
   const browserKeys = ['F5', 'F11', 'Ctrl+KeyR', 'Ctrl+KeyF', 'Ctrl+KeyL', 'Alt+ArrowLeft', 'Ctrl+Minus', 'Ctrl+Equal',
-                       'Ctrl+Digit0'];
-  for (const k of browserKeys) await press(k);
-  for (const k of ['Tab', 'Ctrl+ArrowLeft', 'F2']) await press(k);
+                       'Ctrl+Digit0', 'F12', 'Ctrl+Shift+KeyI'];
+  // The browser's shortcuts the line editor has no use for are the browser's at the prompt; those it
+  // acts on (Ctrl+H is its Backspace, Ctrl+U clears the line) are the PC's.
+  const unusedThere = ['Ctrl+KeyP', 'Ctrl+KeyS', 'Ctrl+KeyD', 'Ctrl+KeyJ', 'Ctrl+KeyO', 'Alt+KeyD', 'Alt+KeyF'];
+  const pcKeys = ['Tab', 'Shift+Tab', 'Ctrl+ArrowLeft', 'F2', 'Ctrl+KeyH', 'Ctrl+KeyU'];
+  for (const k of browserKeys.concat(unusedThere)) await press(k);
+  for (const k of pcKeys) await press(k);
   const prevented = await page.evaluate(() => window.__prevented);
-  const wrong = browserKeys.filter((k) => prevented[k] !== false).concat(
-    ['Tab', 'Ctrl+ArrowLeft', 'F2'].filter((k) => prevented[k] !== true));
-  check(wrong.length === 0, `reload, fullscreen, find, the address bar, back and zoom stay the browser's; Tab and the rest are the PC's (${wrong.join(', ') || 'all as they should be'})`);
+  const wrong = browserKeys.concat(unusedThere).filter((k) => prevented[k] !== false).concat(
+    pcKeys.filter((k) => prevented[k] !== true));
+  check(wrong.length === 0, `reload, fullscreen, find, the address bar, back, zoom, the developer tools and the shortcuts the prompt has no use for stay the browser's; Tab, Shift+Tab and the rest are the PC's (${wrong.join(', ') || 'all as they should be'})`);
 
   // Ctrl+C with text of the page selected copies; without, it breaks the program.
   await page.evaluate(() => {

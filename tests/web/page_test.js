@@ -446,8 +446,8 @@ async function pageRun(browser, url) {
   await page.keyboard.up('Meta');
   for (const k of ['Backspace', 'Tab', 'F1', 'F5', 'F12', 'Alt', 'Help']) await page.keyboard.press(k);
   const prevented = await page.evaluate(() => window.__prevented);
-  const taken = ['Backspace', 'Tab', 'F1', 'F12', 'AltLeft'].filter((c) => prevented[c] !== true);
-  const left = ['F5', 'Help', 'KeyC'].filter((c) => prevented[c] !== false);
+  const taken = ['Backspace', 'Tab', 'F1', 'AltLeft'].filter((c) => prevented[c] !== true);
+  const left = ['F5', 'F12', 'Help', 'KeyC'].filter((c) => prevented[c] !== false);
   check(taken.length === 0 && left.length === 0,
         `the browser does not act on the program's keys and keeps its own (${JSON.stringify(prevented)})`);
 
