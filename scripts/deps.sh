@@ -22,9 +22,10 @@ BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libasound2-dev libncurses-dev l
 # the AppStream metadata and the manual pages are checked by their own tools (desktop-file-utils,
 # appstream, man-db); shfmt reads the scripts for the commands they call.
 TEST_PACKAGES=(libgtest-dev tmux procps bsdutils util-linux perl xvfb xdotool x11-apps x11-utils openbox wmctrl xdg-user-dirs python3 xterm weston desktop-file-utils appstream man-db shfmt)
-# The web page: emscripten builds it, python3 serves it; Debian's Chromium runs its tests.
+# The web page: emscripten builds it, python3 serves it; its tests run in Debian's Chromium, in
+# Firefox ESR and in WebKitGTK (WebKitWebDriver drives its MiniBrowser, under Xvfb).
 WEB_PACKAGES=(emscripten python3)
-BROWSER_PACKAGES=(chromium)
+BROWSER_PACKAGES=(chromium firefox-esr webkit2gtk-driver xvfb)
 # Node.js and npm run the page's tests. Debian's nodejs conflicts with a Node.js installed another
 # way, so these two count as there whenever `node` and `npm` are on PATH.
 NODE_PACKAGES=(nodejs npm)
