@@ -354,22 +354,8 @@ async function failureRun(browser, url) {
   }
   fs.rmSync(path.dirname(path.dirname(path.dirname(path.dirname(installed)))), { recursive: true, force: true });
 
-  // With scripts off only the message shows: no "Starting…", no screen, no buttons that do nothing.
-  await lib.needs('scriptsOff', 'the page with scripts off', async () => {
-  const noScript = await open(browser, 'about:blank');
-  await noScript.setJavaScriptEnabled(false);
-  await noScript.goto(url);
-  const shownText = await noScript.evaluate(() => document.body.innerText);
-  const dead = await noScript.evaluate(() => ['status', 'machine', 'toolbar'].filter((id) => {
-    const r = document.getElementById(id).getBoundingClientRect();
-    return r.width > 0 && r.height > 0;
-  }));
-  check(/Turn JavaScript on/.test(shownText) && !/Starting/.test(shownText) && dead.length === 0,
-        `with scripts off the page says they are needed, and shows nothing that would not work (${dead.join(', ') || 'nothing else'})`);
-  await noScript.close();
-  });
-
-  // WebAssembly off (a hardened mode of the browser): it says so, not to reload.
+  // WebAssembly gone from the page, as where a browser's setting turns it off: it says so, not to
+  // reload.
   const noWasm = await open(browser, url, (p) => p.evaluateOnNewDocument(() => { delete window.WebAssembly; }));
   await until(async () => /WebAssembly/.test(await statusOf(noWasm)), 5000);
   const wasmText = await statusOf(noWasm);
@@ -391,6 +377,46 @@ async function failureRun(browser, url) {
     const reached = await until(() => early.evaluate(() => Module.stats.keys === 2), 10000);
     check(kept === 2 && reached && await showing(early, MONTH_PROMPT), `keys typed before the program runs reach it (${kept} kept)`);
     await early.close();
+  });
+}
+
+// ---- the browser's settings -------------------------------------------------------------------------
+
+// Scripts, and WebAssembly, turned off in the settings of a browser of its own.
+async function settingsRun(url) {
+  const textOf = (page, id) => page.evaluate((i) => document.getElementById(i).innerText, id);
+  {
+    const { browser, close } = await lib.launch({ scriptsOff: true });
+    try {
+      const page = await browser.newPage();
+      await page.goto(url);
+      await sleep(500);
+      // With scripts off only the message shows: no "Starting…", no screen, no buttons that do nothing.
+      const shownText = await page.evaluate(() => document.body.innerText);
+      const dead = await page.evaluate(() => ['status', 'machine', 'toolbar'].filter((id) => {
+        const r = document.getElementById(id).getBoundingClientRect();
+        return r.width > 0 && r.height > 0;
+      }));
+      check(/Turn JavaScript on/.test(shownText) && !/Starting/.test(shownText) && dead.length === 0,
+            `with scripts off the page says they are needed, and shows nothing that would not work (${dead.join(', ') || 'nothing else'})`);
+      await page.close();
+    } finally {
+      await close();
+    }
+  }
+  await lib.needs('wasmOff', 'WebAssembly turned off in the browser\'s settings', async () => {
+    const { browser, close } = await lib.launch({ wasmOff: true });
+    try {
+      const page = await browser.newPage();
+      await page.goto(url);
+      await until(async () => /WebAssembly/.test(await textOf(page, 'status')), 5000);
+      const text = await textOf(page, 'status');
+      check(/WebAssembly is turned off in this browser/.test(text) && !/[Rr]eload/.test(text),
+            `with WebAssembly turned off in the browser the page says so ("${text}")`);
+      await page.close();
+    } finally {
+      await close();
+    }
   });
 }
 
@@ -493,6 +519,7 @@ async function fullscreenRun(browser, url) {
     await lib.needs(['serviceWorker', 'cdp'], 'offline use (the network is turned off through the DevTools protocol)',
                     () => offlineRun(browser));
     await fullscreenRun(browser, url);
+    await settingsRun(url);
   } finally {
     await close();
     server.close();

@@ -77,7 +77,7 @@ if (!['chromium', 'firefox', 'webkit'].includes(ENGINE)) throw new Error(`TIVROL
 const LACKS = {
   cdp: { firefox: 'no Chrome DevTools Protocol over WebDriver BiDi', webkit: 'no Chrome DevTools Protocol over WebDriver' },
   accessibility: { firefox: 'WebDriver BiDi gives no accessibility tree', webkit: 'WebDriver gives no accessibility tree' },
-  scriptsOff: { firefox: 'WebDriver BiDi cannot turn scripts off for one page', webkit: 'WebDriver cannot turn scripts off' },
+  wasmOff: { webkit: 'WebKitGTK has no setting that turns WebAssembly off' },
   touch: { firefox: 'WebDriver BiDi emulates no touch screen', webkit: 'WebDriver emulates no touch screen' },
   interception: { webkit: 'WebDriver cannot answer the page\'s requests' },
   pixelRatio: { webkit: 'WebDriver cannot set the device pixel ratio' },
@@ -111,18 +111,30 @@ async function needs(features, what, body) {
 
 // The engine's browser, headless, in a profile of its own that is removed afterwards: Debian's
 // Chromium, Firefox ESR, or WebKitGTK's MiniBrowser (under an Xvfb of its own, see webkit.js).
-async function launch() {
-  if (ENGINE === 'webkit') return require('./webkit').launch({ width: 800, height: 700 });
+// `scriptsOff`: the pages' scripts turned off in the browser's settings (the driver's still run);
+// `wasmOff`: WebAssembly turned off, as a browser's hardened mode does (see lacks('wasmOff')).
+async function launch({ scriptsOff = false, wasmOff = false } = {}) {
+  if (ENGINE === 'webkit') {
+    return require('./webkit').launch({ width: 800, height: 700 },
+                                      scriptsOff ? ['--enable-javascript=false'] : []);
+  }
   if (ENGINE === 'firefox') {
+    const prefs = { 'media.autoplay.default': 0 };
+    if (scriptsOff) prefs['javascript.enabled'] = false;
+    if (wasmOff) prefs['javascript.options.wasm'] = false;
     const browser = await puppeteer.launch({ browser: 'firefox', executablePath: findOnPath('firefox-esr'), headless: true,
                                              defaultViewport: { width: 800, height: 700 }, protocolTimeout: 30000,
-                                             extraPrefsFirefox: { 'media.autoplay.default': 0 } });
+                                             extraPrefsFirefox: prefs });
     return { browser, close: () => browser.close() };
   }
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'tivrolan-chromium-'));
   const args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
                 '--disable-component-update', '--disable-sync', '--force-color-profile=srgb', `--user-data-dir=${profile}`];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  if (scriptsOff) args.push('--blink-settings=scriptEnabled=false');
+  // V8 without its compilers, as Chromium's hardened modes run it, has no WebAssembly (this
+  // Chromium still shows it with --noexpose_wasm).
+  if (wasmOff) args.push('--js-flags=--jitless');
   // A page that stops answering (the program spinning without yielding) fails the run within half a
   // minute instead of the default three.
   const browser = await puppeteer.launch({ executablePath: findOnPath('chromium'), headless: true, args,

@@ -251,7 +251,7 @@ class Page {
   }
 }
 
-async function launch(viewport) {
+async function launch(viewport, browserArgs = []) {
   const display = freeDisplay();
   const xvfb = spawn('Xvfb', [`:${display}`, '-screen', '0', '1920x1200x24', '-nolisten', 'tcp'], { stdio: 'ignore' });
   const port = await freePort();
@@ -269,11 +269,13 @@ async function launch(viewport) {
   }
   const pages = new Set();
   const browser = {
+    // The driver, whose process tree holds every MiniBrowser and its web and network processes.
+    process: () => driver,
     async newPage() {
       const r = await fetch(`${base}/session`, {
         method: 'POST', headers: { 'Content-Type': 'application/json' },
         body: JSON.stringify({ capabilities: { alwaysMatch: {
-          'webkitgtk:browserOptions': { binary: MINIBROWSER, args: ['--automation'] } } } }),
+          'webkitgtk:browserOptions': { binary: MINIBROWSER, args: ['--automation', ...browserArgs] } } } }),
       });
       const answer = await r.json();
       if (!r.ok) throw new Error(`webkit: no session: ${answer.value && answer.value.message}`);
@@ -283,9 +285,20 @@ async function launch(viewport) {
       if (viewport) await page.setViewport(viewport);
       return page;
     },
-    // Every page is a MiniBrowser of its own: nothing of one is seen by another.
+    // Every page is a MiniBrowser of its own: nothing of one is seen by another. (WebKitWebDriver
+    // holds one session at a time: a page is closed before the next is opened.)
     async createBrowserContext() {
-      return { newPage: () => browser.newPage(), close: async () => {} };
+      const mine = new Set();
+      return {
+        newPage: async () => {
+          const page = await browser.newPage();
+          mine.add(page);
+          return page;
+        },
+        close: async () => {
+          for (const page of mine) await page.close();
+        },
+      };
     },
   };
   const close = async () => {
