@@ -190,11 +190,13 @@ function checkBlink(watched, what) {
 // meanwhile.
 async function blinkWakesIn(page, ms) {
   const { frameMs } = await page.evaluate(() => Module.stats.blink);
-  const before = (await page.evaluate(() => Module.blinkWakes())).wakes;
-  const from = Date.now();
+  // The time between the two counts on the page's clock, as the answers came (a slow round trip
+  // to the browser does not count).
+  const count = () => page.evaluate(() => Module.blinkWakes().then((r) => ({ wakes: r.wakes, at: performance.now() })));
+  const before = await count();
   await sleep(ms);
-  const after = (await page.evaluate(() => Module.blinkWakes())).wakes;
-  return { wakes: after - before, vga: (Date.now() - from) / (8 * frameMs) };
+  const after = await count();
+  return { wakes: after.wakes - before.wakes, vga: (after.at - before.at) / (8 * frameMs) };
 }
 
 // The blink, drawing where `on` says ('worker' or 'page'), wakes once for each of the cursor's
