@@ -365,19 +365,16 @@ async function failureRun(browser, url) {
 
   // Keys typed while the program still loads are kept for it, and handed over once it runs (the
   // first of them cuts its opening pause short, as typing ahead does on a PC).
-  await lib.needs('interception', 'keys typed while the program loads (its loading is held back)', async () => {
-    const early = await open(browser, url, async (p) => {
-      await p.setRequestInterception(true);
-      p.on('request', (r) => (r.url().endsWith('tivrolan.wasm') ? sleep(1500).then(() => r.continue()) : r.continue()));
-    });
-    await early.waitForSelector('#keyboard');
-    await early.keyboard.type('7');
-    await early.keyboard.press('Enter');
-    const kept = await early.evaluate(() => Module.stats.earlyKeys);
-    const reached = await until(() => early.evaluate(() => Module.stats.keys === 2), 10000);
-    check(kept === 2 && reached && await showing(early, MONTH_PROMPT), `keys typed before the program runs reach it (${kept} kept)`);
-    await early.close();
-  });
+  const slow = await lib.serve(webDir, { answer: (name) => (name === 'tivrolan.wasm' ? { delayMs: 1500 } : null) });
+  const early = await open(browser, slow.url);
+  await early.waitForSelector('#keyboard');
+  await early.keyboard.type('7');
+  await early.keyboard.press('Enter');
+  const kept = await early.evaluate(() => Module.stats.earlyKeys);
+  const reached = await until(() => early.evaluate(() => Module.stats.keys === 2), 10000);
+  check(kept === 2 && reached && await showing(early, MONTH_PROMPT), `keys typed before the program runs reach it (${kept} kept)`);
+  await early.close();
+  slow.server.close();
 }
 
 // ---- the browser's settings -------------------------------------------------------------------------

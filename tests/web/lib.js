@@ -19,14 +19,20 @@ const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/cs
                 '.svg': 'image/svg+xml', '.webmanifest': 'application/manifest+json' };
 
 // Serves the files of `dir` on 127.0.0.1 (a free port); records every request and its size.
-// `answer(name)`, if given, may answer a file otherwise: { status, body } (a broken server), or null.
+// `answer(name)`, if given, may answer a file otherwise: { status, body } (a broken server),
+// { delayMs } (the file itself, that long later: a slow one), or null.
 function serve(where, { answer } = {}) {
   const dir = path.resolve(where);
   const served = [];
   const server = http.createServer((req, res) => {
     const name = decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/^\/+/, '') || 'index.html';
-    const file = path.join(dir, path.normalize(name));
     const instead = answer && answer(name);
+    if (instead && instead.delayMs) setTimeout(() => respond(req, res, null), instead.delayMs);
+    else respond(req, res, instead);
+  });
+  function respond(req, res, instead) {
+    const name = decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/^\/+/, '') || 'index.html';
+    const file = path.join(dir, path.normalize(name));
     if (instead) {
       served.push({ name, status: instead.status, bytes: instead.body ? instead.body.length : 0 });
       res.writeHead(instead.status, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
@@ -48,7 +54,7 @@ function serve(where, { answer } = {}) {
     res.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
                          'Cache-Control': 'no-store' });
     res.end(body);
-  });
+  }
   return new Promise((resolve) => {
     server.listen(0, '127.0.0.1', () => resolve({ server, served, url: `http://127.0.0.1:${server.address().port}/` }));
   });

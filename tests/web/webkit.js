@@ -12,7 +12,15 @@ const net = require('net');
 const path = require('path');
 const zlib = require('zlib');
 
-const MINIBROWSER = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
+// WebKitGTK's MiniBrowser (libwebkit2gtk-4.1-0, which webkit2gtk-driver brings), in the
+// architecture's library folder.
+function miniBrowser() {
+  for (const dir of fs.readdirSync('/usr/lib')) {
+    const candidate = path.join('/usr/lib', dir, 'webkit2gtk-4.1/MiniBrowser');
+    if (fs.existsSync(candidate)) return candidate;
+  }
+  throw new Error('webkit: no MiniBrowser under /usr/lib/*/webkit2gtk-4.1 (install webkit2gtk-driver)');
+}
 
 // The scripts to run before a page's own, by token: lib.serve puts them into index.html when the
 // page is asked for with ?preload=TOKEN.
@@ -252,6 +260,7 @@ class Page {
 }
 
 async function launch(viewport, browserArgs = []) {
+  const binary = miniBrowser();
   const display = freeDisplay();
   const xvfb = spawn('Xvfb', [`:${display}`, '-screen', '0', '1920x1200x24', '-nolisten', 'tcp'], { stdio: 'ignore' });
   const port = await freePort();
@@ -275,7 +284,7 @@ async function launch(viewport, browserArgs = []) {
       const r = await fetch(`${base}/session`, {
         method: 'POST', headers: { 'Content-Type': 'application/json' },
         body: JSON.stringify({ capabilities: { alwaysMatch: {
-          'webkitgtk:browserOptions': { binary: MINIBROWSER, args: ['--automation', ...browserArgs] } } } }),
+          'webkitgtk:browserOptions': { binary, args: ['--automation', ...browserArgs] } } } }),
       });
       const answer = await r.json();
       if (!r.ok) throw new Error(`webkit: no session: ${answer.value && answer.value.message}`);
