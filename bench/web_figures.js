@@ -1,20 +1,24 @@
-// Figures of the web page in headless Chromium, beside their goals: what the page loads (plain and
-// gzip-compressed), the time from navigation to the first frame on the canvas, and what the page
-// costs while the program waits for a key: on its own main thread (Chromium's TaskDuration, the
-// page's timer and frame callbacks, the blink worker's timer), and in the browser's processes as the system counts them
-// (CPU time and context switches of every thread of the renderer and GPU processes, from /proc),
-// side by side with a plain page that only blinks a cursor on a canvas at the VGA's rate: each in
-// a browser of its own, by turns, PAIRS times, as medians with the spread.
-//   node bench/web_figures.js <build-web/web>   (bench/web_figures.sh runs it)
+// Figures of the web page in one engine (TIVROLAN_ENGINE, as the tests: chromium, firefox or
+// webkit), beside their goals: what the page loads (plain and gzip-compressed), the time from
+// navigation to the first frame on the canvas, and what the page costs while the program waits for
+// a key: the page's timer and frame callbacks and the blink worker's timer (and in Chromium its
+// main thread's TaskDuration), and in the browser's processes as the system counts them (CPU time
+// and context switches of every thread of the whole browser's process tree, and in Chromium of its
+// renderer and GPU processes, from /proc), side by side with a plain page that only blinks a
+// cursor on a canvas at the VGA's rate: each in a browser of its own, by turns, PAIRS times, as
+// medians with the spread.
+//   node bench/web_figures.js <build-web/web>   (bench/web_figures.sh runs it in each engine)
 'use strict';
 
 const fs = require('fs');
 const zlib = require('zlib');
 const lib = require('../tests/web/lib');
 
+const CHROMIUM = lib.ENGINE === 'chromium';
+
 const webDir = process.argv[2];
 const LOADS = 15;
-const PAIRS = 5;
+const PAIRS = Number(process.env.WEB_FIGURES_PAIRS) || 5;  // fewer for a quick look
 const WATCH_MS = 8000;
 const SETTLE_MS = 6000;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -34,9 +38,10 @@ async function waitFor(page, test, ms = 10000) {
 async function idleCost(page, cdp, ms) {
   await page.evaluate(() => { window.__wakes = 0; });
   const blinkBefore = (await page.evaluate(() => Module.blinkWakes())).wakes;
-  const before = (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
+  const busy = async () => (cdp ? (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value : NaN);
+  const before = await busy();
   await sleep(ms);
-  const after = (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
+  const after = await busy();
   const wakes = await page.evaluate(() => window.__wakes);
   const blinkAfter = (await page.evaluate(() => Module.blinkWakes())).wakes;
   return { cpu: (after - before) / (ms / 1000) * 100, wakes: wakes / (ms / 1000),
@@ -59,7 +64,8 @@ let on = false;
 })();
 </script></body></html>`;
 
-// The browser's processes of a kind ('renderer', 'gpu-process'), found from the browser's own.
+// The browser's processes of a kind ('renderer', 'gpu-process'; null: all of them), found from the
+// browser's own.
 function processesOf(rootPid, type) {
   const children = new Map();
   for (const pid of fs.readdirSync('/proc').filter((d) => /^\d+$/.test(d))) {
@@ -77,7 +83,7 @@ function processesOf(rootPid, type) {
     const pid = stack.pop();
     for (const child of children.get(pid) || []) stack.push(child);
     try {
-      if (fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes(`--type=${type}`)) found.push(pid);
+      if (!type || fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes(`--type=${type}`)) found.push(pid);
     } catch (e) {
       // gone meanwhile
     }
@@ -113,12 +119,14 @@ function threadTotals(pids) {
   return totals;
 }
 
-// What the renderer and GPU processes spend over `ms`: % of a core and wake-ups a second, over the
-// threads that lived through the whole of it.
+// What the whole browser (and in Chromium its renderer and GPU processes) spends over `ms`: % of a
+// core and wake-ups a second, over the threads that lived through the whole of it.
 async function processCost(browser, ms) {
   const root = browser.process().pid;
-  const kinds = { renderer: processesOf(root, 'renderer'), gpu: processesOf(root, 'gpu-process') };
-  const before = { renderer: threadTotals(kinds.renderer), gpu: threadTotals(kinds.gpu) };
+  const kinds = { tree: processesOf(root, null) };
+  if (CHROMIUM) Object.assign(kinds, { renderer: processesOf(root, 'renderer'), gpu: processesOf(root, 'gpu-process') });
+  const before = {};
+  for (const kind of Object.keys(kinds)) before[kind] = threadTotals(kinds[kind]);
   await sleep(ms);
   const out = {};
   for (const kind of Object.keys(kinds)) {
@@ -148,10 +156,13 @@ function countWakes() {
 async function pageSession(url, served) {
   const { browser, close } = await lib.launch();
   try {
-    const page = (await browser.pages())[0];
+    const page = await browser.newPage();
     await page.evaluateOnNewDocument(countWakes);
-    const cdp = await page.target().createCDPSession();
-    await cdp.send('Performance.enable');
+    let cdp = null;
+    if (CHROMIUM) {
+      cdp = await page.target().createCDPSession();
+      await cdp.send('Performance.enable');
+    }
     served.length = 0;
     await page.goto(url);
     await waitFor(page, () => Module.stats.firstFrame > 0);
@@ -176,17 +187,20 @@ async function pageSession(url, served) {
 }
 
 // The plain canvas blink, alone in a browser of its own as the page was.
-async function plainSession() {
+async function plainSession(url) {
   const { browser, close } = await lib.launch();
   try {
-    const page = (await browser.pages())[0];
-    await page.setContent(PLAIN_BLINK);
+    const page = await browser.newPage();
+    await page.goto(`${url}plain.html`);
     await sleep(2000);
     return await processCost(browser, WATCH_MS);
   } finally {
     await close();
   }
 }
+
+// The visits again are not measured where the engine keeps no service worker.
+class SkipVisits extends Error {}
 
 const median = (values) => values.slice().sort((a, b) => a - b)[values.length >> 1];
 // The median of `values` with the smallest and the largest, `digits` after the point.
@@ -197,7 +211,9 @@ function spread(values, digits, unit = '') {
 }
 
 (async () => {
-  const { server, served, url } = await lib.serve(webDir);
+  const { server, served, url } = await lib.serve(webDir, {
+    answer: (name) => (name === 'plain.html' ? { status: 200, body: Buffer.from(PLAIN_BLINK) } : null),
+  });
   try {
     // Time to the first frame: first visits, nothing cached (the server says no-store) and no
     // service worker yet (a browser context of its own for each).
@@ -215,6 +231,7 @@ function spread(values, digits, unit = '') {
           await context.close().catch(lib.quietRace);
         }
         // Visits again, in one context: the service worker and the browser's caches at work.
+        if (lib.lacks('serviceWorker')) throw new SkipVisits();
         const visits = await lib.newContext(browser);
         for (let i = 0; i <= LOADS; ++i) {
           const page = await visits.newPage();
@@ -224,6 +241,8 @@ function spread(values, digits, unit = '') {
           await page.close();
         }
         await visits.close().catch(lib.quietRace);
+      } catch (e) {
+        if (!(e instanceof SkipVisits)) throw e;
       } finally {
         await close();
       }
@@ -236,7 +255,7 @@ function spread(values, digits, unit = '') {
     const plains = [];
     for (let i = 0; i < PAIRS; ++i) {
       sessions.push(await pageSession(url, served));
-      plains.push(await plainSession());
+      plains.push(await plainSession(url));
     }
 
     const files = new Map();
@@ -263,13 +282,17 @@ function spread(values, digits, unit = '') {
     row('  as the build compressed it (brotli)', `${(brotli / 1024).toFixed(1)} KiB`);
     row(`first visit to first frame, median of ${LOADS}`, `${times[LOADS >> 1].toFixed(1)} ms`, '<= 300 ms');
     row(`  fastest / slowest`, `${times[0].toFixed(1)} / ${times[LOADS - 1].toFixed(1)} ms`);
-    row(`  visits again, median (fastest, slowest)`,
-        `${again[LOADS >> 1].toFixed(1)} (${again[0].toFixed(1)}, ${again[LOADS - 1].toFixed(1)}) ms`, '<= 300 ms');
+    if (again.length) {
+      row(`  visits again, median (fastest, slowest)`,
+          `${again[LOADS >> 1].toFixed(1)} (${again[0].toFixed(1)}, ${again[LOADS - 1].toFixed(1)}) ms`, '<= 300 ms');
+    } else {
+      console.log(`  visits again: not measured (${lib.ENGINE}: ${lib.lacks('serviceWorker')})`);
+    }
     console.log(`the page's own main thread, its timer and frame callbacks and its blink worker's timer, median of ${PAIRS} (lowest to highest):`);
-    row('  at the prompt: main thread busy', spread(sessions.map((s) => s.prompt.cpu), 3, ' %'));
+    if (CHROMIUM) row('  at the prompt: main thread busy', spread(sessions.map((s) => s.prompt.cpu), 3, ' %'));
     row('  at the prompt: page wake-ups per second', spread(sessions.map((s) => s.prompt.wakes), 1));
     row('  at the prompt: blink worker wake-ups/s', spread(sessions.map((s) => s.prompt.blinkWakes), 1));
-    row('  key loop, day blinking: main thread busy', spread(sessions.map((s) => s.loop.cpu), 3, ' %'));
+    if (CHROMIUM) row('  key loop, day blinking: main thread busy', spread(sessions.map((s) => s.loop.cpu), 3, ' %'));
     row('  key loop: page wake-ups per second', spread(sessions.map((s) => s.loop.wakes), 1));
     row('  key loop: blink worker wake-ups/s', spread(sessions.map((s) => s.loop.blinkWakes), 1));
     row('  key loop: the sound output (suspended when silent)', sessions.map((s) => s.audio).join(' '));
@@ -277,16 +300,20 @@ function spread(values, digits, unit = '') {
     const figures = [['plain canvas blinking a cursor', plains],
                      ['the page at the prompt (cursor blinking)', sessions.map((s) => s.promptProcesses)],
                      ['the page in the key loop (day blinking)', sessions.map((s) => s.loopProcesses)]];
-    for (const kind of ['renderer', 'gpu']) {
+    for (const kind of CHROMIUM ? ['tree', 'renderer', 'gpu'] : ['tree']) {
       for (const [what, runs] of figures) {
         row(`  ${kind}: ${what}`, `${spread(runs.map((r) => r[kind].cpu), 2, ' %')}, ` +
                                   `${median(runs.map((r) => r[kind].wakes)).toFixed(0)}/s`);
       }
     }
     const ratios = (kind, which) => sessions.map((s, i) => s[which][kind].cpu / plains[i][kind].cpu);
-    row('  renderer: prompt / plain blink, by turns', spread(ratios('renderer', 'promptProcesses'), 2, 'x'), '< 1');
-    row('  renderer: key loop / plain blink, by turns', spread(ratios('renderer', 'loopProcesses'), 2, 'x'));
-    row('  GPU process: prompt / plain blink, by turns', spread(ratios('gpu', 'promptProcesses'), 2, 'x'));
+    row('  whole browser: prompt / plain blink, by turns', spread(ratios('tree', 'promptProcesses'), 2, 'x'), '< 1');
+    row('  whole browser: key loop / plain blink', spread(ratios('tree', 'loopProcesses'), 2, 'x'));
+    if (CHROMIUM) {
+      row('  renderer: prompt / plain blink, by turns', spread(ratios('renderer', 'promptProcesses'), 2, 'x'), '< 1');
+      row('  renderer: key loop / plain blink, by turns', spread(ratios('renderer', 'loopProcesses'), 2, 'x'));
+      row('  GPU process: prompt / plain blink, by turns', spread(ratios('gpu', 'promptProcesses'), 2, 'x'));
+    }
   } finally {
     server.close();
   }

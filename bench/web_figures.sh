@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The web page's figures beside their goals (bench/web_figures.js): builds the web preset, installs
-# the test's puppeteer-core from its lock file and measures in the system's headless Chromium.
-#   bench/web_figures.sh
+# the test's puppeteer-core from its lock file and measures in each engine the tests run in
+# (Debian's headless Chromium, Firefox ESR, WebKitGTK's MiniBrowser under Xvfb).
+#   bench/web_figures.sh [ENGINE...]   (chromium firefox webkit unless named)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
@@ -10,5 +11,13 @@ use_emscripten_cache
 cmake --preset web >/dev/null
 cmake --build --preset web >/dev/null
 (cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error >/dev/null)
-echo "Chromium: $(chromium --version 2>/dev/null)"
-node bench/web_figures.js build-web/web
+engines=("$@")
+[ ${#engines[@]} -gt 0 ] || engines=(chromium firefox webkit)
+for engine in "${engines[@]}"; do
+  case "$engine" in
+    chromium) echo "== Chromium: $(chromium --version 2>/dev/null)" ;;
+    firefox) echo "== Firefox: $(firefox-esr --version 2>/dev/null)" ;;
+    webkit) echo "== WebKitGTK: $(dpkg-query -W -f='${Version}' libwebkit2gtk-4.1-0 2>/dev/null)" ;;
+  esac
+  TIVROLAN_ENGINE=$engine node bench/web_figures.js build-web/web
+done

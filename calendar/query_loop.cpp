@@ -130,10 +130,17 @@ void ShowQuery() {
 bool WaitEnterOrEsc() {
   const console::Text enter = console::CharText(13);
   const console::Text esc = console::CharText(27);
+  platform::Current().SetKeyUse([](uint16_t word) {
+    const auto ch = static_cast<uint8_t>(word);
+    return ch == 13 || ch == 27;
+  });
   for (;;) {
     const console::Text key = console::PollKeyOrLineEnd();
-    if (console::TextEquals(key, enter)) return true;
-    if (console::TextEquals(key, esc)) return false;
+    const bool answered = console::TextEquals(key, enter) || console::TextEquals(key, esc);
+    if (answered) {
+      platform::Current().SetKeyUse(nullptr);
+      return console::TextEquals(key, enter);
+    }
     if (key.empty()) platform::Idle();
   }
 }

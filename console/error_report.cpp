@@ -171,6 +171,7 @@ void BreakReport() {
 
 void EndRun(uint16_t number) {
   StopTones();
+  platform::Current().SetKeyUse(nullptr);  // the report's wait takes any key
   if (number < kFirstStartFailure) {
     const platform::Machine& m = platform::Current();
     // Never wait for a key that cannot come.

@@ -381,7 +381,23 @@ Text TypedGroup(uint16_t first, uint32_t run) {
   return group;
 }
 
+// The keys the editor acts on: not those it ignores or only refuses with the bell.
+bool EditorUsesKey(uint16_t word) {
+  const Action action = Classify(word);
+  return action != Action::Ignore && action != Action::Refuse;
+}
+
+// Says which keys the program acts on for as long as it lives.
+class KeyUseScope {
+ public:
+  explicit KeyUseScope(platform::Machine::KeyUse use) { platform::Current().SetKeyUse(use); }
+  ~KeyUseScope() { platform::Current().SetKeyUse(nullptr); }
+  KeyUseScope(const KeyUseScope&) = delete;
+  KeyUseScope& operator=(const KeyUseScope&) = delete;
+};
+
 Text ReadKeyboardLine(size_t maxLength) {
+  const KeyUseScope use(EditorUsesKey);
   Editor editor(maxLength);
   for (;;) {
     uint32_t run = 0;

@@ -25,9 +25,10 @@ BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libasound2-dev libncurses-dev l
 # they call.
 TEST_PACKAGES=(libgtest-dev tmux screen kitty-terminfo procps bsdutils util-linux perl xvfb xdotool x11-apps x11-utils openbox wmctrl xdg-user-dirs python3 xterm weston desktop-file-utils appstream man-db shfmt)
 # The web page: emscripten builds it and brotli compresses it (gzip is in every system), python3
-# serves it; Debian's Chromium runs its tests.
+# serves it; its tests run in Debian's Chromium, in Firefox ESR and in WebKitGTK (WebKitWebDriver
+# drives its MiniBrowser, under Xvfb).
 WEB_PACKAGES=(emscripten brotli python3)
-BROWSER_PACKAGES=(chromium)
+BROWSER_PACKAGES=(chromium firefox-esr webkit2gtk-driver xvfb)
 # Node.js and npm run the page's tests. Debian's nodejs conflicts with a Node.js installed another
 # way, so these two count as there whenever `node` and `npm` are on PATH.
 NODE_PACKAGES=(nodejs npm)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: unit tests of each layer, whole-program runs on the headless
 # machine, the end-to-end runs of the built program in tmux and of the window version under
-# Xvfb and, with the release build, the web page in headless Chromium (tests/web/run.sh).
+# Xvfb and, with the release build, the web page in Chromium, Firefox and WebKit (tests/web/run.sh).
 #   scripts/test.sh            release build
 #   scripts/test.sh sanitize   the same under AddressSanitizer and UndefinedBehaviorSanitizer, without
 #                              the web page (its program is built by emscripten, not by this preset)

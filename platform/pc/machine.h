@@ -92,6 +92,12 @@ class Machine {
   int KeyRoom() const { return feeder_.Room(); }
   uint8_t ShiftState() const { return keys_.ShiftState(); }
   void SetShiftState(uint8_t flags) { keys_.SetShiftState(flags); }
+  // Which key words the program's current wait for a key acts on, where it says so (a reader that
+  // takes every key and ignores most of them); null: it may act on any. A face whose host has keys
+  // of its own (a browser's shortcuts) leaves those the program would not act on to the host.
+  using KeyUse = bool (*)(uint16_t word);
+  void SetKeyUse(KeyUse use) { keyUse_ = use; }
+  KeyUse KeyUseNow() const { return keyUse_; }
   // Video (INT 10h): cursor position (1-based row and column) and shape (start, end lines).
   void SetCursor(int row, int col) { video_.SetCursor(row, col); }
   int CursorRow() const { return video_.CursorRow(); }
@@ -158,6 +164,7 @@ class Machine {
   EventLog log_;
   Memory memory_;
   KeyboardBuffer keys_;
+  KeyUse keyUse_ = nullptr;
   KeyFeeder feeder_;
   Interrupts interrupts_;
   Timer timer_;

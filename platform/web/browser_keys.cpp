@@ -253,8 +253,19 @@ char ShortcutLetter(std::string_view code, std::string_view key) {
 bool IsBrowserKey(std::string_view code, std::string_view key, int mods) {
   const int held = mods & (mod::kShift | mod::kCtrl | mod::kAlt);
   const bool ctrl = held & mod::kCtrl, alt = held & mod::kAlt;
-  // Reload, fullscreen.
-  if ((code == "F5" && !alt) || (code == "F11" && held == 0)) return true;
+  // Reload, fullscreen, the developer tools.
+  if ((code == "F5" && !alt) || ((code == "F11" || code == "F12") && held == 0)) return true;
+  if (held == (mod::kCtrl | mod::kShift)) {
+    switch (ShortcutLetter(code, key)) {
+      case 'i':  // the developer tools, the console, the element picker (Firefox's console: K)
+      case 'j':
+      case 'c':
+      case 'k':
+        return true;
+      default:
+        break;
+    }
+  }
   if (ctrl && !alt) {
     // Zoom: Ctrl with - = + 0 on the main keys or the keypad.
     constexpr std::string_view kZoom[] = {"Minus",     "Equal",          "Digit0",
@@ -284,15 +295,43 @@ bool IsBrowserKey(std::string_view code, std::string_view key, int mods) {
   return false;
 }
 
+// The browser's shortcuts that are keys of the PC's too: the browser's while the program would do
+// nothing with them.
+bool IsBrowserShortcut(std::string_view code, std::string_view key, int mods) {
+  const int held = mods & (mod::kShift | mod::kCtrl | mod::kAlt);
+  const char letter = ShortcutLetter(code, key);
+  if (held == mod::kCtrl) {
+    switch (letter) {
+      case 'p':  // print
+      case 's':  // save the page
+      case 'd':  // bookmark it
+      case 'u':  // its source
+      case 'h':  // history
+      case 'j':  // downloads
+      case 'o':  // open a file
+        return true;
+      default:
+        return false;
+    }
+  }
+  // The address bar and the browser's menu.
+  return held == mod::kAlt && (letter == 'd' || letter == 'f');
+}
+
 }  // namespace
 
-KeyRoute RouteKey(std::string_view code, std::string_view key, int mods) {
+KeyRoute RouteKey(std::string_view code, std::string_view key, int mods, bool (*uses)(uint16_t word)) {
   if (mods & mod::kOnScreen) return PcKeyFromBrowser(code, key, mods) ? KeyRoute::Pc : KeyRoute::Browser;
   if (code == "F6" && (mods & (mod::kShift | mod::kCtrl | mod::kAlt | mod::kMeta)) == 0)
     return KeyRoute::LeaveScreen;
   // AltGr types the layout's third level, whatever the Ctrl and Alt it reports beside it.
   if (!(mods & mod::kAltGraph) && IsBrowserKey(code, key, mods)) return KeyRoute::Browser;
-  return PcKeyFromBrowser(code, key, mods) ? KeyRoute::Pc : KeyRoute::Browser;
+  const std::optional<KeyEvent> event = PcKeyFromBrowser(code, key, mods);
+  if (!event) return KeyRoute::Browser;
+  if (uses && !(mods & mod::kAltGraph) && event->kind == KeyEvent::Kind::Key &&
+      IsBrowserShortcut(code, key, mods) && !uses(event->word))
+    return KeyRoute::Browser;
+  return KeyRoute::Pc;
 }
 
 uint8_t ShiftStateFromBrowser(int mods) {

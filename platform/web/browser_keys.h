@@ -36,8 +36,11 @@ enum class KeyRoute {
   LeaveScreen,  // the page moves the focus off the screen (F6), as the browser's panes do
 };
 
-// Where a keydown goes: the browser keeps its own keys and whatever the PC keyboard lacks.
-KeyRoute RouteKey(std::string_view code, std::string_view key, int mods);
+// Where a keydown goes: the browser keeps its own keys and whatever the PC keyboard lacks. Its
+// shortcuts that are PC keys too (print, save, history, ...) are the browser's where `uses` says
+// the program would not act on the key now, else the PC's (null: the program may act on any key).
+KeyRoute RouteKey(std::string_view code, std::string_view key, int mods,
+                  bool (*uses)(uint16_t word) = nullptr);
 
 // The PC keystroke of a keydown; nullopt for keys the program never sees (those the page leaves
 // to the browser).

@@ -22,7 +22,7 @@ WebFace::~WebFace() {
 
 KeyRoute WebFace::BrowserKey(std::string_view code, std::string_view key, int mods) {
   Pc().SetShiftState(ShiftStateFromBrowser(mods));
-  const KeyRoute route = RouteKey(code, key, mods);
+  const KeyRoute route = RouteKey(code, key, mods, Pc().KeyUseNow());
   if (route != KeyRoute::Pc) return route;
   const KeyEvent event = *PcKeyFromBrowser(code, key, mods);
   answered_ |= IsAnswer(event);

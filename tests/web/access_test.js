@@ -140,43 +140,46 @@ async function zoomRun(browser, url) {
   const page = await open(browser, url);
   await showing(page, MONTH_PROMPT);
   await sleep(300);
-  const sizes = [];
-  for (const [dpr, width, height] of [[1.5, 1000, 800], [2, 1000, 800], [1.25, 1229, 700]]) {
-    await page.setViewport({ width, height, deviceScaleFactor: dpr });
-    await sleep(200);
-    const w = await page.$eval('#screen', (c) => c.getBoundingClientRect().width);
-    const about = await page.$eval('#about', (e) => e.getBoundingClientRect().width);
-    sizes.push({ dpr, css: w, device: w * dpr, about });
-  }
-  check(sizes.every((s) => s.device >= 720 * Math.floor(s.dpr) * 1.0 && s.device > 720 && s.css >= s.about),
-        `zoom 125 %, 150 %, 200 %: the screen grows with the ratio and is never narrower than the text (${JSON.stringify(sizes)})`);
-
-  // Whole device pixels where they fit: each pixel of the VGA's picture as a 2×2 block.
-  // Each 2×2 block one colour, that of the canvas's pixel, but in the cells that blink above it.
-  await page.setViewport({ width: 800, height: 700, deviceScaleFactor: 2 });
-  await sleep(300);
-  const source = await lib.grabCanvas(page);
-  const blink = await page.evaluate(() => Module.stats.blink);
-  const blinking = new Set(blink.runs.flatMap((r) => [...Array(r.length).keys()].map((i) => r.row * 80 + r.col + i)));
-  if (blink.cursor) blinking.add(blink.cursor.row * 80 + blink.cursor.col);
-  const big = await shot(page);
-  let exact = big.width === 1440 && big.height === 800;
-  for (let i = 0; exact && i < big.pixels.length; ++i) {
-    const x = (i % big.width) >> 1, y = Math.floor(i / big.width) >> 1;
-    const block = big.pixels[(2 * y) * big.width + 2 * x];
-    const want = blinking.has(Math.floor(y / 16) * 80 + Math.floor(x / 9)) ? block : source[y * lib.WIDTH + x];
-    if (big.pixels[i] !== want) {
-      exact = false;
-      big.differs = `${x},${y}: ${big.pixels[i].toString(16)} for ${want.toString(16)}`;
+  await lib.needs('pixelRatio', 'zoom and pixel ratios', async () => {
+    const sizes = [];
+    for (const [dpr, width, height] of [[1.5, 1000, 800], [2, 1000, 800], [1.25, 1229, 700]]) {
+      await page.setViewport({ width, height, deviceScaleFactor: dpr });
+      await sleep(200);
+      const w = await page.$eval('#screen', (c) => c.getBoundingClientRect().width);
+      const about = await page.$eval('#about', (e) => e.getBoundingClientRect().width);
+      sizes.push({ dpr, css: w, device: w * dpr, about });
     }
-  }
-  check(exact, `at ratio 2 every pixel of the screen is a 2×2 block of device pixels (${big.width}×${big.height}` +
-        `${exact ? '' : ', ' + big.differs})`);
+    check(sizes.every((s) => s.device >= 720 * Math.floor(s.dpr) * 1.0 && s.device > 720 && s.css >= s.about),
+          `zoom 125 %, 150 %, 200 %: the screen grows with the ratio and is never narrower than the text (${JSON.stringify(sizes)})`);
+
+    // Whole device pixels where they fit: each pixel of the VGA's picture as a 2×2 block.
+    // Each 2×2 block one colour, that of the canvas's pixel, but in the cells that blink above it.
+    await page.setViewport({ width: 800, height: 700, deviceScaleFactor: 2 });
+    await sleep(300);
+    const source = await lib.grabCanvas(page);
+    const blink = await page.evaluate(() => Module.stats.blink);
+    const blinking = new Set(blink.runs.flatMap((r) => [...Array(r.length).keys()].map((i) => r.row * 80 + r.col + i)));
+    if (blink.cursor) blinking.add(blink.cursor.row * 80 + blink.cursor.col);
+    const big = await shot(page);
+    let exact = big.width === 1440 && big.height === 800;
+    for (let i = 0; exact && i < big.pixels.length; ++i) {
+      const x = (i % big.width) >> 1, y = Math.floor(i / big.width) >> 1;
+      const block = big.pixels[(2 * y) * big.width + 2 * x];
+      const want = blinking.has(Math.floor(y / 16) * 80 + Math.floor(x / 9)) ? block : source[y * lib.WIDTH + x];
+      if (big.pixels[i] !== want) {
+        exact = false;
+        big.differs = `${x},${y}: ${big.pixels[i].toString(16)} for ${want.toString(16)}`;
+      }
+    }
+    check(exact, `at ratio 2 every pixel of the screen is a 2×2 block of device pixels (${big.width}×${big.height}` +
+          `${exact ? '' : ', ' + big.differs})`);
+  });
 
   // Smaller than the VGA's picture: no stroke of the question's glyphs vanishes. Each lit pixel
   // of a glyph on row 7 leaves some colour in the box it shrinks to.
   await page.setViewport({ width: 480, height: 700, deviceScaleFactor: 1 });
   await sleep(300);
+  const source = await lib.grabCanvas(page);
   const small = await shot(page);
   const sx = small.width / lib.WIDTH, sy = small.height / lib.HEIGHT;
   const bg = lib.PALETTE[1];
@@ -203,7 +206,8 @@ async function browserKeysRun(browser, url) {
   const page = await open(browser, url, (p) => p.evaluateOnNewDocument(() => {
     window.__prevented = {};
     addEventListener('DOMContentLoaded', () => addEventListener('keydown', (e) => {
-      window.__prevented[`${e.ctrlKey ? 'Ctrl+' : ''}${e.altKey ? 'Alt+' : ''}${e.code}`] = e.defaultPrevented;
+      window.__prevented[`${e.ctrlKey ? 'Ctrl+' : ''}${e.shiftKey ? 'Shift+' : ''}${e.altKey ? 'Alt+' : ''}${e.code}`] =
+        e.defaultPrevented;
       e.preventDefault();  // the test's own: the browser is not to reload or navigate meanwhile
     }));
   }));
@@ -215,13 +219,17 @@ async function browserKeysRun(browser, url) {
     for (const m of parts.slice(0, -1).reverse()) await page.keyboard.up(m === 'Ctrl' ? 'Control' : m);
   };
   const browserKeys = ['F5', 'F11', 'Ctrl+KeyR', 'Ctrl+KeyF', 'Ctrl+KeyL', 'Alt+ArrowLeft', 'Ctrl+Minus', 'Ctrl+Equal',
-                       'Ctrl+Digit0'];
-  for (const k of browserKeys) await press(k);
-  for (const k of ['Tab', 'Ctrl+ArrowLeft', 'F2']) await press(k);
+                       'Ctrl+Digit0', 'F12', 'Ctrl+Shift+KeyI'];
+  // The browser's shortcuts the line editor has no use for are the browser's at the prompt; those it
+  // acts on (Ctrl+H is its Backspace, Ctrl+U clears the line) are the PC's.
+  const unusedThere = ['Ctrl+KeyP', 'Ctrl+KeyS', 'Ctrl+KeyD', 'Ctrl+KeyJ', 'Ctrl+KeyO', 'Alt+KeyD', 'Alt+KeyF'];
+  const pcKeys = ['Tab', 'Shift+Tab', 'Ctrl+ArrowLeft', 'F2', 'Ctrl+KeyH', 'Ctrl+KeyU'];
+  for (const k of browserKeys.concat(unusedThere)) await press(k);
+  for (const k of pcKeys) await press(k);
   const prevented = await page.evaluate(() => window.__prevented);
-  const wrong = browserKeys.filter((k) => prevented[k] !== false).concat(
-    ['Tab', 'Ctrl+ArrowLeft', 'F2'].filter((k) => prevented[k] !== true));
-  check(wrong.length === 0, `reload, fullscreen, find, the address bar, back and zoom stay the browser's; Tab and the rest are the PC's (${wrong.join(', ') || 'all as they should be'})`);
+  const wrong = browserKeys.concat(unusedThere).filter((k) => prevented[k] !== false).concat(
+    pcKeys.filter((k) => prevented[k] !== true));
+  check(wrong.length === 0, `reload, fullscreen, find, the address bar, back, zoom, the developer tools and the shortcuts the prompt has no use for stay the browser's; Tab, Shift+Tab and the rest are the PC's (${wrong.join(', ') || 'all as they should be'})`);
 
   // Ctrl+C with text of the page selected copies; without, it breaks the program.
   await page.evaluate(() => {
@@ -311,25 +319,27 @@ async function readerRun(browser, url) {
 
 async function failureRun(browser, url) {
   const statusOf = (page) => page.$eval('#status', (e) => e.textContent);
-  const broken = async (what, respond) => {
-    const page = await open(browser, url, async (p) => {
-      await p.setRequestInterception(true);
-      p.on('request', (r) => { if (!respond(r)) r.continue(); });
-    });
+  // Each failure from a server of its own that answers the one file so.
+  const broken = async (answer) => {
+    const { server, url: brokenUrl } = await lib.serve(webDir, { answer });
+    const page = await open(browser, brokenUrl);
     const started = Date.now();
     const said = await until(async () => /could not|damaged|cannot/.test(await statusOf(page)), 5000);
     const text = await statusOf(page);
     await page.close();
+    server.close();
     return { said, text, ms: Date.now() - started };
   };
+  const missing = (file) => (name) => (name === file ? { status: 404 } : null);
   const cases = [
-    ['a missing tivrolan.wasm', /tivrolan\.wasm could not be loaded \(HTTP 404\)/, (r) => new URL(r.url()).pathname.endsWith('tivrolan.wasm') && (r.respond({ status: 404, body: '' }), true)],
-    ['a damaged tivrolan.wasm', /tivrolan\.wasm is damaged/, (r) => new URL(r.url()).pathname.endsWith('tivrolan.wasm') &&
-      (r.respond({ status: 200, contentType: 'application/wasm', body: Buffer.from('\0asm\x01\0\0\0garbage, not a module') }), true)],
-    ['a missing tivrolan.js', /tivrolan\.js could not be loaded/, (r) => new URL(r.url()).pathname.endsWith('tivrolan.js') && (r.respond({ status: 404, body: '' }), true)],
+    ['a missing tivrolan.wasm', /tivrolan\.wasm could not be loaded \(HTTP 404\)/, missing('tivrolan.wasm')],
+    ['a damaged tivrolan.wasm', /tivrolan\.wasm is damaged/, (name) => (name === 'tivrolan.wasm'
+      ? { status: 200, body: Buffer.from('\0asm\x01\0\0\0garbage, not a module') } : null)],
+    ['a missing tivrolan.js', /tivrolan\.js could not be loaded/, missing('tivrolan.js')],
+    ['a missing blink_worker.js', /blink_worker\.js could not be loaded/, missing('blink_worker.js')],
   ];
-  for (const [what, message, respond] of cases) {
-    const r = await broken(what, respond);
+  for (const [what, message, answer] of cases) {
+    const r = await broken(answer);
     check(r.said && message.test(r.text) && /[Rr]eload/.test(r.text), `${what} is said within seconds, with what to do ("${r.text}", ${r.ms} ms)`);
   }
   // Opened from a file it says how to serve the folder it is in: a source tree's build also names
@@ -347,18 +357,19 @@ async function failureRun(browser, url) {
   }
   fs.rmSync(path.dirname(path.dirname(path.dirname(path.dirname(installed)))), { recursive: true, force: true });
 
-  const noScript = await open(browser, 'about:blank');
-  await noScript.setJavaScriptEnabled(false);
-  await noScript.goto(url);
-  check(/Turn JavaScript on/.test(await noScript.evaluate(() => document.body.innerText)), 'with scripts off the page says they are needed');
-  await noScript.close();
+  // WebAssembly gone from the page, as where a browser's setting turns it off: it says so, not to
+  // reload.
+  const noWasm = await open(browser, url, (p) => p.evaluateOnNewDocument(() => { delete window.WebAssembly; }));
+  await until(async () => /WebAssembly/.test(await statusOf(noWasm)), 5000);
+  const wasmText = await statusOf(noWasm);
+  check(/WebAssembly is turned off in this browser/.test(wasmText) && !/[Rr]eload/.test(wasmText),
+        `without WebAssembly the page says it is off in this browser ("${wasmText}")`);
+  await noWasm.close();
 
   // Keys typed while the program still loads are kept for it, and handed over once it runs (the
   // first of them cuts its opening pause short, as typing ahead does on a PC).
-  const early = await open(browser, url, async (p) => {
-    await p.setRequestInterception(true);
-    p.on('request', (r) => (new URL(r.url()).pathname.endsWith('tivrolan.wasm') ? sleep(1500).then(() => r.continue()) : r.continue()));
-  });
+  const slow = await lib.serve(webDir, { answer: (name) => (name === 'tivrolan.wasm' ? { delayMs: 1500 } : null) });
+  const early = await open(browser, slow.url);
   await early.waitForSelector('#keyboard');
   await early.keyboard.type('7');
   await early.keyboard.press('Enter');
@@ -366,6 +377,47 @@ async function failureRun(browser, url) {
   const reached = await until(() => early.evaluate(() => Module.stats.keys === 2), 10000);
   check(kept === 2 && reached && await showing(early, MONTH_PROMPT), `keys typed before the program runs reach it (${kept} kept)`);
   await early.close();
+  slow.server.close();
+}
+
+// ---- the browser's settings -------------------------------------------------------------------------
+
+// Scripts, and WebAssembly, turned off in the settings of a browser of its own.
+async function settingsRun(url) {
+  const textOf = (page, id) => page.evaluate((i) => document.getElementById(i).innerText, id);
+  {
+    const { browser, close } = await lib.launch({ scriptsOff: true });
+    try {
+      const page = await browser.newPage();
+      await page.goto(url);
+      await sleep(500);
+      // With scripts off only the message shows: no "Starting…", no screen, no buttons that do nothing.
+      const shownText = await page.evaluate(() => document.body.innerText);
+      const dead = await page.evaluate(() => ['status', 'machine', 'toolbar'].filter((id) => {
+        const r = document.getElementById(id).getBoundingClientRect();
+        return r.width > 0 && r.height > 0;
+      }));
+      check(/Turn JavaScript on/.test(shownText) && !/Starting/.test(shownText) && dead.length === 0,
+            `with scripts off the page says they are needed, and shows nothing that would not work (${dead.join(', ') || 'nothing else'})`);
+      await page.close();
+    } finally {
+      await close();
+    }
+  }
+  await lib.needs('wasmOff', 'WebAssembly turned off in the browser\'s settings', async () => {
+    const { browser, close } = await lib.launch({ wasmOff: true });
+    try {
+      const page = await browser.newPage();
+      await page.goto(url);
+      await until(async () => /WebAssembly/.test(await textOf(page, 'status')), 5000);
+      const text = await textOf(page, 'status');
+      check(/WebAssembly is turned off in this browser/.test(text) && !/[Rr]eload/.test(text),
+            `with WebAssembly turned off in the browser the page says so ("${text}")`);
+      await page.close();
+    } finally {
+      await close();
+    }
+  });
 }
 
 // ---- offline, and what such a page has ---------------------------------------------------------------
@@ -418,9 +470,40 @@ async function offlineRun(browser) {
   const muted = await page.evaluate(() => [document.getElementById('mute').getAttribute('aria-pressed'), localStorage.getItem('tivrolan.muted')]);
   await page.click('#mute');
   check(muted[0] === 'true' && muted[1] === '1', 'the mute button is pressed and remembered');
+  await page.close();
+}
+
+// ---- full screen -------------------------------------------------------------------------------------
+
+// The full screen button: the screen and its keys alone, in the middle, the keys still the PC's,
+// and a button under the screen that leaves, the focus back on the screen after it.
+async function fullscreenRun(browser, url) {
+  const page = await open(browser, url);
+  await showing(page, MONTH_PROMPT);
   await page.click('#fullscreen');
   const full = await until(() => page.evaluate(() => document.fullscreenElement && document.fullscreenElement.id === 'machine'), 2000);
-  check(full, 'the full screen button shows the screen and its keys alone');
+  await sleep(200);
+  const inside = await page.evaluate(() => {
+    const r = (id) => document.getElementById(id).getBoundingClientRect();
+    const leave = r('leave');
+    return { focus: document.activeElement.id, top: r('frame').top, bottom: innerHeight - leave.bottom,
+             left: r('frame').left, right: innerWidth - r('frame').right, leave: leave.height > 0 };
+  });
+  check(full && Math.abs(inside.top - inside.bottom) <= 2 && Math.abs(inside.left - inside.right) <= 2,
+        `the full screen button shows the screen and its keys alone, in the middle (${JSON.stringify(inside)})`);
+  const keysBefore = await page.evaluate(() => Module.stats.keys);
+  await page.keyboard.type('13');
+  await page.keyboard.press('Enter');
+  check(inside.focus === 'keyboard' && await showing(page, 'Month 1 to 12', 3000) &&
+        (await page.evaluate(() => Module.stats.keys)) === keysBefore + 3,
+        `in full screen the keys reach the PC (the focus on ${inside.focus})`);
+  await page.keyboard.press('F6');
+  const leaveFocused = await page.evaluate(() => document.activeElement.id);
+  await page.keyboard.press('Enter');
+  const out = await until(() => page.evaluate(() => !document.fullscreenElement), 2000);
+  const focusAfter = await page.evaluate(() => document.activeElement.id);
+  check(inside.leave && leaveFocused === 'leave' && out && focusAfter === 'keyboard',
+        `F6 there reaches the button that leaves full screen, and after it the screen has the focus (${leaveFocused}, ${focusAfter})`);
   await page.close();
 }
 
@@ -428,12 +511,15 @@ async function offlineRun(browser) {
   const { server, url } = await lib.serve(webDir);
   const { browser, close } = await lib.launch();
   try {
-    await phoneRun(browser, url);
+    await lib.needs(['touch', 'cdp'], 'phones and tablets', () => phoneRun(browser, url));
     await zoomRun(browser, url);
     await browserKeysRun(browser, url);
-    await readerRun(browser, url);
+    await lib.needs('accessibility', 'screen readers', () => readerRun(browser, url));
     await failureRun(browser, url);
-    await offlineRun(browser);
+    await lib.needs(['serviceWorker', 'cdp'], 'offline use (the network is turned off through the DevTools protocol)',
+                    () => offlineRun(browser));
+    await fullscreenRun(browser, url);
+    await settingsRun(url);
   } finally {
     await close();
     server.close();

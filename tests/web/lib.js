@@ -19,24 +19,42 @@ const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/cs
                 '.svg': 'image/svg+xml', '.webmanifest': 'application/manifest+json' };
 
 // Serves the files of `dir` on 127.0.0.1 (a free port); records every request and its size.
-function serve(where) {
+// `answer(name)`, if given, may answer a file otherwise: { status, body } (a broken server),
+// { delayMs } (the file itself, that long later: a slow one), or null.
+function serve(where, { answer } = {}) {
   const dir = path.resolve(where);
   const served = [];
   const server = http.createServer((req, res) => {
     const name = decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/^\/+/, '') || 'index.html';
+    const instead = answer && answer(name);
+    if (instead && instead.delayMs) setTimeout(() => respond(req, res, null), instead.delayMs);
+    else respond(req, res, instead);
+  });
+  function respond(req, res, instead) {
+    const name = decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/^\/+/, '') || 'index.html';
     const file = path.join(dir, path.normalize(name));
+    if (instead) {
+      served.push({ name, status: instead.status, bytes: instead.body ? instead.body.length : 0 });
+      res.writeHead(instead.status, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
+                                      'Cache-Control': 'no-store' });
+      res.end(instead.body || '');
+      return;
+    }
     if (!file.startsWith(dir) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
       served.push({ name, status: 404, bytes: 0 });
       res.writeHead(404);
       res.end();
       return;
     }
-    const body = fs.readFileSync(file);
+    let body = fs.readFileSync(file);
+    // WebKit's scripts to run before the page's own (webkit.js), put into the page itself.
+    const preload = ENGINE === 'webkit' && path.extname(file) === '.html' && require('./webkit').preloadFor(req.url);
+    if (preload) body = Buffer.from(body.toString('utf8').replace('<head>', () => `<head>\n<script>${preload}</script>`));
     served.push({ name, status: 200, bytes: body.length });
     res.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
                          'Cache-Control': 'no-store' });
     res.end(body);
-  });
+  }
   return new Promise((resolve) => {
     server.listen(0, '127.0.0.1', () => resolve({ server, served, url: `http://127.0.0.1:${server.address().port}/` }));
   });
@@ -55,12 +73,74 @@ function findOnPath(name) {
   throw new Error(`${name} is not on PATH`);
 }
 
-// Debian's Chromium, headless, in a profile of its own that is removed afterwards.
-async function launch() {
+// The engine the suites run in: TIVROLAN_ENGINE=chromium (the default), firefox or webkit.
+const ENGINE = process.env.TIVROLAN_ENGINE || 'chromium';
+if (!['chromium', 'firefox', 'webkit'].includes(ENGINE)) throw new Error(`TIVROLAN_ENGINE=${ENGINE}: no such engine`);
+
+// What a test needs of its browser beyond loading a page, looking at it and typing, and the engines
+// that lack it (Firefox is driven over WebDriver BiDi, WebKit over classic WebDriver, which have no
+// way to it): feature -> { engine: why not }.
+const LACKS = {
+  cdp: { firefox: 'no Chrome DevTools Protocol over WebDriver BiDi', webkit: 'no Chrome DevTools Protocol over WebDriver' },
+  accessibility: { firefox: 'WebDriver BiDi gives no accessibility tree', webkit: 'WebDriver gives no accessibility tree' },
+  wasmOff: { webkit: 'WebKitGTK has no setting that turns WebAssembly off' },
+  touch: { firefox: 'WebDriver BiDi emulates no touch screen', webkit: 'WebDriver emulates no touch screen' },
+  interception: { webkit: 'WebDriver cannot answer the page\'s requests' },
+  pixelRatio: { webkit: 'WebDriver cannot set the device pixel ratio' },
+  longTasks: { firefox: 'Firefox reports no long tasks', webkit: 'WebKit reports no long tasks' },
+  console: { webkit: 'WebDriver reports nothing of the page\'s console' },
+  sound: { firefox: 'headless Firefox here opens no audio output: its AudioContext stays suspended' },
+  serviceWorker: { webkit: 'WebKitGTK\'s MiniBrowser under automation keeps no service worker' },
+};
+
+// null when the engine can do `feature`, else why not.
+function lacks(feature) {
+  return (LACKS[feature] || {})[ENGINE] || null;
+}
+
+// Says that a check is not made in this engine, and why (never silently).
+function skip(what, why) {
+  console.log(`skip ${what} (${ENGINE}: ${why})`);
+}
+
+// Runs `body` unless the engine lacks one of `features`; then says what is skipped and why.
+async function needs(features, what, body) {
+  for (const f of [].concat(features)) {
+    const why = lacks(f);
+    if (why) {
+      skip(what, why);
+      return undefined;
+    }
+  }
+  return body();
+}
+
+// The engine's browser, headless, in a profile of its own that is removed afterwards: Debian's
+// Chromium, Firefox ESR, or WebKitGTK's MiniBrowser (under an Xvfb of its own, see webkit.js).
+// `scriptsOff`: the pages' scripts turned off in the browser's settings (the driver's still run);
+// `wasmOff`: WebAssembly turned off, as a browser's hardened mode does (see lacks('wasmOff')).
+async function launch({ scriptsOff = false, wasmOff = false } = {}) {
+  if (ENGINE === 'webkit') {
+    return require('./webkit').launch({ width: 800, height: 700 },
+                                      scriptsOff ? ['--enable-javascript=false'] : []);
+  }
+  if (ENGINE === 'firefox') {
+    const prefs = { 'media.autoplay.default': 0 };
+    if (scriptsOff) prefs['javascript.enabled'] = false;
+    if (wasmOff) prefs['javascript.options.wasm'] = false;
+    const browser = await puppeteer.launch({ browser: 'firefox', executablePath: findOnPath('firefox-esr'), headless: true,
+                                             defaultViewport: { width: 800, height: 700 }, protocolTimeout: 30000,
+                                             extraPrefsFirefox: prefs });
+    return { browser, close: () => browser.close() };
+  }
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'tivrolan-chromium-'));
   const args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
                 '--disable-component-update', '--disable-sync', '--force-color-profile=srgb', `--user-data-dir=${profile}`];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  if (scriptsOff) args.push('--blink-settings=scriptEnabled=false');
+  // V8 without its compilers, as Chromium's hardened modes run it, has no WebAssembly (this
+  // Chromium still shows it with --noexpose_wasm).
+  if (wasmOff) args.push('--js-flags=--jitless');
   // A page that stops answering (the program spinning without yielding) fails the run within half a
   // minute instead of the default three.
   const browser = await puppeteer.launch({ executablePath: findOnPath('chromium'), headless: true, args,
@@ -195,5 +275,5 @@ function cp437(text) {
   return [...text].map((ch) => (ch in frame ? frame[ch] : ch.charCodeAt(0)));
 }
 
-module.exports = { WIDTH, HEIGHT, PALETTE, serve, launch, newContext, quietRace, readFont, grabCanvas, grabScreen,
+module.exports = { WIDTH, HEIGHT, PALETTE, ENGINE, lacks, skip, needs, findOnPath, serve, launch, newContext, quietRace, readFont, grabCanvas, grabScreen,
                    cellDiffers, cp437, decodePng };

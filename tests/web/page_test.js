@@ -190,11 +190,13 @@ function checkBlink(watched, what) {
 // meanwhile.
 async function blinkWakesIn(page, ms) {
   const { frameMs } = await page.evaluate(() => Module.stats.blink);
-  const before = (await page.evaluate(() => Module.blinkWakes())).wakes;
-  const from = Date.now();
+  // The time between the two counts on the page's clock, as the answers came (a slow round trip
+  // to the browser does not count).
+  const count = () => page.evaluate(() => Module.blinkWakes().then((r) => ({ wakes: r.wakes, at: performance.now() })));
+  const before = await count();
   await sleep(ms);
-  const after = (await page.evaluate(() => Module.blinkWakes())).wakes;
-  return { wakes: after - before, vga: (Date.now() - from) / (8 * frameMs) };
+  const after = await count();
+  return { wakes: after.wakes - before.wakes, vga: (after.at - before.at) / (8 * frameMs) };
 }
 
 // The blink, drawing where `on` says ('worker' or 'page'), wakes once for each of the cursor's
@@ -327,8 +329,9 @@ async function queryRun(browser, url) {
   check(wokeNobody(inLoop), 'no timer wakes the page while the key loop waits');
 
   const stats = await page.evaluate(() => Module.stats);
-  check(stats.audioOutput === 'worklet' && stats.audioPeak > 0.05,
-        `the tone sweep reached the audio worklet (peak ${stats.audioPeak.toFixed(3)})`);
+  await lib.needs('sound', 'the tone sweep reaching the audio worklet', () =>
+    check(stats.audioOutput === 'worklet' && stats.audioPeak > 0.05,
+          `the tone sweep reached the audio worklet (peak ${stats.audioPeak.toFixed(3)})`));
 
   // ENTER: the two windows go and the cascade under them is back as it was, pixel for pixel.
   await page.keyboard.press('Enter');
@@ -381,8 +384,10 @@ async function queryRun(browser, url) {
     const browsers = (t) => made && t.at <= made.at + 1 && t.at + t.ms >= made.at + made.ms - 1;
     return window.__longTasks.filter((t) => t.at > window.__promptAt && !browsers(t));
   });
-  check(longTasks.length === 0, `the page never froze once the program ran (${JSON.stringify(longTasks)})`);
-  check(errors.length === 0, `the page logged no error${errors.length ? ': ' + errors.join(' | ') : ''}`);
+  await lib.needs('longTasks', 'the page never freezing', () =>
+    check(longTasks.length === 0, `the page never froze once the program ran (${JSON.stringify(longTasks)})`));
+  await lib.needs('console', 'no error logged', () =>
+    check(errors.length === 0, `the page logged no error${errors.length ? ': ' + errors.join(' | ') : ''}`));
   await page.close();
 }
 
@@ -437,13 +442,14 @@ async function pageRun(browser, url) {
   const attr = [...Array(128).keys()].find((a) => !lib.cellDiffers(pixels, font, 2, 13, 0x5B, a, true));
   check(attr !== undefined && !screenDiffers(pixels, [[2, 13, '[ January 2031 ]', attr]]),
         'the months are those of the browser\'s local date');
-  for (const k of ['Backspace', 'Tab', 'F1', 'F5', 'F12', 'Alt', 'AudioVolumeUp']) await page.keyboard.press(k);
+  // The system's key first: under Xvfb WebKit names that key's own keydown AltLeft.
   await page.keyboard.down('Meta');
   await page.keyboard.press('KeyC');
   await page.keyboard.up('Meta');
+  for (const k of ['Backspace', 'Tab', 'F1', 'F5', 'F12', 'Alt', 'Help']) await page.keyboard.press(k);
   const prevented = await page.evaluate(() => window.__prevented);
-  const taken = ['Backspace', 'Tab', 'F1', 'F12', 'AltLeft'].filter((c) => prevented[c] !== true);
-  const left = ['F5', 'AudioVolumeUp', 'KeyC'].filter((c) => prevented[c] !== false);
+  const taken = ['Backspace', 'Tab', 'F1', 'AltLeft'].filter((c) => prevented[c] !== true);
+  const left = ['F5', 'F12', 'Help', 'KeyC'].filter((c) => prevented[c] !== false);
   check(taken.length === 0 && left.length === 0,
         `the browser does not act on the program's keys and keeps its own (${JSON.stringify(prevented)})`);
 
@@ -495,7 +501,7 @@ async function fallbackBlinkRun(browser, url) {
     await queryRun(browser, url);
     await breakRun(browser, url);
     await pageRun(browser, url);
-    await fallbackAudioRun(browser, url);
+    await lib.needs('sound', 'the speaker through a ScriptProcessor', () => fallbackAudioRun(browser, url));
     await fallbackBlinkRun(browser, url);
   } finally {
     await close();

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds the web page (the web preset) and drives it in the system's headless Chromium with
-# puppeteer-core (installed from the lock file; no browser is downloaded).
-#   tests/web/run.sh
+# Builds the web page (the web preset) and drives it with puppeteer-core (installed from the lock
+# file; no browser is downloaded) in each engine: Debian's headless Chromium, Firefox ESR (over
+# WebDriver BiDi) and WebKitGTK (its MiniBrowser under Xvfb, over WebDriver; tests/web/webkit.js).
+# Every *_test.js here runs in each; what an engine's driver cannot do is skipped with the reason.
+#   tests/web/run.sh [ENGINE...]   (chromium firefox webkit unless named)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 . scripts/deps.sh
@@ -14,9 +16,24 @@ cd tests/web
 PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error
 web=$PWD/../../build-web/web
 font=$PWD/../../build-web/platform/vga/generated/vga_font_glyphs.inc
-# The program as a person uses it; then the page for everyone (phones, zoom, the browser's keys,
-# screen readers, failures, offline).
+engines=("$@")
+[ ${#engines[@]} -gt 0 ] || engines=(chromium firefox webkit)
+# The program as a person uses it first (page_test.js); then the page for everyone (phones, zoom,
+# the browser's keys, screen readers, failures, offline) and the other suites.
+suites=(page_test.js)
+for suite in *_test.js; do
+  [ "$suite" = page_test.js ] || suites+=("$suite")
+done
 status=0
-node page_test.js "$web" "$font" || status=1
-node access_test.js "$web" "$font" || status=1
+failed=()
+for engine in "${engines[@]}"; do
+  for suite in "${suites[@]}"; do
+    echo "== $suite in $engine"
+    if ! TIVROLAN_ENGINE=$engine node "$suite" "$web" "$font"; then
+      status=1
+      failed+=("$suite in $engine")
+    fi
+  done
+done
+[ $status -eq 0 ] || printf 'failed: %s\n' "${failed[@]}" >&2
 exit $status

@@ -20,6 +20,8 @@
   let blinkReport = null;  // settles a wait for the blink's report
   const blinkQueue = [];  // messages from before the blink here was loaded
   let blinkBand = null;  // { first, rows, canvas }: the rows above which the blink's canvas lies
+  const WORKER_CHECK_MS = 2000;
+  let workerCheck = 0;  // looks for the worker's file, until the worker says it runs
 
   function blinkFailed() {
     if (!run.failed && !run.ended) {
@@ -80,7 +82,15 @@
         e.preventDefault();
         blinkFailed();
       });
-      blinkWorker.addEventListener('message', (e) => blinkAnswer(e.data));
+      blinkWorker.addEventListener('message', (e) => {
+        if (e.data.ready) clearTimeout(workerCheck);
+        else blinkAnswer(e.data);
+      });
+      // WebKit reports no error for a worker whose file is missing: one that has not said it runs
+      // after a while has its file asked for, and a missing one is reported.
+      workerCheck = setTimeout(() => {
+        fetch('blink_worker.js', { method: 'HEAD', cache: 'no-store' }).then((r) => r.ok || blinkFailed(), blinkFailed);
+      }, WORKER_CHECK_MS);
       blinkWorker.postMessage({ visible: !document.hidden });
     }
     document.addEventListener('visibilitychange', () => sendBlink({ visible: !document.hidden }));

@@ -1,5 +1,7 @@
-// The page's own buttons: full screen (the screen and its row of keys alone), a screenshot of the
-// PC's screen, and mute.
+// The page's own buttons: full screen (the screen and its row of keys alone, centred, with a button
+// under them to leave; Esc is the browser's way out there), a screenshot of the PC's screen, and
+// mute. Into full screen and out of it, the keys go on reaching the PC: the focus is put back on
+// the screen's field.
 //   Tivrolan.buttons.listen(): the buttons work, the mute button shows what was kept.
 'use strict';
 
@@ -7,8 +9,14 @@
   const { $, canvas, screen, speaker } = Tivrolan;
 
   function toggleFullscreen() {
-    if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
-    else $('machine').requestFullscreen().catch(() => {});
+    const change = document.fullscreenElement ? document.exitFullscreen() : $('machine').requestFullscreen();
+    change.then(focusScreen, () => {});
+  }
+
+  // The focus back on the screen (the button that was pressed is out of sight, or gone from full
+  // screen, and would leave the keys to nothing).
+  function focusScreen() {
+    if (!matchMedia('(pointer: coarse)').matches) $('keyboard').focus({ preventScroll: true });
   }
 
   // A PNG of the PC's screen, 720 x 400 as the VGA shows it.
@@ -41,6 +49,7 @@
       screen.fit();
     });
     $('fullscreen').addEventListener('click', toggleFullscreen);
+    $('leave').addEventListener('click', toggleFullscreen);
     $('screenshot').addEventListener('click', screenshot);
     $('mute').addEventListener('click', () => setMuted(!speaker.muted()));
     setMuted(speaker.muted());

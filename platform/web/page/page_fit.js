@@ -16,6 +16,7 @@ var TivrolanFit = (() => {
   const HEIGHT = 400;
   const PAD = 8;  // device pixels around the screen (CSS pixels on a touch screen)
   const BELOW = 80;  // device pixels kept under the screen for the status line and the buttons
+  const LEAVE = 36;  // CSS pixels kept under the screen in full screen, for the button that leaves it
   // The row of PC keys on a touch screen (page.css gives these sizes): two rows of six under the
   // screen, or four rows of three beside it in landscape, as high as the view allows up to the
   // usual height of a key.
@@ -46,7 +47,7 @@ var TivrolanFit = (() => {
     if (!matchMedia('(pointer: coarse)').matches) {
       const pad = PAD / dpr;
       const roomWidth = viewWidth * dpr - 2 * PAD;
-      const roomHeight = viewHeight * dpr - 2 * PAD - (fullscreen ? 0 : BELOW);
+      const roomHeight = viewHeight * dpr - 2 * PAD - (fullscreen ? LEAVE * dpr : BELOW);
       const scale = snap(Math.max(0.1, Math.min(roomWidth / WIDTH, roomHeight / HEIGHT)));
       return { dpr, pad, scale, beside: false, fillWidth: false, keyRow: KEY_ROW[1] };
     }

@@ -18,6 +18,8 @@
   // something to delete even when nothing was typed, and the field shows no caret (whose blink
   // would cost a repaint twice a second).
   const SENTINEL = ' ';
+  // The keys whose name is their place's (KeyboardEvent.key is KeyboardEvent.code).
+  const NAMED_BY_PLACE = /^(Tab|Enter|Escape|Backspace|F[0-9]+)$/;
   const keyboard = $('keyboard');
   const pcKeys = $('pckeys');
   const encoder = new TextEncoder();
@@ -66,16 +68,17 @@
     return route;
   }
 
-  // The focus moves on from the screen to the page's first control after it.
+  // The focus moves on from the screen to the page's first control after it (in full screen, the
+  // button that leaves it).
   function leaveScreen() {
-    $('fullscreen').focus();
+    $(document.fullscreenElement ? 'leave' : 'fullscreen').focus();
   }
 
   // Before the machine runs, the keys that surely are the PC's are kept for it.
-  function keepEarly(e, mods) {
+  function keepEarly(e, key, mods) {
     if (mods & (MOD.ctrl | MOD.alt | MOD.meta) || ['F5', 'F6', 'F11'].includes(e.code)) return;
     e.preventDefault();
-    early.push([e.code, e.key, mods]);
+    early.push([e.code, key, mods]);
     ++stats.earlyKeys;
   }
 
@@ -99,8 +102,11 @@
       }
       return;
     }
+    // WebKitGTK names Shift+Tab's key "Unidentified" (the system's ISO_Left_Tab); the key's place
+    // says which it is.
+    const key = e.key === 'Unidentified' && NAMED_BY_PLACE.test(e.code) ? e.code : e.key;
     // A phone's keyboard says only "Unidentified" (or nothing) here: its text comes as input.
-    if (e.isComposing || e.key === 'Unidentified' || e.key === 'Process' || !e.key) return;
+    if (e.isComposing || key === 'Unidentified' || key === 'Process' || !key) return;
     // A held modifier repeats in the browser; the program only wants the press.
     if (e.repeat && MODIFIER_CODES.has(e.code)) {
       e.preventDefault();
@@ -108,10 +114,10 @@
     }
     const mods = modifiers(e);
     if (!running) {
-      keepEarly(e, mods);
+      keepEarly(e, key, mods);
       return;
     }
-    const route = sendKey(e.code, e.key, mods);
+    const route = sendKey(e.code, key, mods);
     if (route === ROUTE_PC) {
       e.preventDefault();
     } else if (route === ROUTE_LEAVE) {

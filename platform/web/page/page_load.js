@@ -2,7 +2,8 @@
 // here, both at once, counted as they arrive ("Loading the program: 120 of 292 KB") and run only if
 // they are the files of this page's build; a missing or damaged file says which it is, a network
 // that has stopped delivering says so (and the page goes on if it comes back), a page opened from a
-// file says how to serve it, and the status is cleared at the program's first frame.
+// file says how to serve it, a browser with WebAssembly turned off says that, and the status is
+// cleared at the program's first frame.
 //   Tivrolan.load.start(): at the page's start: the file:// message, or the program's files fetched.
 //   Tivrolan.load.shown(): the program's first frame is on the screen.
 //   Tivrolan.load.instantiateWasm, .onAbort: Module's hooks of those names.
@@ -232,6 +233,13 @@
            `python3 -m http.server -d ${folder} 8080 --bind 127.0.0.1` +
            (checkout ? ' (or scripts/serve.sh in the source tree, which builds the page too)' : '') +
            ', and open http://127.0.0.1:8080/.');
+      return;
+    }
+    if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
+      // A hardened mode of the browser (or a setting) turned WebAssembly off: reloading cannot help.
+      fail('WebAssembly is turned off in this browser, and the program needs it.',
+           'Turn it on in the browser\'s settings (a strict or hardened security mode turns it off), use ' +
+           'another browser, or run Tivrolan in a terminal instead.');
       return;
     }
     stallTimer = setTimeout(stalled, STALL_MS);

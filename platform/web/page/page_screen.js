@@ -18,6 +18,7 @@
     const size = TivrolanFit.apply(Boolean(document.fullscreenElement));
     stats.scale = size.scale;
     fillWidth = size.fillWidth;
+    shrink(size.scale < 1 ? size.scale : 0, window.devicePixelRatio || 1);
     keysAtViewTop();
     followed = -1;
     follow();
@@ -48,6 +49,37 @@
     document.documentElement.style.setProperty('--view-top', `${top}px`);
   }
 
+  // Smaller than 720 x 400 device pixels the screen is shown through a canvas of the device pixels
+  // it covers, over it, drawn from it smoothed: WebKit shrinks a canvas by the nearest pixel, and
+  // strokes of the glyphs would drop out ("Apr l" for "April"). What blinks lies above both.
+  let shrunk = null;
+  function shrink(scale, dpr) {
+    if (!scale) {
+      if (shrunk) shrunk.canvas.remove();
+      shrunk = null;
+      return;
+    }
+    if (!shrunk) {
+      const c = document.createElement('canvas');
+      c.className = 'shrunk';
+      c.setAttribute('aria-hidden', 'true');
+      canvas.after(c);
+      shrunk = c.getContext('2d', { alpha: false });
+    }
+    const c = shrunk.canvas;
+    c.width = Math.max(1, Math.round(WIDTH * scale));
+    c.height = Math.max(1, Math.round(HEIGHT * scale));
+    c.style.width = `${WIDTH * scale / dpr}px`;
+    c.style.height = `${HEIGHT * scale / dpr}px`;
+    redrawShrunk();
+  }
+
+  function redrawShrunk() {
+    shrunk.imageSmoothingEnabled = true;
+    shrunk.imageSmoothingQuality = 'high';
+    shrunk.drawImage(canvas, 0, 0, shrunk.canvas.width, shrunk.canvas.height);
+  }
+
   function start() {
     fit();
     window.addEventListener('resize', fit);
@@ -62,6 +94,7 @@
     const picture = new ImageData(new Uint8ClampedArray(Module.HEAPU8.buffer, at, WIDTH * HEIGHT * 4), WIDTH, HEIGHT);
     const box = Module.HEAP32.subarray(boxes >> 2, (boxes >> 2) + count * 4);
     for (let i = 0; i < count * 4; i += 4) context.putImageData(picture, 0, 0, box[i], box[i + 1], box[i + 2], box[i + 3]);
+    if (shrunk) redrawShrunk();
     ++stats.frames;
   }
 

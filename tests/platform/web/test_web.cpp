@@ -198,7 +198,11 @@ TEST(BrowserKeys, TheBrowserKeepsItsOwnKeys) {
       {"KeyR", "R", mod::kCtrl | mod::kShift, browser},
       {"F11", "F11", 0, browser},
       {"F11", "F11", mod::kShift, pc},
-      {"F12", "F12", 0, pc},
+      {"F12", "F12", 0, browser},  // the developer tools
+      {"F12", "F12", mod::kShift, pc},
+      {"KeyI", "I", mod::kCtrl | mod::kShift, browser},
+      {"KeyJ", "J", mod::kCtrl | mod::kShift, browser},
+      {"KeyI", "i", mod::kCtrl, pc},  // Ctrl+I is the PC's Tab
       {"KeyF", "f", mod::kCtrl, browser},
       {"KeyG", "g", mod::kCtrl, browser},
       {"KeyL", "l", mod::kCtrl, browser},
@@ -259,6 +263,47 @@ TEST(BrowserKeys, TheBrowserKeepsItsOwnKeys) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.code) + " / " + c.key + " / " + std::to_string(c.mods));
     EXPECT_EQ(RouteKey(c.code, c.key, c.mods), c.route);
+  }
+}
+
+// The browser's shortcuts that are PC keys too (print, save, bookmark, source, history, downloads,
+// open; Alt+D, Alt+F) are the browser's while the program would do nothing with them, and the PC's
+// where it acts on them now (Ctrl+H is the line editor's Backspace) or says nothing of what it
+// uses (a pause, which any key cuts short).
+TEST(BrowserKeys, ShortcutsTheProgramHasNoUseForAreTheBrowsers) {
+  using platform::web::KeyRoute;
+  using platform::web::RouteKey;
+  // A line editor's: Backspace (Ctrl+H), Ctrl+U and the characters; the rest it ignores.
+  const auto editor = [](uint16_t word) {
+    const auto ch = static_cast<uint8_t>(word);
+    return ch == 8 || ch == 21 || ch >= 32;
+  };
+  constexpr KeyRoute pc = KeyRoute::Pc, browser = KeyRoute::Browser;
+  struct Case {
+    const char* code;
+    const char* key;
+    int mods;
+    KeyRoute whileEditing;  // and with no use said, always the PC's
+  };
+  const Case cases[] = {
+      {"KeyP", "p", mod::kCtrl, browser},
+      {"KeyS", "s", mod::kCtrl, browser},
+      {"KeyD", "d", mod::kCtrl, browser},
+      {"KeyJ", "j", mod::kCtrl, browser},
+      {"KeyO", "o", mod::kCtrl, browser},
+      {"KeyD", "d", mod::kAlt, browser},
+      {"KeyF", "f", mod::kAlt, browser},
+      {"KeyH", "h", mod::kCtrl, pc},  // Backspace
+      {"KeyU", "u", mod::kCtrl, pc},  // clears the line
+      {"KeyE", "e", mod::kAlt, pc},   // no shortcut the page leaves
+      {"KeyQ", "q", mod::kCtrl, pc},
+      {"KeyP", "p", 0, pc},
+      {"KeyP", "p", mod::kCtrl | mod::kAltGraph, pc},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.code) + " / " + c.key + " / " + std::to_string(c.mods));
+    EXPECT_EQ(RouteKey(c.code, c.key, c.mods, editor), c.whileEditing);
+    EXPECT_EQ(RouteKey(c.code, c.key, c.mods, nullptr), pc);
   }
 }
 
