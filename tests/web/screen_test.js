@@ -212,25 +212,40 @@ async function layoutShiftRun(browser, url) {
   }
 }
 
-// Text typed on a phone's keyboard while the program still loads reaches it once it runs.
+// Text typed on a phone's keyboard while the page still loads reaches the program once it runs:
+// while the program's WebAssembly is on its way, and while the page's own keyboard script is (the
+// page shows, and its field takes text, before that has come). The file is asked for with the
+// build's name (`?v=`) after it.
 async function earlySoftTextRun(browser, url) {
-  const page = await open(browser, url, async (p) => {
-    await p.setViewport({ width: 393, height: 851, deviceScaleFactor: 2.75, isMobile: true, hasTouch: true });
-    await p.setRequestInterception(true);
-    p.on('request', (r) => (r.url().endsWith('tivrolan.wasm') ? sleep(1500).then(() => r.continue()) : r.continue()));
-  });
-  await page.waitForSelector('#keyboard');
-  await page.focus('#keyboard');
-  // What the phone's keyboard does to the field, as the browser reports it: text inserted, then a
-  // line break (no key of its own; in every engine).
-  await page.evaluate(() => {
-    document.execCommand('insertText', false, '7');
-    document.execCommand('insertLineBreak');
-  });
-  const before = await page.evaluate(() => ({ early: Module.stats.earlyKeys, frames: Module.stats.frames }));
-  check(before.frames === 0 && before.early === 2 && await showing(page, 'Enter a day number ?', 10000),
-        `a phone keyboard's text typed before the program runs reaches it (${before.early} kept)`);
-  await page.close();
+  // [what is on its way, its file, whether the page's scripts have all run as the text is typed]
+  for (const [what, held, scriptsRun] of [['the program', 'tivrolan.wasm', true],
+                                          ["the page's keyboard script", 'page_keys.js', false]]) {
+    const context = await lib.newContext(browser);
+    const page = await context.newPage();
+    page.once('close', () => context.close().catch(() => {}));
+    await page.setViewport({ width: 393, height: 851, deviceScaleFactor: 2.75, isMobile: true, hasTouch: true });
+    await page.setRequestInterception(true);
+    page.on('request', (r) => (new URL(r.url()).pathname.endsWith(`/${held}`) ? sleep(1500).then(() => r.continue())
+                                                                               : r.continue()));
+    // The page's load waits for every script (but not for the program).
+    const loaded = page.goto(url);
+    if (scriptsRun) await loaded;
+    await page.waitForSelector('#keyboard');
+    await page.focus('#keyboard');
+    // What the phone's keyboard does to the field, as the browser reports it: text inserted, then a
+    // line break (no key of its own; in every engine).
+    await page.evaluate(() => {
+      document.execCommand('insertText', false, '7');
+      document.execCommand('insertLineBreak');
+    });
+    const frames = await page.evaluate(() => (window.Module ? Module.stats.frames : 0));
+    await loaded;
+    const reached = await showing(page, 'Enter a day number ?', 10000);
+    const kept = await page.evaluate(() => Module.stats.earlyKeys);
+    check(frames === 0 && kept === 2 && reached,
+          `a phone keyboard's text typed while ${what} loads reaches it (${kept} kept, ${frames} frames before)`);
+    await page.close();
+  }
 }
 
 // ---- screen readers ---------------------------------------------------------------------------------

@@ -189,7 +189,11 @@
   }
 
   function listen() {
+    // The page shows before its scripts have all come: what was typed into the field meanwhile is
+    // kept for the machine, as what is typed from now on.
+    const typed = keyboard.value;
     resetField();
+    if (typed) typeText(typed);
     keyboard.addEventListener('focus', resetField);
     keyboard.addEventListener('keydown', onKeyDown);
     keyboard.addEventListener('keyup', onKeyUp);
