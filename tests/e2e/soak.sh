@@ -157,7 +157,7 @@ random_action() {
   esac
 }
 
-# The output must be text and sequences only, and end with the front end's farewell (CAN, colours
+# The output must be text and sequences only (CSI, OSC, DCS, single-byte escapes), and end with the front end's farewell (CAN, colours
 # and modes reset, cursor shown below the picture). What the terminal echoes after that, of keys that
 # came too late, is not the program's.
 check_output() {
@@ -173,6 +173,7 @@ check_output() {
     s/(?:\e(?:\[[0-?]*[ -\/]*)?|[\xc0-\xf7][\x80-\xbf]{0,2})?\x18(?=\e\[0m)//g;
     s/\e\[[0-?]*[ -\/]*[@-~]//g;     # CSI
     s/\e\][^\a\e]*(?:\a|\e\\)//g;    # OSC, should there be one
+    s/\eP[^\e]*\e\\//g;              # DCS: the start-up question for the cursor style
     s/\e[78=>c]//g;                  # single-byte escapes
     if (/\e/) { printf "a stray ESC at byte %d\n", $-[0]; exit 1 }
     if (/([\x00-\x06\x09\x0b\x0c\x0e-\x1f\x7f])/) { printf "raw control byte %02Xh at byte %d\n", ord($1), $-[0]; exit 1 }
