@@ -47,7 +47,7 @@ declare -A files=(
     usr/share/applications/org.tivrolan.Tivrolan.desktop usr/share/metainfo/org.tivrolan.Tivrolan.metainfo.xml
     ${icons[*]} usr/share/icons/hicolor/scalable/apps/org.tivrolan.Tivrolan.svg
     usr/share/doc/tivrolan-vga/copyright usr/share/doc/tivrolan-vga/changelog.gz"
-  [tivrolan-web]="usr/share/tivrolan/web/index.html usr/share/tivrolan/web/page.js
+  [tivrolan-web]="usr/share/tivrolan/web/index.html usr/share/tivrolan/web/page.js usr/share/tivrolan/web/page_fit.js
     usr/share/tivrolan/web/page_shared.js usr/share/tivrolan/web/page_offline.js usr/share/tivrolan/web/page_load.js
     usr/share/tivrolan/web/page_screen.js usr/share/tivrolan/web/page_speaker.js usr/share/tivrolan/web/page_keys.js
     usr/share/tivrolan/web/page_blink.js usr/share/tivrolan/web/page_reader.js usr/share/tivrolan/web/page_buttons.js
