@@ -242,7 +242,7 @@ class DesktopFace final : public Face {
   }
 
   // The window pixels a changed box of the picture covers: exactly its blocks by whole pixels,
-  // one more line and column round it where the sharp scaler shares edge pixels.
+  // one more line and column round it where area averaging shares edge pixels.
   desktop::Rect WindowArea(const desktop::Rect& place, const desktop::Rect& b) const {
     const int x0 = place.x + b.x * place.w / vga::kWidth, y0 = place.y + b.y * place.h / vga::kHeight;
     const int x1 = place.x + ((b.x + b.w) * place.w + vga::kWidth - 1) / vga::kWidth;
@@ -255,12 +255,12 @@ class DesktopFace final : public Face {
   }
 
   // The picture's part in `area` (window pixels) onto the canvas: by whole window pixels, or
-  // sharp where the picture fills the window.
+  // averaged where the picture fills the window or is smaller than its own size.
   void DrawPicture(const desktop::Rect& place, const desktop::Rect& area) {
     SDL_LockSurface(canvas_);
     auto* pixels = static_cast<uint32_t*>(canvas_->pixels);
-    if (fill_ && !desktop::WholeMultiple(place, vga::kWidth, vga::kHeight))
-      desktop::DrawSharp(picture_.Pixels(), vga::kWidth, vga::kHeight, place, area, pixels,
+    if (desktop::Averaged(place, aspect43_, fill_))
+      desktop::DrawAveraged(picture_.Pixels(), vga::kWidth, vga::kHeight, place, area, pixels,
                          canvas_->pitch / 4);
     else
       desktop::DrawNearest(picture_.Pixels(), vga::kWidth, vga::kHeight, place, area, pixels,

@@ -447,9 +447,8 @@ TEST_F(DesktopMachineTest, TheWindowIsDrawnAgainWhenTheWindowSystemAsks) {
 }
 
 // A change on screen is put on the window where it is: the window pixels that show the changed
-// picture pixels, and at most the one line round them that the sharp scaler shares; nothing
-// else is drawn again. A window smaller than the picture, without the fill option, is drawn by
-// whole window pixels (no pixel mixes two colours).
+// picture pixels, and at most the one line round them that area averaging shares; nothing else
+// is drawn again. A window smaller than the picture, without the fill option too, is averaged.
 TEST_F(DesktopMachineTest, AChangeIsDrawnWhereItIsAndOnlyThere) {
   struct Case {
     bool fill;
@@ -470,9 +469,9 @@ TEST_F(DesktopMachineTest, AChangeIsDrawnWhereItIsAndOnlyThere) {
       return shots.size() == 1 && shots[0].w == w && shots[0].At(place.x + 1, place.y + 1) == 0xFFFFFFu;
     }));
     if (!c.fill && c.w) {
-      const XWindowShot shot = Windows().at(0);
-      for (const uint32_t p : shot.pixels)
-        ASSERT_TRUE(p == 0 || p == 0xFFFFFFu) << std::hex << p << " mixes two colours";
+      // At 3/4 size window column 6 shows picture columns 8 and 9 in 1 1/3: the white cell's last
+      // column in 3/4 of it (192/256: 191 of 255), the black one after it in the rest.
+      EXPECT_EQ(Windows().at(0).At(place.x + 6, place.y + 1), 0xBFBFBFu);
     }
     OnTheWindow([](::Display* d, Window w) {
       GC gc = XCreateGC(d, w, 0, nullptr);
