@@ -261,7 +261,7 @@ class DesktopFace final : public Face {
     auto* pixels = static_cast<uint32_t*>(canvas_->pixels);
     if (desktop::Averaged(place, aspect43_, fill_))
       desktop::DrawAveraged(picture_.Pixels(), vga::kWidth, vga::kHeight, place, area, pixels,
-                         canvas_->pitch / 4);
+                            canvas_->pitch / 4);
     else
       desktop::DrawNearest(picture_.Pixels(), vga::kWidth, vga::kHeight, place, area, pixels,
                            canvas_->pitch / 4);

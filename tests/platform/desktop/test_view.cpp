@@ -8,8 +8,8 @@ namespace {
 
 using platform::desktop::Averaged;
 using platform::desktop::ChangedPart;
-using platform::desktop::DrawNearest;
 using platform::desktop::DrawAveraged;
+using platform::desktop::DrawNearest;
 using platform::desktop::LargestScale;
 using platform::desktop::PictureRect;
 using platform::desktop::Rect;
@@ -53,16 +53,12 @@ TEST(View, PictureIsAWholeMultipleCentredInTheWindow) {
     Rect place;
     bool tall, fill, averaged;
   };
-  for (const Drawn& d : {Drawn{{0, 0, 720, 400}, false, false, false},
-                         Drawn{{0, 0, 1440, 1080}, true, false, false},
-                         Drawn{{0, 0, 720, 540}, true, false, false},
-                         Drawn{{0, 0, 599, 332}, false, false, true},
-                         Drawn{{0, 0, 720, 399}, false, false, true},
-                         Drawn{{0, 0, 719, 540}, true, false, true},
-                         Drawn{{0, 0, 720, 539}, true, false, true},
-                         Drawn{{0, 0, 1440, 800}, false, true, false},
-                         Drawn{{0, 0, 1440, 1080}, true, true, true},
-                         Drawn{{0, 0, 1909, 1061}, false, true, true}})
+  for (const Drawn& d :
+       {Drawn{{0, 0, 720, 400}, false, false, false}, Drawn{{0, 0, 1440, 1080}, true, false, false},
+        Drawn{{0, 0, 720, 540}, true, false, false}, Drawn{{0, 0, 599, 332}, false, false, true},
+        Drawn{{0, 0, 720, 399}, false, false, true}, Drawn{{0, 0, 719, 540}, true, false, true},
+        Drawn{{0, 0, 720, 539}, true, false, true}, Drawn{{0, 0, 1440, 800}, false, true, false},
+        Drawn{{0, 0, 1440, 1080}, true, true, true}, Drawn{{0, 0, 1909, 1061}, false, true, true}})
     EXPECT_EQ(Averaged(d.place, d.tall, d.fill), d.averaged)
         << d.place.w << "x" << d.place.h << (d.tall ? " 4:3" : "") << (d.fill ? " fill" : "");
 }
