@@ -56,6 +56,7 @@ constexpr const char* kTitle = "Tivrolan";
 constexpr uint64_t kMessageClocks = 4 * kPitHz;  // how long the window's own line stays up
 constexpr uint64_t kPumpInterval = ClocksFromMs(1);
 constexpr int kExitOnClose = 0;
+constexpr int kFrameWaitMs = 200;  // for the window manager to say what frame the window gets
 
 class DesktopFace final : public Face {
  public:
@@ -196,17 +197,25 @@ class DesktopFace final : public Face {
     desktop::Rect area = desktop::UnknownUsableArea();
     if (SDL_Rect usable; SDL_GetDisplayUsableBounds(0, &usable) == 0)
       area = desktop::Rect{usable.x, usable.y, usable.w, usable.h};
-    const desktop::FirstScale first = desktop::ChooseFirstScale(area, requestedScale, aspect43_);
-    if (!first.note.empty()) std::fprintf(stderr, "tivrolan-vga: %s\n", first.note.c_str());
-    const desktop::Rect size = desktop::PictureSize(first.scale, aspect43_);
-    // Made hidden first: the program's other windows are looked for on its own connection.
-    window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, size.w, size.h,
-                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+    desktop::FirstWindow first = desktop::ChooseFirstWindow(area, requestedScale, aspect43_);
+    // Made hidden first: the program's other windows are looked for on its own connection, and the
+    // window manager is asked what frame it will put round the window.
+    window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, first.size.w,
+                               first.size.h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (window_) {
-      const desktop::Point at = desktop::PlaceWindow(area, size, desktop::OtherWindows(window_, kTitle));
-      SDL_SetWindowPosition(window_, at.x, at.y);
+      const desktop::Frame frame = desktop::X11Frame(window_, kFrameWaitMs).value_or(desktop::kAssumedFrame);
+      if (frame != desktop::kAssumedFrame) {
+        first = desktop::ChooseFirstWindow(area, requestedScale, aspect43_, frame);
+        SDL_SetWindowSize(window_, first.size.w, first.size.h);
+      }
+      const desktop::Point at =
+          desktop::PlaceWindow(area, first.size, desktop::OtherWindows(window_, kTitle), frame);
+      // A window manager puts the frame's top left corner where a new window is asked to be
+      // (the default gravity), and SDL, not knowing the frame yet, passes the place on as it is.
+      SDL_SetWindowPosition(window_, at.x - frame.left, at.y - frame.top);
       SDL_ShowWindow(window_);
     }
+    if (!first.note.empty()) std::fprintf(stderr, "tivrolan-vga: %s\n", first.note.c_str());
     if (window_) output_ = desktop::MakeX11Output(window_);
     if (window_ && !output_) output_ = desktop::MakeWaylandOutput(window_);
     // Anywhere else SDL's window surface. On X11 (a display of a depth or order our output does

@@ -34,13 +34,28 @@ std::string UnreachableDisplayMessage(const char* display, const char* wayland, 
   return line;
 }
 
-FirstScale ChooseFirstScale(const Rect& usable, int requested, bool aspect43) {
-  const int largest = LargestScale(usable.w - kFrameWidth, usable.h - kFrameHeight, aspect43);
-  if (requested <= 0) return FirstScale{largest, {}};
-  if (requested <= largest) return FirstScale{requested, {}};
-  return FirstScale{largest, "--scale=" + std::to_string(requested) + " does not fit the screen's " +
-                                 std::to_string(usable.w) + "x" + std::to_string(usable.h) +
-                                 " usable area; the window opens at --scale=" + std::to_string(largest)};
+FirstWindow ChooseFirstWindow(const Rect& usable, int requested, bool aspect43, const Frame& frame) {
+  const int roomW = usable.w - frame.left - frame.right, roomH = usable.h - frame.top - frame.bottom;
+  const Rect one = PictureSize(1, aspect43);
+  FirstWindow first;
+  std::string opens;
+  if (one.w <= roomW && one.h <= roomH) {
+    const int largest = LargestScale(roomW, roomH, aspect43);
+    first.scale = requested > 0 ? std::min(requested, largest) : largest;
+    first.size = PictureSize(first.scale, aspect43);
+    opens = "--scale=" + std::to_string(first.scale);
+  } else {
+    // Not even scale 1 fits: the picture as large as the room allows, averaged down.
+    const Rect fit = PictureRect(std::max(1, roomW), std::max(1, roomH), aspect43, true);
+    first.scale = 0;
+    first.size = Rect{0, 0, fit.w, fit.h};
+    opens = std::to_string(fit.w) + "x" + std::to_string(fit.h) + ", smaller than --scale=1";
+  }
+  if (requested > 0 && requested != first.scale)
+    first.note = "--scale=" + std::to_string(requested) + " does not fit the screen's " +
+                 std::to_string(usable.w) + "x" + std::to_string(usable.h) +
+                 " usable area; the window opens at " + opens;
+  return first;
 }
 
 Rect UnknownUsableArea() {
@@ -48,10 +63,11 @@ Rect UnknownUsableArea() {
   return Rect{0, 0, twice.w + kFrameWidth, twice.h + kFrameHeight};
 }
 
-Point PlaceWindow(const Rect& usable, const Rect& size, const std::vector<Point>& others) {
+Point PlaceWindow(const Rect& usable, const Rect& size, const std::vector<Point>& others,
+                  const Frame& frame) {
   // The frame box round the drawable area: the title bar above it, the border round it.
-  const int left = kFrameWidth / 2, top = kFrameHeight - kFrameWidth / 2;
-  const int boxW = size.w + kFrameWidth, boxH = size.h + kFrameHeight;
+  const int left = frame.left, top = frame.top;
+  const int boxW = size.w + frame.left + frame.right, boxH = size.h + frame.top + frame.bottom;
   Point p{usable.x + std::max(0, (usable.w - boxW) / 2) + left,
           usable.y + std::max(0, (usable.h - boxH) / 2) + top};
   // A window manager may move a window down by its title bar's height (some by the frame's

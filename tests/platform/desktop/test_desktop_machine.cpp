@@ -318,7 +318,9 @@ TEST_F(DesktopMachineTest, TheWindowOpensAtTheScaleAndAspectAskedFor) {
     std::string note;
   };
   for (const Case& c :
-       {Case{{1, false, false}, 720, 400, 360, 200, ""}, Case{{0, true, false}, 720, 540, 360, 270, ""},
+       {Case{{1, false, false}, 720, 400, 360, 200, ""},
+        // No window manager runs on this server: no frame, so 4:3 at 2x fits the screen exactly.
+        Case{{0, true, false}, 1440, 1080, 360, 270, ""},
         Case{{5, false, false},
              1440,
              800,

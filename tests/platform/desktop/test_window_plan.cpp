@@ -48,33 +48,58 @@ TEST(WindowPlan, TheFirstWindowFitsTheUsableArea) {
     Rect usable;
     int requested;
     bool tall;
-    int scale;
+    int scale;  // 0: smaller than scale 1
+    int w, h;
     bool note;
   };
   const Case cases[] = {
-      {{0, 0, 1920, 1080}, 0, false, 2, false},  // 1440 x 800 and its frame fit, 2160 x 1200 does not
-      {{0, 0, 1920, 1080}, 2, false, 2, false}, {{0, 0, 1920, 1080}, 1, false, 1, false},
-      {{0, 0, 1920, 1080}, 3, false, 2, true},  // clamped, with a line to say so
-      {{0, 0, 1920, 1080}, 0, true, 1, false},  // 1440 x 1080 leaves no room for a title bar
-      {{0, 0, 1024, 768}, 0, false, 1, false},  {{0, 0, 1456, 848}, 0, false, 2, false},
-      {{0, 0, 1455, 848}, 0, false, 1, false},  {{0, 0, 1456, 847}, 0, false, 1, false},
-      {{0, 0, 3840, 2160}, 0, false, 5, false}, {{0, 0, 2560, 1440}, 0, true, 2, false},
-      {{0, 0, 640, 480}, 0, false, 1, false},  // smaller than the picture: 1 all the same
-      {{0, 0, 640, 480}, 2, false, 1, true},
+      {{0, 0, 1920, 1080}, 0, false, 2, 1440, 800, false},  // 2x and its frame fit, 3x does not
+      {{0, 0, 1920, 1080}, 2, false, 2, 1440, 800, false},
+      {{0, 0, 1920, 1080}, 1, false, 1, 720, 400, false},
+      {{0, 0, 1920, 1080}, 3, false, 2, 1440, 800, true},  // clamped, with a line to say so
+      {{0, 0, 1920, 1080}, 0, true, 1, 720, 540, false},   // 1440 x 1080 leaves no room for a title bar
+      {{0, 0, 1024, 768}, 0, false, 1, 720, 400, false},
+      {{0, 0, 1456, 848}, 0, false, 2, 1440, 800, false},
+      {{0, 0, 1455, 848}, 0, false, 1, 720, 400, false},
+      {{0, 0, 1456, 847}, 0, false, 1, 720, 400, false},
+      {{0, 0, 3840, 2160}, 0, false, 5, 3600, 2000, false},
+      {{0, 0, 2560, 1440}, 0, true, 2, 1440, 1080, false},
+      {{0, 0, 736, 448}, 0, false, 1, 720, 400, false},  // scale 1 just fits
+      // Smaller than the picture: as large as fits with the frame, in proportion.
+      {{0, 0, 735, 448}, 0, false, 0, 719, 399, false},
+      {{0, 0, 640, 480}, 0, false, 0, 624, 346, false},
+      {{0, 0, 640, 480}, 2, false, 0, 624, 346, true},
+      {{0, 0, 640, 480}, 1, false, 0, 624, 346, true},
+      {{0, 0, 640, 480}, 0, true, 0, 576, 432, false},
+      {{0, 0, 800, 600}, 0, true, 1, 720, 540, false},
+      {{0, 0, 800, 587}, 0, true, 0, 718, 539, false},
   };
   for (const Case& c : cases) {
-    const FirstScale f = ChooseFirstScale(c.usable, c.requested, c.tall);
-    EXPECT_EQ(f.scale, c.scale) << c.usable.w << "x" << c.usable.h << " --scale=" << c.requested;
-    EXPECT_EQ(!f.note.empty(), c.note) << c.usable.w << "x" << c.usable.h << " --scale=" << c.requested;
+    const FirstWindow f = ChooseFirstWindow(c.usable, c.requested, c.tall);
+    SCOPED_TRACE(testing::Message() << c.usable.w << "x" << c.usable.h << " --scale=" << c.requested
+                                    << (c.tall ? " 4:3" : ""));
+    EXPECT_EQ(f.scale, c.scale);
+    EXPECT_EQ(f.size, (Rect{0, 0, c.w, c.h}));
+    EXPECT_EQ(!f.note.empty(), c.note);
   }
-  EXPECT_EQ(ChooseFirstScale({0, 0, 1920, 1080}, 3, false).note,
+  EXPECT_EQ(ChooseFirstWindow({0, 0, 1920, 1080}, 3, false).note,
             "--scale=3 does not fit the screen's 1920x1080 usable area; the window opens at --scale=2");
+  EXPECT_EQ(ChooseFirstWindow({0, 0, 640, 480}, 2, false).note,
+            "--scale=2 does not fit the screen's 640x480 usable area; the window opens at 624x346, smaller "
+            "than --scale=1");
+  // The frame the window manager says it puts round the window, rather than the one assumed:
+  // none at all without a window manager, or more than assumed.
+  EXPECT_EQ(ChooseFirstWindow({0, 0, 640, 480}, 0, false, Frame{}).size, (Rect{0, 0, 640, 355}));
+  EXPECT_EQ(ChooseFirstWindow({0, 0, 1920, 1080}, 0, true, Frame{}).size, (Rect{0, 0, 1440, 1080}));
+  EXPECT_EQ(ChooseFirstWindow({0, 0, 736, 448}, 0, false, Frame{1, 2, 20, 29}).size, (Rect{0, 0, 718, 399}));
+  EXPECT_EQ(ChooseFirstWindow({0, 0, 1456, 848}, 0, false, Frame{8, 9, 40, 8}).scale, 1);
+  EXPECT_EQ(ChooseFirstWindow({0, 0, 1456, 848}, 0, false, Frame{8, 8, 41, 8}).scale, 1);
   // Where the display does not say its size, the window opens at twice the picture's size, and
   // just so: a pixel less of room would bring it down to once.
   const Rect unknown = UnknownUsableArea();
   EXPECT_EQ(unknown, (Rect{0, 0, 1440 + kFrameWidth, 800 + kFrameHeight}));
-  EXPECT_EQ(ChooseFirstScale(unknown, 0, false).scale, 2);
-  EXPECT_EQ(ChooseFirstScale(unknown, 0, true).scale, 1);
+  EXPECT_EQ(ChooseFirstWindow(unknown, 0, false).scale, 2);
+  EXPECT_EQ(ChooseFirstWindow(unknown, 0, true).scale, 1);
 }
 
 TEST(WindowPlan, ASecondWindowDoesNotOpenOverTheFirst) {
@@ -109,6 +134,9 @@ TEST(WindowPlan, ASecondWindowDoesNotOpenOverTheFirst) {
   EXPECT_EQ(PlaceWindow(exact, size, {{32 + 8, 32 + 40}}), (Point{64 + 8, 64 + 40}));
   // A window larger than the area opens at its top left.
   EXPECT_EQ(PlaceWindow({100, 50, 800, 600}, size, {}), (Point{108, 90}));
+  // Centred with the frame the window manager gives, or none.
+  EXPECT_EQ(PlaceWindow({0, 0, 800, 600}, {0, 0, 720, 400}, {}, Frame{1, 1, 20, 5}), (Point{40, 107}));
+  EXPECT_EQ(PlaceWindow({0, 0, 640, 480}, {0, 0, 640, 355}, {}, Frame{}), (Point{0, 62}));
 }
 
 TEST(WindowPlan, TheWindowKeepsItsOwnKeys) {
