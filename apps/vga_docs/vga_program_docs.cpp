@@ -108,20 +108,36 @@ cli::Program VgaProgram(platform::DesktopOptions& options) {
        "area is brought down to the largest that fits, with one line on standard error. Without it "
        "the window opens at the largest whole multiple that fits.",
        [&options](std::string_view value) { return ParseScale(value, options.scale); }},
-      {"aspect", 0, "4:3",
-       "Stretch the rows to a 4:3 picture, as a VGA monitor showed mode 3. Without it every pixel "
-       "is square (a 9:5 picture).",
+      {"aspect", 0, "4:3|square",
+       "Stretch the rows to a 4:3 picture, as a VGA monitor showed mode 3; `--aspect=square` keeps "
+       "every pixel square (a 9:5 picture), as without it. Ctrl+Alt+R switches between the two.",
        [&options](std::string_view value) -> std::string {
-         if (value != "4:3") return "the one aspect there is is 4:3";
-         options.aspect43 = true;
+         if (value != "4:3" && value != "square") return "the aspects there are are 4:3 and square";
+         options.aspect43 = value == "4:3";
          return "";
        }},
       {"fill", 0, "",
        "Draw the picture as large as the window allows, keeping its proportions, instead of in "
        "whole multiples: where whole multiples leave much of the screen unused (a quarter of a "
-       "1920 x 1080 one). Edges between two pixels share their colours, so the picture stays sharp.",
+       "1920 x 1080 one). Edges between two pixels share their colours, so the picture stays sharp. "
+       "Ctrl+Alt+Z switches between the two.",
        [&options](std::string_view) -> std::string {
          options.fill = true;
+         return "";
+       }},
+      {"no-fill", 0, "", "Whole multiples, with black borders round the picture (the default).",
+       [&options](std::string_view) -> std::string {
+         options.fill = false;
+         return "";
+       }},
+      {"mute", 0, "", "Start with the speaker silent; Ctrl+Alt+M switches it on and off.",
+       [&options](std::string_view) -> std::string {
+         options.mute = true;
+         return "";
+       }},
+      {"no-mute", 0, "", "Start with the speaker on (the default).",
+       [&options](std::string_view) -> std::string {
+         options.mute = false;
          return "";
        }},
   };

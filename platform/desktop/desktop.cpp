@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -34,6 +35,7 @@
 #include "platform/desktop/pictures_folder.h"
 #include "platform/desktop/png_file.h"
 #include "platform/desktop/sdl_speaker.h"
+#include "platform/desktop/settings.h"
 #include "platform/desktop/stdin_thread.h"
 #include "platform/desktop/video_start.h"
 #include "platform/desktop/view.h"
@@ -56,11 +58,23 @@ constexpr const char* kTitle = "Tivrolan";
 constexpr uint64_t kMessageClocks = 4 * kPitHz;  // how long the window's own line stays up
 constexpr uint64_t kPumpInterval = ClocksFromMs(1);
 constexpr int kExitOnClose = 0;
-constexpr int kFrameWaitMs = 200;  // for the window manager to say what frame the window gets
+constexpr int kFrameWaitMs = 200;
+constexpr uint64_t kScaleSaveClocks = kPitHz;  // a resized window's scale is kept after this  // for the
+                                               // window manager to say what frame the window gets
 
 class DesktopFace final : public Face {
  public:
-  explicit DesktopFace(const DesktopOptions& options) : aspect43_(options.aspect43), fill_(options.fill) {
+  explicit DesktopFace(const DesktopOptions& options) {
+    // What the command line leaves unsaid is as the user last left it.
+    if (options.remember)
+      settingsPath_ = desktop::SettingsPath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+    std::string warning;
+    settings_ = desktop::LoadSettings(settingsPath_, warning);
+    if (!warning.empty()) std::fprintf(stderr, "tivrolan-vga: %s\n", warning.c_str());
+    aspect43_ = options.aspect43.value_or(settings_.aspect43.value_or(false));
+    fill_ = options.fill.value_or(settings_.fill.value_or(false));
+    const bool mute = options.mute.value_or(settings_.mute.value_or(false));
+    mute_ = mute;
     // The window is the screen: DOS output goes there, and a copy to standard output that is not
     // a terminal (see the top of this file).
     Pc().SetRedirection(desktop::StdinIsData(), false);
@@ -69,10 +83,11 @@ class DesktopFace final : public Face {
     const uint32_t events = SDL_RegisterEvents(2);
     wakeEvent_ = events;
     audioIdleEvent_ = events + 1;
-    OpenWindow(options.scale);
+    OpenWindow(options.scale ? options.scale : settings_.scale.value_or(0), options.scale != 0);
     SDL_StartTextInput();
     if (Pc().StdinRedirected()) stdin_ = std::make_unique<desktop::StdinThread>(wakeEvent_);
     speaker_ = std::make_unique<SdlSpeaker>(audioIdleEvent_);
+    speaker_->SetMuted(mute_);
   }
 
   ~DesktopFace() override {
@@ -147,6 +162,7 @@ class DesktopFace final : public Face {
       };
       earlier(picture_.NextChange(now));
       earlier(messageUntil_);
+      earlier(scaleSaveAt_);
       SDL_Event e;
       bool arrived = false;
       if (timeout >= 0 ? SDL_WaitEventTimeout(&e, timeout) : SDL_WaitEvent(&e)) {
@@ -156,6 +172,7 @@ class DesktopFace final : public Face {
       lastPump_ = Now();
       arrived |= EndOfBatch();
       if (messageUntil_ && Now() >= messageUntil_) EndMessage();
+      if (scaleSaveAt_ && Now() >= scaleSaveAt_) SaveScale();
       if (arrived) return;
       Present();
     }
@@ -193,7 +210,8 @@ class DesktopFace final : public Face {
         std::min<uint64_t>((clocks * 1000 + kPitHz - 1) / kPitHz + (past ? 1 : 0), 60000));
   }
 
-  void OpenWindow(int requestedScale) {
+  // `asked`: the scale is the command line's, which is told when it does not fit.
+  void OpenWindow(int requestedScale, bool asked) {
     desktop::Rect area = desktop::UnknownUsableArea();
     if (SDL_Rect usable; SDL_GetDisplayUsableBounds(0, &usable) == 0)
       area = desktop::Rect{usable.x, usable.y, usable.w, usable.h};
@@ -204,6 +222,8 @@ class DesktopFace final : public Face {
                                first.size.h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (window_) {
       const desktop::Frame frame = desktop::X11Frame(window_, kFrameWaitMs).value_or(desktop::kAssumedFrame);
+      area_ = area;
+      frame_ = frame;
       if (frame != desktop::kAssumedFrame) {
         first = desktop::ChooseFirstWindow(area, requestedScale, aspect43_, frame);
         SDL_SetWindowSize(window_, first.size.w, first.size.h);
@@ -214,8 +234,9 @@ class DesktopFace final : public Face {
       // (the default gravity), and SDL, not knowing the frame yet, passes the place on as it is.
       SDL_SetWindowPosition(window_, at.x - frame.left, at.y - frame.top);
       SDL_ShowWindow(window_);
+      sizeSet_ = first.size;
     }
-    if (!first.note.empty()) std::fprintf(stderr, "tivrolan-vga: %s\n", first.note.c_str());
+    if (asked && !first.note.empty()) std::fprintf(stderr, "tivrolan-vga: %s\n", first.note.c_str());
     if (window_) output_ = desktop::MakeX11Output(window_);
     if (window_ && !output_) output_ = desktop::MakeWaylandOutput(window_);
     // Anywhere else SDL's window surface. On X11 (a display of a depth or order our output does
@@ -323,6 +344,7 @@ class DesktopFace final : public Face {
         Close();
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) Close();
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) Resized(e.window.data1, e.window.data2);
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
             e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN) {
           windowDirty_ = true;
@@ -347,7 +369,78 @@ class DesktopFace final : public Face {
     const desktop::WindowKeys::Outcome o = keys_.KeyDown(k);
     if (o.own == desktop::WindowKey::FullScreen) ToggleFullScreen();
     if (o.own == desktop::WindowKey::Picture) SavePicture();
+    if (o.own == desktop::WindowKey::Fill) ToggleFill();
+    if (o.own == desktop::WindowKey::Aspect) ToggleAspect();
+    if (o.own == desktop::WindowKey::Mute) ToggleMute();
     return o.typed;
+  }
+
+  // ---- the settings the user changes as the run goes, kept for the next start ----
+  void ToggleFill() {
+    fill_ = !fill_;
+    settings_.fill = fill_;
+    windowDirty_ = true;
+    Remember();
+    ShowMessage(fill_ ? "The picture fills the window (Ctrl+Alt+Z: whole pixels)"
+                      : "Whole pixels (Ctrl+Alt+Z: the picture fills the window)");
+  }
+
+  void ToggleAspect() {
+    // A window of its own size (not maximized, not full screen) keeps its scale in the new aspect,
+    // as far as the screen allows.
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    const int scale = desktop::Averaged(desktop::PictureRect(w, h, aspect43_, false), aspect43_, false)
+                          ? 1
+                          : desktop::LargestScale(w, h, aspect43_);
+    aspect43_ = !aspect43_;
+    settings_.aspect43 = aspect43_;
+    if (!(SDL_GetWindowFlags(window_) & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_FULLSCREEN_DESKTOP))) {
+      sizeSet_ = desktop::ChooseFirstWindow(area_, scale, aspect43_, frame_).size;
+      SDL_SetWindowSize(window_, sizeSet_.w, sizeSet_.h);
+    }
+    windowDirty_ = true;
+    Remember();
+    ShowMessage(aspect43_ ? "4:3 picture, as a VGA monitor showed it (Ctrl+Alt+R: square pixels)"
+                          : "Square pixels (Ctrl+Alt+R: a 4:3 picture)");
+  }
+
+  void ToggleMute() {
+    mute_ = !mute_;
+    settings_.mute = mute_;
+    speaker_->SetMuted(mute_);
+    Remember();
+    ShowMessage(mute_ ? "Sound off (Ctrl+Alt+M: on)" : "Sound on (Ctrl+Alt+M: off)");
+  }
+
+  // The window's size changed: the user's doing, unless it is the size the program set. Its scale
+  // is kept once the window has stayed so a moment (not each step of a drag) and where it is the
+  // window's own size then, not maximized or full screen.
+  void Resized(int w, int h) {
+    if (w == sizeSet_.w && h == sizeSet_.h) return;
+    sizeSet_ = desktop::Rect{};
+    scaleSaveAt_ = Now() + kScaleSaveClocks;
+  }
+
+  void SaveScale() {
+    scaleSaveAt_ = 0;
+    if (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_FULLSCREEN_DESKTOP)) return;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    const int scale = desktop::LargestScale(w, h, aspect43_);
+    if (settings_.scale == scale) return;
+    settings_.scale = scale;
+    Remember();
+  }
+
+  void Remember() {
+    if (settingsPath_.empty()) return;
+    std::string error;
+    if (!desktop::SaveSettings(settingsPath_, settings_, error) && !saveFailed_) {
+      // Said once: the run goes on the same without.
+      saveFailed_ = true;
+      std::fprintf(stderr, "tivrolan-vga: cannot keep the window's settings: %s\n", error.c_str());
+    }
   }
 
   // Keys still waiting for their text had none.
@@ -382,7 +475,14 @@ class DesktopFace final : public Face {
     SDL_Quit();
   }
 
-  const bool aspect43_, fill_;
+  bool aspect43_ = false, fill_ = false, mute_ = false;
+  std::string settingsPath_;    // empty: nothing is remembered
+  desktop::Settings settings_;  // as the file has them, and as the user changed them since
+  bool saveFailed_ = false;
+  uint64_t scaleSaveAt_ = 0;  // when the user's new window size is to be kept
+  desktop::Rect area_;        // the screen's usable area
+  desktop::Frame frame_ = desktop::kAssumedFrame;
+  desktop::Rect sizeSet_;  // the size the program last gave the window
   SDL_Window* window_ = nullptr;
   SDL_Surface* canvas_ = nullptr;                  // the window's pixels before they go to the window
   std::unique_ptr<desktop::WindowOutput> output_;  // where the window is an X11 or a Wayland one

@@ -93,8 +93,21 @@ WindowKey WindowKeyOf(SDL_Scancode scancode, uint16_t mod) {
     return WindowKey::FullScreen;
   // Ctrl+Print Screen stays the PC's (it echoes the screen to the printer there).
   if (scancode == SDL_SCANCODE_PRINTSCREEN && !ctrl) return WindowKey::Picture;
-  if (scancode == SDL_SCANCODE_S && ctrl && alt) return WindowKey::Picture;
-  return WindowKey::Pc;
+  if (!ctrl || !alt) return WindowKey::Pc;
+  // Ctrl+Alt with a letter: chords the desktops leave alone (Ctrl+Alt with F, L, T and D are
+  // taken by some), and keys the PC program never reads.
+  switch (scancode) {
+    case SDL_SCANCODE_S:
+      return WindowKey::Picture;
+    case SDL_SCANCODE_Z:
+      return WindowKey::Fill;
+    case SDL_SCANCODE_R:
+      return WindowKey::Aspect;
+    case SDL_SCANCODE_M:
+      return WindowKey::Mute;
+    default:
+      return WindowKey::Pc;
+  }
 }
 
 std::string PicturesFolder(const std::optional<std::string>& xdgOutput, const std::string& cwd,

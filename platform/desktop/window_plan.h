@@ -74,6 +74,9 @@ enum class WindowKey {
   Pc,          // none of them: the key is the PC's
   FullScreen,  // Alt+Enter
   Picture,     // Print Screen, or Ctrl+Alt+S where the desktop keeps Print Screen for itself
+  Fill,        // Ctrl+Alt+Z: whole multiples or the picture filling the window
+  Aspect,      // Ctrl+Alt+R: square pixels or 4:3
+  Mute,        // Ctrl+Alt+M: the speaker silent or not
 };
 WindowKey WindowKeyOf(SDL_Scancode scancode, uint16_t mod);
 

@@ -41,6 +41,15 @@ using platform::DisplayError;
 using platform::Machine;
 using platform::MakeDesktopFace;
 
+// What a command line gives: a scale (0: none), the aspect and fill.
+DesktopOptions Options(int scale, bool aspect43, bool fill) {
+  DesktopOptions o;
+  o.scale = scale;
+  o.aspect43 = aspect43;
+  o.fill = fill;
+  return o;
+}
+
 // A private X server, started for these tests alone (SetUpTestSuite), stopped after them; it is
 // not reset when its last client goes, which would refuse the next test for a moment. It picks a
 // free display number itself and says which on a pipe: the digits, then a newline in a write of
@@ -149,7 +158,17 @@ class DesktopMachineTest : public testing::Test {
     unsetenv("WAYLAND_DISPLAY");
     unsetenv("SDL_VIDEODRIVER");
     setenv("SDL_AUDIODRIVER", "dummy", 1);
+    // The window's settings are the test's own, none to start with.
+    std::filesystem::remove_all(config_);
+    setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
   }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(config_, ignored);
+  }
+  const std::filesystem::path config_ =
+      std::filesystem::temp_directory_path() / ("tivrolan-config-" + std::to_string(getpid()));
+  std::filesystem::path SettingsFile() const { return config_ / "tivrolan" / "tivrolan-vga.conf"; }
 
   // Lets the machine run for `ms` milliseconds of real time.
   static void RunFor(Machine& m, int ms) {
@@ -318,17 +337,13 @@ TEST_F(DesktopMachineTest, TheWindowOpensAtTheScaleAndAspectAskedFor) {
     std::string note;
   };
   for (const Case& c :
-       {Case{{1, false, false}, 720, 400, 360, 200, ""},
+       {Case{Options(1, false, false), 720, 400, 360, 200, ""},
         // No window manager runs on this server: no frame, so 4:3 at 2x fits the screen exactly.
-        Case{{0, true, false}, 1440, 1080, 360, 270, ""},
-        Case{{5, false, false},
-             1440,
-             800,
-             360,
-             200,
+        Case{Options(0, true, false), 1440, 1080, 360, 270, ""},
+        Case{Options(5, false, false), 1440, 800, 360, 200,
              "tivrolan-vga: --scale=5 does not fit the screen's 1920x1080 usable area; the "
              "window opens at --scale=2\n"}}) {
-    SCOPED_TRACE(testing::Message() << "scale " << c.options.scale << ", 4:3 " << c.options.aspect43);
+    SCOPED_TRACE(testing::Message() << "scale " << c.options.scale << ", 4:3 " << *c.options.aspect43);
     std::FILE* err = std::tmpfile();
     ASSERT_NE(err, nullptr);
     std::fflush(stderr);
@@ -458,7 +473,7 @@ TEST_F(DesktopMachineTest, AChangeIsDrawnWhereItIsAndOnlyThere) {
   };
   for (const Case& c : {Case{false, 0, 0}, Case{true, 1000, 600}, Case{false, 540, 300}}) {
     SCOPED_TRACE(testing::Message() << "fill " << c.fill << ", " << c.w << "x" << c.h);
-    auto face = MakeDesktopFace(DesktopOptions{0, false, c.fill});
+    auto face = MakeDesktopFace(Options(0, false, c.fill));
     Machine* m = &face->Pc();
     platform::MachineScope scope(*m);
     m->SetCursorShape(0x20, 0);                  // no cursor: nothing blinks
