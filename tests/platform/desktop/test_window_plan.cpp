@@ -158,6 +158,13 @@ TEST(WindowPlan, TheWindowKeepsItsOwnKeys) {
       {SDL_SCANCODE_S, KMOD_LCTRL, WindowKey::Pc},
       {SDL_SCANCODE_S, KMOD_LALT, WindowKey::Pc},
       {SDL_SCANCODE_D, KMOD_LCTRL | KMOD_LALT, WindowKey::Pc},
+      {SDL_SCANCODE_Z, KMOD_LCTRL | KMOD_LALT, WindowKey::Fill},
+      {SDL_SCANCODE_R, KMOD_RCTRL | KMOD_LALT, WindowKey::Aspect},
+      {SDL_SCANCODE_M, KMOD_LCTRL | KMOD_RALT | KMOD_SHIFT, WindowKey::Mute},
+      {SDL_SCANCODE_Z, KMOD_LCTRL, WindowKey::Pc},
+      {SDL_SCANCODE_R, KMOD_LALT, WindowKey::Pc},  // Alt+R is the PC's
+      {SDL_SCANCODE_M, 0, WindowKey::Pc},
+      {SDL_SCANCODE_F, KMOD_LCTRL | KMOD_LALT, WindowKey::Pc},  // a desktop's file manager
   };
   for (const Case& c : cases)
     EXPECT_EQ(WindowKeyOf(c.sc, c.mod), c.expect) << SDL_GetScancodeName(c.sc) << " mod " << c.mod;
