@@ -398,6 +398,12 @@ class DesktopFace final : public Face {
     if (!(SDL_GetWindowFlags(window_) & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_FULLSCREEN_DESKTOP))) {
       sizeSet_ = desktop::ChooseFirstWindow(area_, scale, aspect43_, frame_).size;
       SDL_SetWindowSize(window_, sizeSet_.w, sizeSet_.h);
+      // Moved as far as it must to stay on the screen, frame and all.
+      int x = 0, y = 0;
+      SDL_GetWindowPosition(window_, &x, &y);
+      const desktop::Point at =
+          desktop::KeepOnScreen(area_, desktop::Rect{x, y, sizeSet_.w, sizeSet_.h}, frame_);
+      if (at.x != x || at.y != y) SDL_SetWindowPosition(window_, at.x, at.y);
     }
     windowDirty_ = true;
     Remember();

@@ -87,6 +87,15 @@ Point PlaceWindow(const Rect& usable, const Rect& size, const std::vector<Point>
   return p;
 }
 
+Point KeepOnScreen(const Rect& usable, const Rect& window, const Frame& frame) {
+  auto axis = [](int at, int size, int start, int length, int before, int after) {
+    at = std::min(at, start + length - after - size);
+    return std::max(at, start + before);
+  };
+  return Point{axis(window.x, window.w, usable.x, usable.w, frame.left, frame.right),
+               axis(window.y, window.h, usable.y, usable.h, frame.top, frame.bottom)};
+}
+
 WindowKey WindowKeyOf(SDL_Scancode scancode, uint16_t mod) {
   const bool ctrl = mod & KMOD_CTRL, alt = mod & KMOD_ALT;
   if ((scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER) && alt && !ctrl)

@@ -68,6 +68,9 @@ struct Point {
 Point PlaceWindow(const Rect& usable, const Rect& size, const std::vector<Point>& others,
                   const Frame& frame = kAssumedFrame);
 inline constexpr int kCascadeStep = 32;
+// Where a window at `window` (its drawable area) goes to have all of it, `frame` too, in `usable`:
+// where it is, or moved as little as that takes; at the area's top left where it is larger.
+Point KeepOnScreen(const Rect& usable, const Rect& window, const Frame& frame);
 
 // The window's own keys, which the PC never sees.
 enum class WindowKey {

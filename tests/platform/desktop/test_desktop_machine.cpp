@@ -298,7 +298,8 @@ bool SharedMemoryAttached() {
   return false;
 }
 
-// Does `what` to the program's window on a connection of the test's own, as another program would.
+// Does `what` to the program's window (whatever its title says after its name) on a connection of the test's
+// own, as another program would.
 void OnTheWindow(const std::function<void(::Display*, Window)>& what) {
   ::Display* d = XOpenDisplay(nullptr);
   if (!d) return;
@@ -307,7 +308,8 @@ void OnTheWindow(const std::function<void(::Display*, Window)>& what) {
   XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n);
   for (unsigned i = 0; i < n; ++i) {
     char* name = nullptr;
-    if (XFetchName(d, children[i], &name) && name && std::string(name) == "Tivrolan") what(d, children[i]);
+    if (XFetchName(d, children[i], &name) && name && std::string_view(name).starts_with("Tivrolan"))
+      what(d, children[i]);
     if (name) XFree(name);
   }
   if (children) XFree(children);
@@ -666,6 +668,104 @@ TEST_F(DesktopMachineTest, AltEnterSwitchesToFullScreenAndBack) {
   Key(SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, KMOD_RALT);
   EXPECT_FALSE(fullScreen(false));
   EXPECT_TRUE(KeysUpTo(*m, 0).empty());
+}
+
+// Standard error, for a while, into a file of its own; what was written there.
+class CapturedStderr {
+ public:
+  CapturedStderr() : file_(std::tmpfile()), saved_(dup(2)) {
+    std::fflush(stderr);
+    dup2(fileno(file_), 2);
+  }
+  ~CapturedStderr() {
+    Stop();
+    std::fclose(file_);
+  }
+  std::string Stop() {
+    if (saved_ >= 0) {
+      std::fflush(stderr);
+      dup2(saved_, 2);
+      close(saved_);
+      saved_ = -1;
+    }
+    char buf[1024];
+    const ssize_t n = pread(fileno(file_), buf, sizeof buf, 0);
+    return std::string(buf, static_cast<size_t>(std::max<ssize_t>(n, 0)));
+  }
+
+ private:
+  std::FILE* file_;
+  int saved_;
+};
+
+std::string Contents(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The window's own keys switch fill, aspect and sound, say so over the picture and in the title
+// bar, and keep what the user chose, with the scale a resized window settles at, for the next
+// start; what a command line says wins for its run; a damaged file is left out with one line.
+TEST_F(DesktopMachineTest, TheWindowsChoicesAreKeptForTheNextStart) {
+  const uint16_t chord = KMOD_LCTRL | KMOD_LALT;
+  {
+    auto face = MakeDesktopFace();
+    Machine* m = &face->Pc();
+    platform::MachineScope scope(*m);
+    ASSERT_TRUE(RunUntil(*m, [] { return Windows().size() == 1 && Windows()[0].w == 1440; }));
+    Key(SDL_SCANCODE_Z, SDLK_z, chord);
+    ASSERT_TRUE(RunUntil(*m, [&] {
+      return Contents(SettingsFile()).find("fill=yes\n") != std::string::npos;
+    })) << Contents(SettingsFile());
+    EXPECT_EQ(Windows().at(0).name, "Tivrolan - The picture fills the window (Ctrl+Alt+Z: whole pixels)");
+    // 4:3 at the window's scale: 2, which fits the screen of this server (no window manager, no frame).
+    Key(SDL_SCANCODE_R, SDLK_r, chord);
+    EXPECT_TRUE(RunUntil(*m, [] { return Windows().at(0).w == 1440 && Windows()[0].h == 1080; }));
+    Key(SDL_SCANCODE_M, SDLK_m, chord);
+    ASSERT_TRUE(
+        RunUntil(*m, [&] { return Contents(SettingsFile()).find("mute=yes\n") != std::string::npos; }));
+    EXPECT_NE(Contents(SettingsFile()).find("aspect=4:3\n"), std::string::npos);
+    EXPECT_EQ(Contents(SettingsFile()).find("scale="), std::string::npos) << "the program's own resize";
+    EXPECT_TRUE(KeysUpTo(*m, 0).empty()) << "the PC saw the window's keys";
+    // Resized by the user: its scale is kept once it stays so a moment.
+    OnTheWindow([](::Display* d, Window w) { XResizeWindow(d, w, 1000, 700); });
+    EXPECT_TRUE(RunUntil(*m, [&] { return Contents(SettingsFile()).find("scale=1\n") != std::string::npos; }))
+        << Contents(SettingsFile());
+  }
+  {
+    // As the user left it: 4:3 at scale 1, filling the window.
+    CapturedStderr err;
+    auto face = MakeDesktopFace();
+    Machine* m = &face->Pc();
+    platform::MachineScope scope(*m);
+    m->PokeWord(platform::kColorVideo, 0x0FDB);  // white, top left
+    EXPECT_TRUE(
+        RunUntil(*m, [] { return Windows().size() == 1 && Windows()[0].w == 720 && Windows()[0].h == 540; }));
+    OnTheWindow([](::Display* d, Window w) { XMoveResizeWindow(d, w, 0, 0, 1600, 800); });
+    // Filling: 1066 x 800 at 267, not 720 x 540 at 440, 130.
+    EXPECT_TRUE(
+        RunUntil(*m, [] { return Windows().at(0).w == 1600 && Windows()[0].At(269, 2) == 0xFFFFFFu; }));
+    EXPECT_EQ(err.Stop(), "") << "a scale remembered is no scale asked for";
+  }
+  {
+    // The command line wins, and is not kept.
+    auto face = MakeDesktopFace(Options(2, false, false));
+    Machine* m = &face->Pc();
+    platform::MachineScope scope(*m);
+    EXPECT_TRUE(RunUntil(
+        *m, [] { return Windows().size() == 1 && Windows()[0].w == 1440 && Windows()[0].h == 800; }));
+  }
+  EXPECT_NE(Contents(SettingsFile()).find("aspect=4:3\n"), std::string::npos);
+  // A damaged file: one line, and the window opens as without one.
+  std::ofstream(SettingsFile()) << "fill=perhaps\n";
+  CapturedStderr err;
+  auto face = MakeDesktopFace();
+  Machine* m = &face->Pc();
+  platform::MachineScope scope(*m);
+  EXPECT_TRUE(
+      RunUntil(*m, [] { return Windows().size() == 1 && Windows()[0].w == 1440 && Windows()[0].h == 800; }));
+  EXPECT_EQ(err.Stop(), "tivrolan-vga: " + SettingsFile().string() +
+                            ": line 1: fill is yes or no; the settings are left out\n");
 }
 
 // The speaker sounds through the desktop's audio (here SDL's disk driver, which writes what it

@@ -139,6 +139,17 @@ TEST(WindowPlan, ASecondWindowDoesNotOpenOverTheFirst) {
   EXPECT_EQ(PlaceWindow({0, 0, 640, 480}, {0, 0, 640, 355}, {}, Frame{}), (Point{0, 62}));
 }
 
+TEST(WindowPlan, AGrownWindowIsMovedBackOnTheScreen) {
+  const Rect usable{0, 30, 1920, 1050};
+  const Frame frame{1, 2, 20, 5};
+  EXPECT_EQ(KeepOnScreen(usable, {240, 140, 1440, 800}, frame), (Point{240, 140}));  // it fits
+  EXPECT_EQ(KeepOnScreen(usable, {240, 140, 1440, 1020}, frame), (Point{240, 55}));  // up to the panel
+  EXPECT_EQ(KeepOnScreen(usable, {600, 50, 1440, 1020}, frame), (Point{478, 50}));   // left
+  EXPECT_EQ(KeepOnScreen(usable, {0, 30, 1440, 800}, frame), (Point{1, 50}));        // its frame too
+  EXPECT_EQ(KeepOnScreen(usable, {500, 500, 3000, 2000}, frame), (Point{1, 50}));    // too large
+  EXPECT_EQ(KeepOnScreen(usable, {477, 50, 1440, 1025}, frame), (Point{477, 50}));   // just so
+}
+
 TEST(WindowPlan, TheWindowKeepsItsOwnKeys) {
   struct Case {
     SDL_Scancode sc;
