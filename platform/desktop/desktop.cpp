@@ -154,10 +154,10 @@ class DesktopFace final : public Face {
       // The machine's own deadline (the next timer interrupt, say) is met as closely as SDL's
       // whole milliseconds allow: the tone player's step is under 2 ms, and the program must run
       // inside it. A picture's change or the message's end is waited for a little past its time.
-      int timeout = until ? TimeoutMs(until, now, false) : -1;
+      int timeout = until ? desktop::WaitMs(until, now, false) : -1;
       auto earlier = [&timeout, now](uint64_t t) {
         if (!t) return;
-        const int ms = TimeoutMs(t, now, true);
+        const int ms = desktop::WaitMs(t, now, true);
         if (timeout < 0 || ms < timeout) timeout = ms;
       };
       earlier(picture_.NextChange(now));
@@ -201,15 +201,6 @@ class DesktopFace final : public Face {
   void Sound(const Event& e) override { speaker_->OnEvent(e); }
 
   // ---- the window ----
-  // The milliseconds SDL is to wait until `wake`, rounded up. SDL counts its timeout in whole
-  // milliseconds of its own clock and may end it up to one early: `past` adds one more, for a
-  // wake at a blink's turn, which would find nothing to draw and wait again at once if early.
-  static int TimeoutMs(uint64_t wake, uint64_t now, bool past) {
-    const uint64_t clocks = wake > now ? wake - now : 0;
-    return static_cast<int>(
-        std::min<uint64_t>((clocks * 1000 + kPitHz - 1) / kPitHz + (past ? 1 : 0), 60000));
-  }
-
   // `asked`: the scale is the command line's, which is told when it does not fit.
   void OpenWindow(int requestedScale, bool asked) {
     desktop::Rect area = desktop::UnknownUsableArea();
@@ -316,7 +307,7 @@ class DesktopFace final : public Face {
 
   void ShowMessage(const std::string& text) {
     message_ = text;
-    messageNew_ = true;
+    messageNew_ = false;
     messageUntil_ = Now() + kMessageClocks;
     SDL_SetWindowTitle(window_, (std::string(kTitle) + " - " + text).c_str());
   }

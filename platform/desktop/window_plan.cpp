@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "platform/pc/clock.h"
+
 namespace platform::desktop {
 
 bool ShowsWindows(std::string_view name) {
@@ -94,6 +96,11 @@ Point KeepOnScreen(const Rect& usable, const Rect& window, const Frame& frame) {
   };
   return Point{axis(window.x, window.w, usable.x, usable.w, frame.left, frame.right),
                axis(window.y, window.h, usable.y, usable.h, frame.top, frame.bottom)};
+}
+
+int WaitMs(uint64_t wake, uint64_t now, bool past) {
+  const uint64_t clocks = wake > now ? wake - now : 0;
+  return static_cast<int>(std::min<uint64_t>((clocks * 1000 + kPitHz - 1) / kPitHz + (past ? 1 : 0), 60000));
 }
 
 WindowKey WindowKeyOf(SDL_Scancode scancode, uint16_t mod) {

@@ -72,6 +72,12 @@ inline constexpr int kCascadeStep = 32;
 // where it is, or moved as little as that takes; at the area's top left where it is larger.
 Point KeepOnScreen(const Rect& usable, const Rect& window, const Frame& frame);
 
+// The milliseconds SDL is to wait from `now` until `wake` (PIT clocks), rounded up, at most a
+// minute. SDL counts its timeout in whole milliseconds of its own clock and may end it up to one
+// early: `past` adds one more, for a wake at a blink's turn, which would find nothing to draw and
+// wait again at once if early.
+int WaitMs(uint64_t wake, uint64_t now, bool past);
+
 // The window's own keys, which the PC never sees.
 enum class WindowKey {
   Pc,          // none of them: the key is the PC's

@@ -768,6 +768,34 @@ TEST_F(DesktopMachineTest, TheWindowsChoicesAreKeptForTheNextStart) {
                             ": line 1: fill is yes or no; the settings are left out\n");
 }
 
+// The window's own line is drawn when it comes up, and again only where the picture under it
+// changed: a change elsewhere leaves it alone.
+TEST_F(DesktopMachineTest, TheWindowsLineIsDrawnAgainOnlyWhereThePictureUnderItChanged) {
+  auto face = MakeDesktopFace();
+  Machine* m = &face->Pc();
+  platform::MachineScope scope(*m);
+  m->SetCursorShape(0x20, 0);  // no cursor: nothing blinks
+  ASSERT_TRUE(RunUntil(*m, [] { return Windows().size() == 1 && Windows()[0].w == 1440; }));
+  Key(SDL_SCANCODE_M, SDLK_m, KMOD_LCTRL | KMOD_LALT);
+  // At 2x the line is the picture's last 32 rows, blue.
+  ASSERT_TRUE(RunUntil(*m, [] { return Windows().at(0).At(4, 790) == 0x0000AAu; }));
+  auto paintOver = [] {
+    OnTheWindow([](::Display* d, Window w) {
+      GC gc = XCreateGC(d, w, 0, nullptr);
+      XSetForeground(d, gc, 0x00FF00);
+      XFillRectangle(d, w, gc, 0, 768, 1440, 32);
+      XFreeGC(d, gc);
+    });
+  };
+  paintOver();
+  m->PokeWord(platform::kColorVideo, 0x0FDB);  // white, top left
+  ASSERT_TRUE(RunUntil(*m, [] { return Windows().at(0).At(1, 1) == 0xFFFFFFu; }));
+  RunFor(*m, 100);
+  EXPECT_EQ(Windows().at(0).At(4, 790), 0x00FF00u) << "the line was drawn again with a change above it";
+  m->PokeWord(platform::kColorVideo + 2 * (platform::kCells - 1), 0x0FDB);  // under the line
+  EXPECT_TRUE(RunUntil(*m, [] { return Windows().at(0).At(4, 790) == 0x0000AAu; }));
+}
+
 // The speaker sounds through the desktop's audio (here SDL's disk driver, which writes what it
 // plays to a file), and after a second of silence the window lets the device go: the file stops
 // growing.

@@ -158,6 +158,11 @@ TEST(View, NearestScalingShowsOnePicturePixelPerWindowPixel) {
   std::vector<uint32_t> part(4 * 5, 0);
   DrawNearest(src.data(), 2, 3, {1, 0, 3, 5}, {2, 2, 5, 1}, part.data(), 4);
   EXPECT_EQ(part, (std::vector<uint32_t>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 4, 0, 0, 0, 0, 0, 0, 0, 0}));
+  // A picture lower in the window than across: its rows are counted from its own top.
+  std::vector<uint32_t> low(3 * 8, 0);
+  DrawNearest(src.data(), 2, 3, {1, 2, 2, 6}, {0, 0, 3, 8}, low.data(), 3);
+  EXPECT_EQ(low,
+            (std::vector<uint32_t>{0, 0, 0, 0, 0, 0, 0, 1, 2, 0, 1, 2, 0, 3, 4, 0, 3, 4, 0, 5, 6, 0, 5, 6}));
 }
 
 // An area wholly beside the picture, or above it, draws nothing, either way of scaling.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/desktop/window_plan.h"
+#include "platform/pc/clock.h"
 
 namespace platform::desktop {
 void PrintTo(const Point& p, std::ostream* os) {
@@ -148,6 +149,30 @@ TEST(WindowPlan, AGrownWindowIsMovedBackOnTheScreen) {
   EXPECT_EQ(KeepOnScreen(usable, {0, 30, 1440, 800}, frame), (Point{1, 50}));        // its frame too
   EXPECT_EQ(KeepOnScreen(usable, {500, 500, 3000, 2000}, frame), (Point{1, 50}));    // too large
   EXPECT_EQ(KeepOnScreen(usable, {477, 50, 1440, 1025}, frame), (Point{477, 50}));   // just so
+}
+
+TEST(WindowPlan, AWaitIsInWholeMillisecondsRoundedUp) {
+  constexpr uint64_t ms = platform::kPitHz / 1000;  // 1193 clocks, a little under a millisecond
+  const struct {
+    uint64_t wake, now;
+    bool past;
+    int expect;
+  } cases[] = {
+      {1000, 1000, false, 0},
+      {1000, 1000, true, 1},  // due now
+      {900, 1000, false, 0},
+      {900, 1000, true, 1},  // past already
+      {1001, 1000, false, 1},
+      {1001, 1000, true, 2},  // a clock is a millisecond, rounded up
+      {ms, 0, false, 1},
+      {ms + 1, 0, false, 2},                     // 1193 clocks are under 1 ms, 1194 over
+      {platform::kPitHz, 0, false, 1000},        // a second
+      {platform::kPitHz * 61, 0, false, 60000},  // at most a minute
+      {platform::kPitHz * 61, 0, true, 60000},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(WaitMs(c.wake, c.now, c.past), c.expect)
+        << c.wake << " from " << c.now << (c.past ? " past" : "");
 }
 
 TEST(WindowPlan, TheWindowKeepsItsOwnKeys) {
