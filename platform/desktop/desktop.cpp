@@ -101,7 +101,7 @@ class DesktopFace final : public Face {
     stdout_.Flush();
     if (!window_) return;
     const bool changed = picture_.Draw(Pc(), Now());
-    if (!changed && !windowDirty_) return;
+    if (!changed && !windowDirty_ && !messageNew_) return;
     int w = 0, h = 0;
     SDL_Surface* surface = output_ ? nullptr : SDL_GetWindowSurface(window_);
     if (surface)
@@ -307,7 +307,7 @@ class DesktopFace final : public Face {
 
   void ShowMessage(const std::string& text) {
     message_ = text;
-    messageNew_ = false;
+    messageNew_ = true;
     messageUntil_ = Now() + kMessageClocks;
     SDL_SetWindowTitle(window_, (std::string(kTitle) + " - " + text).c_str());
   }

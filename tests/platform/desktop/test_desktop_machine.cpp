@@ -774,8 +774,10 @@ TEST_F(DesktopMachineTest, TheWindowsLineIsDrawnAgainOnlyWhereThePictureUnderItC
   auto face = MakeDesktopFace();
   Machine* m = &face->Pc();
   platform::MachineScope scope(*m);
-  m->SetCursorShape(0x20, 0);  // no cursor: nothing blinks
-  ASSERT_TRUE(RunUntil(*m, [] { return Windows().size() == 1 && Windows()[0].w == 1440; }));
+  m->SetCursorShape(0x20, 0);                  // no cursor: nothing blinks
+  m->PokeWord(platform::kColorVideo, 0x0FDB);  // white, top left: the picture is up
+  ASSERT_TRUE(RunUntil(*m, [] { return Windows().size() == 1 && Windows()[0].At(1, 1) == 0xFFFFFFu; }));
+  RunFor(*m, 100);
   Key(SDL_SCANCODE_M, SDLK_m, KMOD_LCTRL | KMOD_LALT);
   // At 2x the line is the picture's last 32 rows, blue.
   ASSERT_TRUE(RunUntil(*m, [] { return Windows().at(0).At(4, 790) == 0x0000AAu; }));
@@ -788,8 +790,8 @@ TEST_F(DesktopMachineTest, TheWindowsLineIsDrawnAgainOnlyWhereThePictureUnderItC
     });
   };
   paintOver();
-  m->PokeWord(platform::kColorVideo, 0x0FDB);  // white, top left
-  ASSERT_TRUE(RunUntil(*m, [] { return Windows().at(0).At(1, 1) == 0xFFFFFFu; }));
+  m->PokeWord(platform::kColorVideo + 2, 0x0FDB);  // white, the next cell
+  ASSERT_TRUE(RunUntil(*m, [] { return Windows().at(0).At(19, 1) == 0xFFFFFFu; }));
   RunFor(*m, 100);
   EXPECT_EQ(Windows().at(0).At(4, 790), 0x00FF00u) << "the line was drawn again with a change above it";
   m->PokeWord(platform::kColorVideo + 2 * (platform::kCells - 1), 0x0FDB);  // under the line
