@@ -1,6 +1,7 @@
 #include "platform/desktop/view.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <vector>
 
 #include "platform/vga/vga.h"
