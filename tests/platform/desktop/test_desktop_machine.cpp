@@ -1270,3 +1270,138 @@ TEST_F(DesktopMachineTest, DisplaysThatShowNoWindowAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// weston on the test's X server (its X11 backend, the kiosk shell showing the window full screen
+// on its 1500 x 900 output, drawn without OpenGL), for the window on Wayland alone; gone at the end.
+class Weston {
+ public:
+  Weston() {
+    runtime_ = std::filesystem::temp_directory_path() / ("tivrolan-weston-" + std::to_string(getpid()));
+    std::filesystem::remove_all(runtime_);
+    std::filesystem::create_directories(runtime_);
+    std::filesystem::permissions(runtime_, std::filesystem::perms::owner_all);
+    setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+    pid_ = fork();
+    if (pid_ == 0) {
+      const int null = open("/dev/null", O_RDWR);
+      dup2(null, 0), dup2(null, 1), dup2(null, 2);
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      execlp("weston", "weston", "--backend=x11-backend.so", "--shell=kiosk-shell.so",
+             "--socket=wayland-test", "--width=1500", "--height=900", "--use-pixman", "--no-config", nullptr);
+      _exit(127);
+    }
+    for (int i = 0; i < 500 && !Ready(); ++i) usleep(20000);
+  }
+  ~Weston() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(runtime_, ignored);
+    unsetenv("XDG_RUNTIME_DIR");
+  }
+  bool Ready() const { return std::filesystem::exists(runtime_ / "wayland-test") && Output() != 0; }
+
+  // weston's window on the X server, 0 while there is none.
+  static Window Output() {
+    Window found = 0;
+    ::Display* d = XOpenDisplay(nullptr);
+    if (!d) return 0;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n);
+    // By its class, since weston names its window only in _NET_WM_NAME.
+    for (unsigned i = 0; i < n && !found; ++i) {
+      XClassHint hint{};
+      if (XGetClassHint(d, children[i], &hint) && hint.res_class &&
+          std::string_view(hint.res_class) == "Weston Compositor")
+        found = children[i];
+      if (hint.res_name) XFree(hint.res_name);
+      if (hint.res_class) XFree(hint.res_class);
+    }
+    if (children) XFree(children);
+    XCloseDisplay(d);
+    return found;
+  }
+  // What weston shows: its output's pixels.
+  static XWindowShot Shot() {
+    XWindowShot s;
+    ::Display* d = XOpenDisplay(nullptr);
+    if (!d) return s;
+    XWindowAttributes a{};
+    const Window w = Output();
+    if (w && XGetWindowAttributes(d, w, &a)) {
+      if (XImage* img = XGetImage(d, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height),
+                                  AllPlanes, ZPixmap)) {
+        s.w = a.width, s.h = a.height;
+        for (int y = 0; y < a.height; ++y)
+          for (int x = 0; x < a.width; ++x)
+            s.pixels.push_back(static_cast<uint32_t>(XGetPixel(img, x, y)) & 0xFFFFFF);
+        XDestroyImage(img);
+      }
+    }
+    XCloseDisplay(d);
+    return s;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::filesystem::path runtime_;
+};
+
+}  // namespace
+
+// On Wayland alone the picture goes to the compositor in shared-memory buffers, only what changed:
+// a buffer the compositor gives back catches up on what changed while it was away, so that after
+// any run of changes the screen shows the PC's screen as it is, wherever each change was.
+TEST_F(DesktopMachineTest, OnWaylandEveryChangeReachesTheScreen) {
+  const Weston weston;
+  ASSERT_TRUE(weston.Ready()) << "weston did not start";
+  const std::string display = server_.Display();
+  unsetenv("DISPLAY");
+  setenv("WAYLAND_DISPLAY", "wayland-test", 1);
+  std::string failure;
+  try {
+    auto face = MakeDesktopFace();
+    Machine* m = &face->Pc();
+    platform::MachineScope scope(*m);
+    m->SetCursorShape(0x20, 0);             // no cursor: nothing blinks
+    setenv("DISPLAY", display.c_str(), 1);  // for the test's own look at weston's output
+    // Full screen on the 1500 x 900 output: twice the picture's size, in the middle. The cell at
+    // row r, column c shows at 30 + 18c, 50 + 32r; its middle pixel is taken.
+    auto at = [](int row, int column) { return std::pair{30 + 18 * column + 9, 50 + 32 * row + 16}; };
+    // Cells lit one after another across the screen, each one put out again by the next, faster
+    // than weston gives buffers back: every one of the window's buffers in turn.
+    const int cells[][2] = {{0, 0}, {24, 79}, {12, 40}, {0, 79}, {24, 0}, {5, 5}, {20, 60}, {1, 1}};
+    for (size_t i = 0; i < std::size(cells); ++i) {
+      const auto [row, column] = cells[i];
+      m->PokeWord(platform::kColorVideo + 2 * static_cast<uint32_t>(row * 80 + column), 0x0FDB);
+      if (i > 0)
+        m->PokeWord(platform::kColorVideo + 2 * static_cast<uint32_t>(cells[i - 1][0] * 80 + cells[i - 1][1]),
+                    0x0720);
+      RunFor(*m, 5);
+    }
+    XWindowShot s;
+    RunUntil(*m, [&] {
+      s = Weston::Shot();
+      const auto [x, y] = at(1, 1);
+      return s.w == 1500 && s.At(x, y) == 0xFFFFFFu;
+    });
+    RunFor(*m, 300);
+    s = Weston::Shot();
+    ASSERT_EQ(s.w, 1500);
+    for (size_t i = 0; i < std::size(cells); ++i) {
+      const auto [x, y] = at(cells[i][0], cells[i][1]);
+      EXPECT_EQ(s.At(x, y), i + 1 == std::size(cells) ? 0xFFFFFFu : 0u)
+          << "row " << cells[i][0] << ", column " << cells[i][1];
+    }
+  } catch (const std::exception& e) {
+    failure = e.what();
+  }
+  setenv("DISPLAY", display.c_str(), 1);
+  unsetenv("WAYLAND_DISPLAY");
+  EXPECT_EQ(failure, "");
+}
