@@ -335,7 +335,7 @@ class DesktopFace final : public Face {
         Close();
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) Close();
-        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) Resized(e.window.data1, e.window.data2);
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) Resized();
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
             e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN) {
           windowDirty_ = true;
@@ -410,14 +410,11 @@ class DesktopFace final : public Face {
     ShowMessage(mute_ ? "Sound off (Ctrl+Alt+M: on)" : "Sound on (Ctrl+Alt+M: off)");
   }
 
-  // The window's size changed: the user's doing, unless it is the size the program set. Its scale
-  // is kept once the window has stayed so a moment (not each step of a drag) and where it is the
-  // window's own size then, not maximized or full screen.
-  void Resized(int w, int h) {
-    if (w == sizeSet_.w && h == sizeSet_.h) return;
-    sizeSet_ = desktop::Rect{};
-    scaleSaveAt_ = Now() + kScaleSaveClocks;
-  }
+  // The window's size changed. Its scale is kept once the window has stayed so a moment (not each
+  // step of a drag), where it is the window's own size then (not maximized or full screen) and
+  // a change: while nothing is remembered, a scale other than the one the program gave the window
+  // (as it opened, or back from full screen).
+  void Resized() { scaleSaveAt_ = Now() + kScaleSaveClocks; }
 
   void SaveScale() {
     scaleSaveAt_ = 0;
@@ -425,7 +422,9 @@ class DesktopFace final : public Face {
     int w = 0, h = 0;
     SDL_GetWindowSize(window_, &w, &h);
     const int scale = desktop::LargestScale(w, h, aspect43_);
-    if (settings_.scale == scale) return;
+    if (settings_.scale ? *settings_.scale == scale
+                        : scale == desktop::LargestScale(sizeSet_.w, sizeSet_.h, aspect43_))
+      return;
     settings_.scale = scale;
     Remember();
   }

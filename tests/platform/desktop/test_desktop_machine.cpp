@@ -727,7 +727,21 @@ TEST_F(DesktopMachineTest, TheWindowsChoicesAreKeptForTheNextStart) {
     EXPECT_NE(Contents(SettingsFile()).find("aspect=4:3\n"), std::string::npos);
     EXPECT_EQ(Contents(SettingsFile()).find("scale="), std::string::npos) << "the program's own resize";
     EXPECT_TRUE(KeysUpTo(*m, 0).empty()) << "the PC saw the window's keys";
-    // Resized by the user: its scale is kept once it stays so a moment.
+    // Full screen and back is no size the user chose.
+    Key(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT);
+    RunFor(*m, 300);
+    Key(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT);
+    EXPECT_TRUE(RunUntil(*m, [] { return Windows().at(0).w == 1440 && Windows()[0].h == 1080; }));
+    RunFor(*m, 1300);
+    EXPECT_EQ(Contents(SettingsFile()).find("scale="), std::string::npos) << "full screen and back";
+    // Resized by the user: its scale is kept once it stays so a moment, and so is a resize back
+    // to the size it opened at.
+    OnTheWindow([](::Display* d, Window w) { XResizeWindow(d, w, 1000, 700); });
+    EXPECT_TRUE(RunUntil(*m, [&] { return Contents(SettingsFile()).find("scale=1\n") != std::string::npos; }))
+        << Contents(SettingsFile());
+    OnTheWindow([](::Display* d, Window w) { XResizeWindow(d, w, 1440, 1080); });
+    EXPECT_TRUE(RunUntil(*m, [&] { return Contents(SettingsFile()).find("scale=2\n") != std::string::npos; }))
+        << Contents(SettingsFile());
     OnTheWindow([](::Display* d, Window w) { XResizeWindow(d, w, 1000, 700); });
     EXPECT_TRUE(RunUntil(*m, [&] { return Contents(SettingsFile()).find("scale=1\n") != std::string::npos; }))
         << Contents(SettingsFile());
