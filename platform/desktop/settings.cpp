@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstddef>
 #include <cstring>
 
 namespace platform::desktop {
@@ -13,6 +14,8 @@ namespace platform::desktop {
 namespace {
 
 constexpr int kMaxScale = 99;
+// Settings are a few lines: a file longer than this is not a settings file.
+constexpr size_t kLongest = 65536;
 
 std::optional<bool> YesNo(std::string_view v) {
   if (v == "yes") return true;
@@ -131,8 +134,7 @@ Settings LoadSettings(const std::string& path, std::string& warning) {
     if (n < 0) failed = true;
     if (n <= 0) break;
     text.append(buf, static_cast<size_t>(n));
-    // Settings are a few lines: anything this long is not a settings file.
-    if (text.size() > 65536) break;
+    if (text.size() > kLongest) break;
   }
   const int readErrno = errno;
   close(fd);
@@ -140,7 +142,7 @@ Settings LoadSettings(const std::string& path, std::string& warning) {
   std::optional<Settings> s;
   if (failed)
     error = std::strerror(readErrno);
-  else if (text.size() > 65536)
+  else if (text.size() > kLongest)
     error = "too long for a settings file";
   else
     s = ParseSettings(text, error);

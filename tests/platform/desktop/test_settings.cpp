@@ -118,11 +118,15 @@ TEST_F(SettingsFile, ADamagedOrUnreadableFileIsLeftOutWithOneLine) {
   std::filesystem::create_directory(path);
   EXPECT_EQ(LoadSettings(path, warning), Settings{});
   EXPECT_EQ(warning, path + ": Is a directory; the settings are left out");
-  // Nor can a file too long to be settings.
+  // Nor can a file too long to be settings: 64 KiB of comment is the most.
   std::filesystem::remove(path);
-  std::ofstream(path) << std::string(70000, '#');
+  std::ofstream(path) << std::string(65528, '#') << "\nmute=yes";  // one byte more
   EXPECT_EQ(LoadSettings(path, warning), Settings{});
   EXPECT_EQ(warning, path + ": too long for a settings file; the settings are left out");
+  std::filesystem::remove(path);
+  std::ofstream(path) << std::string(65527, '#') << "\nmute=yes";
+  EXPECT_EQ(LoadSettings(path, warning), (Settings{std::nullopt, std::nullopt, std::nullopt, true}));
+  EXPECT_EQ(warning, "");
 }
 
 TEST_F(SettingsFile, WhereNothingCanBeSavedItSaysWhy) {
