@@ -47,8 +47,9 @@ FirstWindow ChooseFirstWindow(const Rect& usable, int requested, bool aspect43, 
     first.size = PictureSize(first.scale, aspect43);
     opens = "--scale=" + std::to_string(first.scale);
   } else {
-    // Not even scale 1 fits: the picture as large as the room allows, averaged down.
-    const Rect fit = PictureRect(std::max(1, roomW), std::max(1, roomH), aspect43, true);
+    // Not even scale 1 fits: the picture as large as the room allows, averaged down, but no
+    // smaller than the window may be made (half the picture's size).
+    const Rect fit = PictureRect(std::max(one.w / 2, roomW), std::max(one.h / 2, roomH), aspect43, true);
     first.scale = 0;
     first.size = Rect{0, 0, fit.w, fit.h};
     opens = std::to_string(fit.w) + "x" + std::to_string(fit.h) + ", smaller than --scale=1";

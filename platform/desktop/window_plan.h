@@ -51,7 +51,8 @@ struct FirstWindow {
 };
 // `usable` is the screen's area left by panels and docks; `requested` 0 asks for the largest. The
 // window and its frame fit the area: at the largest whole scale that fits, or, where not even
-// scale 1 does, as large as fits in the picture's proportions.
+// scale 1 does, as large as fits in the picture's proportions (half the picture's size at least,
+// the smallest the window may be made).
 FirstWindow ChooseFirstWindow(const Rect& usable, int requested, bool aspect43,
                               const Frame& frame = kAssumedFrame);
 // The usable area taken where the display does not say its own: room for the window at twice the

@@ -74,6 +74,10 @@ TEST(WindowPlan, TheFirstWindowFitsTheUsableArea) {
       {{0, 0, 640, 480}, 0, true, 0, 576, 432, false},
       {{0, 0, 800, 600}, 0, true, 1, 720, 540, false},
       {{0, 0, 800, 587}, 0, true, 0, 718, 539, false},
+      // No smaller than the window may be made, half the picture's size, however small the room.
+      {{0, 0, 390, 260}, 0, false, 0, 374, 207, false},
+      {{0, 0, 300, 200}, 0, false, 0, 360, 200, false},
+      {{0, 0, 0, 0}, 0, true, 0, 360, 270, false},
   };
   for (const Case& c : cases) {
     const FirstWindow f = ChooseFirstWindow(c.usable, c.requested, c.tall);
