@@ -381,9 +381,7 @@ class DesktopFace final : public Face {
     // as far as the screen allows.
     int w = 0, h = 0;
     SDL_GetWindowSize(window_, &w, &h);
-    const int scale = desktop::Averaged(desktop::PictureRect(w, h, aspect43_, false), aspect43_, false)
-                          ? 1
-                          : desktop::LargestScale(w, h, aspect43_);
+    const int scale = desktop::LargestScale(w, h, aspect43_);  // 1 for a window smaller than that
     aspect43_ = !aspect43_;
     settings_.aspect43 = aspect43_;
     if (!(SDL_GetWindowFlags(window_) & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_FULLSCREEN_DESKTOP))) {

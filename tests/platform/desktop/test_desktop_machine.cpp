@@ -26,6 +26,8 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -721,6 +723,11 @@ TEST_F(DesktopMachineTest, TheWindowsChoicesAreKeptForTheNextStart) {
     // 4:3 at the window's scale: 2, which fits the screen of this server (no window manager, no frame).
     Key(SDL_SCANCODE_R, SDLK_r, chord);
     EXPECT_TRUE(RunUntil(*m, [] { return Windows().at(0).w == 1440 && Windows()[0].h == 1080; }));
+    // And back, and to 4:3 again: the scale kept each way.
+    Key(SDL_SCANCODE_R, SDLK_r, chord);
+    EXPECT_TRUE(RunUntil(*m, [] { return Windows().at(0).w == 1440 && Windows()[0].h == 800; }));
+    Key(SDL_SCANCODE_R, SDLK_r, chord);
+    EXPECT_TRUE(RunUntil(*m, [] { return Windows().at(0).w == 1440 && Windows()[0].h == 1080; }));
     Key(SDL_SCANCODE_M, SDLK_m, chord);
     ASSERT_TRUE(
         RunUntil(*m, [&] { return Contents(SettingsFile()).find("mute=yes\n") != std::string::npos; }));
@@ -1368,6 +1375,18 @@ class Weston {
 
 }  // namespace
 
+// Adds the window's shared-memory buffers mapped now to `seen` (their inode numbers).
+void MemfdsSeen(std::set<std::string>& seen) {
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);) {
+    if (line.find("/memfd:tivrolan-window") == std::string::npos) continue;
+    std::istringstream fields(line);
+    std::string range, perms, offset, device, inode;
+    fields >> range >> perms >> offset >> device >> inode;
+    seen.insert(inode);
+  }
+}
+
 // On Wayland alone the picture goes to the compositor in shared-memory buffers, only what changed:
 // a buffer the compositor gives back catches up on what changed while it was away, so that after
 // any run of changes the screen shows the PC's screen as it is, wherever each change was.
@@ -1391,6 +1410,7 @@ TEST_F(DesktopMachineTest, OnWaylandEveryChangeReachesTheScreen) {
     // window's buffers in turn, each catching up on the change it did not show. (Not faster than
     // weston gives them back: the changes that find every buffer on the compositor's side wait for
     // the next change, which a burst may never have.)
+    std::set<std::string> buffers;  // the window's shared-memory buffers seen
     const int cells[][2] = {{0, 0}, {24, 79}, {12, 40}, {0, 79}, {24, 0}, {5, 5}, {20, 60}, {1, 1}};
     for (size_t i = 0; i < std::size(cells); ++i) {
       const auto [row, column] = cells[i];
@@ -1399,7 +1419,10 @@ TEST_F(DesktopMachineTest, OnWaylandEveryChangeReachesTheScreen) {
         m->PokeWord(platform::kColorVideo + 2 * static_cast<uint32_t>(cells[i - 1][0] * 80 + cells[i - 1][1]),
                     0x0720);
       RunFor(*m, 60);
+      MemfdsSeen(buffers);
     }
+    EXPECT_GE(buffers.size(), 1u) << "no shared-memory buffer seen";
+    EXPECT_LE(buffers.size(), 3u) << "a buffer made anew for a change, not one used again";
     XWindowShot s;
     RunUntil(*m, [&] {
       s = Weston::Shot();
