@@ -12,6 +12,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -1022,7 +1023,17 @@ TEST_F(DesktopMachineTest, ANonBlockingStandardInputIsWaitedFor) {
     Machine* m = &face->Pc();
     platform::MachineScope scope(*m);
     ASSERT_TRUE(m->StdinRedirected());
-    RunFor(*m, 50);
+    // Waited for, not spun on: next to no processor time while nothing comes (spinning on the
+    // empty pipe would take a core).
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    RunFor(*m, 300);
+    getrusage(RUSAGE_SELF, &after);
+    auto ms = [](const rusage& r) {
+      return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1000 +
+             (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1000;
+    };
+    EXPECT_LT(ms(after) - ms(before), 150) << "processor milliseconds in 300 ms of waiting";
     ASSERT_EQ(write(fds[1], "ab", 2), 2);
     close(fds[1]);
     std::string got;
