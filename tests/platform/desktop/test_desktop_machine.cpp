@@ -1205,6 +1205,95 @@ TEST_F(DesktopMachineTest, AWindowOpensClearOfTheProgramsOtherWindow) {
   XCloseDisplay(d);
 }
 
+// The program's window as a window manager has it: its drawable area's place and size on the
+// screen, and the frame the manager says it put round it (_NET_FRAME_EXTENTS); w = 0 while there
+// is none.
+struct ManagedWindow {
+  int x = 0, y = 0, w = 0, h = 0;
+  long frame[4] = {-1, -1, -1, -1};  // left, right, top, bottom
+};
+ManagedWindow Managed() {
+  ManagedWindow found;
+  ::Display* d = XOpenDisplay(nullptr);
+  if (!d) return found;
+  const Window root = DefaultRootWindow(d);
+  Atom type = 0;
+  int format = 0;
+  unsigned long items = 0, left = 0;
+  unsigned char* list = nullptr;
+  if (XGetWindowProperty(d, root, XInternAtom(d, "_NET_CLIENT_LIST", False), 0, 64, False, XA_WINDOW, &type,
+                         &format, &items, &left, &list) == Success &&
+      list) {
+    for (unsigned long i = 0; i < items && !found.w; ++i) {
+      const Window w = reinterpret_cast<Window*>(list)[i];
+      char* name = nullptr;
+      XWindowAttributes a{};
+      Window child = 0;
+      if (XFetchName(d, w, &name) && name && std::string_view(name).starts_with("Tivrolan") &&
+          XGetWindowAttributes(d, w, &a) &&
+          XTranslateCoordinates(d, w, root, 0, 0, &found.x, &found.y, &child)) {
+        found.w = a.width, found.h = a.height;
+        unsigned char* extents = nullptr;
+        unsigned long n = 0;
+        if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_FRAME_EXTENTS", False), 0, 4, False, XA_CARDINAL,
+                               &type, &format, &n, &left, &extents) == Success &&
+            extents && n == 4)
+          std::copy_n(reinterpret_cast<long*>(extents), 4, found.frame);
+        if (extents) XFree(extents);
+      }
+      if (name) XFree(name);
+    }
+  }
+  if (list) XFree(list);
+  XCloseDisplay(d);
+  return found;
+}
+
+// Whether a window manager runs on the display (holds the screen's WM_S0 selection).
+bool WindowManagerRuns() {
+  ::Display* d = XOpenDisplay(nullptr);
+  if (!d) return false;
+  const bool runs = XGetSelectionOwner(d, XInternAtom(d, "WM_S0", False)) != 0;
+  XCloseDisplay(d);
+  return runs;
+}
+
+// Under a window manager the window is placed by the frame the manager says it puts round it
+// before the window is shown (openbox's: 1 across, 20 above, 5 below), not by the one assumed:
+// the frame, not the drawable area, is centred in the screen.
+TEST_F(DesktopMachineTest, UnderAWindowManagerTheWindowIsCentredWithItsFrame) {
+  const pid_t wm = fork();
+  if (wm == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 0), dup2(null, 1), dup2(null, 2);
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    execlp("openbox", "openbox", nullptr);
+    _exit(127);
+  }
+  for (int i = 0; i < 250 && !WindowManagerRuns(); ++i) usleep(20000);
+  if (!WindowManagerRuns()) {
+    kill(wm, SIGTERM);
+    waitpid(wm, nullptr, 0);
+    GTEST_SKIP() << "no openbox";
+  }
+  ManagedWindow got;
+  {
+    auto face = MakeDesktopFace();
+    Machine* m = &face->Pc();
+    platform::MachineScope scope(*m);
+    RunUntil(*m, [&] { return (got = Managed()).w == 1440 && got.frame[0] >= 0; });
+  }
+  kill(wm, SIGTERM);
+  waitpid(wm, nullptr, 0);
+  for (int i = 0; i < 250 && WindowManagerRuns(); ++i) usleep(20000);  // the next tests have none
+  ASSERT_EQ(got.w, 1440);
+  EXPECT_EQ(got.h, 800);
+  EXPECT_EQ((std::vector<long>{got.frame, got.frame + 4}), (std::vector<long>{1, 1, 20, 5}));
+  // The frame box, 1442 x 825, in the middle of 1920 x 1080.
+  EXPECT_EQ(got.x - 1, (1920 - 1442) / 2);
+  EXPECT_EQ(got.y - 20, (1080 - 825) / 2);
+}
+
 // Xlib's compose cache: for a user other than root the window makes the folder in the XDG cache
 // folder, each new part of it the user's alone, and names it to Xlib; a folder the user named
 // already stays theirs; root gets none (Xlib keeps no cache for root).
