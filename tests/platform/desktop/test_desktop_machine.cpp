@@ -767,6 +767,16 @@ TEST_F(DesktopMachineTest, TheWindowsChoicesAreKeptForTheNextStart) {
     // Filling: 1066 x 800 at 267, not 720 x 540 at 440, 130.
     EXPECT_TRUE(
         RunUntil(*m, [] { return Windows().at(0).w == 1600 && Windows()[0].At(269, 2) == 0xFFFFFFu; }));
+    // And back to whole pixels with the key, at once: 720 x 540 at 440, 130.
+    RunFor(*m, 300);  // the resize's own redraws done
+    Key(SDL_SCANCODE_Z, SDLK_z, KMOD_LCTRL | KMOD_LALT);
+    bool whole = false;  // before the key's line goes (which draws the whole window again)
+    for (int i = 0; i < 100 && !whole; ++i) {
+      RunFor(*m, 20);
+      whole = Windows().at(0).At(442, 132) == 0xFFFFFFu;
+    }
+    EXPECT_TRUE(whole) << "not drawn again at once";
+    EXPECT_EQ(Windows().at(0).At(269, 2), 0u);
     EXPECT_EQ(err.Stop(), "") << "a scale remembered is no scale asked for";
   }
   {
@@ -856,6 +866,32 @@ TEST_F(DesktopMachineTest, TheSpeakerPlaysAndTheDeviceGoesAfterSilence) {
       RunFor(*m, 250);
       return still && size() == now;
     })) << "the device was not let go";
+  }
+  // Muted from the start, and by the key: a tone plays silence.
+  auto played = [&file] {
+    std::ifstream in(file, std::ios::binary);
+    return std::vector<char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  for (const bool byKey : {false, true}) {
+    SCOPED_TRACE(byKey ? "muted by the key" : "muted from the start");
+    std::filesystem::remove(file);
+    DesktopOptions options;
+    options.mute = !byKey;
+    auto face = MakeDesktopFace(options);
+    Machine* m = &face->Pc();
+    platform::MachineScope scope(*m);
+    if (byKey) Key(SDL_SCANCODE_M, SDLK_m, KMOD_LCTRL | KMOD_LALT);
+    RunFor(*m, 50);
+    m->Out(0x43, 0xB6);
+    m->Out(0x42, 0xA9);
+    m->Out(0x42, 0x04);
+    m->Out(0x61, 0x03);
+    RunFor(*m, 100);
+    m->Out(0x61, 0x00);
+    EXPECT_TRUE(RunUntil(*m, [&] { return size() > 2 * 48000 / 5; })) << "nothing was played";
+    const std::vector<char> bytes = played();
+    EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(), [](char b) { return b == 0; }))
+        << "the tone was heard";
   }
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   std::filesystem::remove(file);
