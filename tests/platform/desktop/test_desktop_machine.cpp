@@ -1573,6 +1573,16 @@ TEST_F(DesktopMachineTest, OnWaylandEveryChangeReachesTheScreen) {
       EXPECT_EQ(s.At(x, y), i + 1 == std::size(cells) ? 0xFFFFFFu : 0u)
           << "row " << cells[i][0] << ", column " << cells[i][1];
     }
+    // A burst of changes finds the buffer last shown still the compositor's, which is never
+    // written while it is: another one is taken (three at most).
+    std::set<std::string> burst;
+    for (uint32_t i = 0; i < 8; ++i) {
+      m->PokeWord(platform::kColorVideo + 2 * (10 * 80 + i), 0x0FDB);
+      RunFor(*m, 2);
+      MemfdsSeen(burst);
+    }
+    EXPECT_GE(burst.size(), 2u) << "a buffer written while the compositor had it";
+    EXPECT_LE(burst.size(), 3u);
   } catch (const std::exception& e) {
     failure = e.what();
   }
