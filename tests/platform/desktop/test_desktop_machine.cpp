@@ -564,6 +564,29 @@ TEST_F(DesktopMachineTest, AWaitLastsUntilItsDeadlineWhileTheCursorBlinks) {
   EXPECT_LT(m->Clock(), deadline + platform::ClocksFromMs(5000));
 }
 
+// A wait that only input can end (no timer is due) still shows the cursor blinking: the window
+// wakes for each of its phases while the machine sleeps on.
+TEST_F(DesktopMachineTest, AWaitForInputAloneStillBlinks) {
+  auto face = MakeDesktopFace();
+  Machine* m = &face->Pc();
+  platform::MachineScope scope(*m);
+  m->SetCursorShape(6, 7);  // the top left cell's lines 13 and 14: at 2x window rows 26 to 29
+  RunFor(*m, 50);
+  std::set<uint32_t> seen;
+  std::thread watcher([&seen] {
+    for (int i = 0; i < 40; ++i) {
+      const std::vector<XWindowShot> shots = Windows();
+      if (shots.size() == 1) seen.insert(shots[0].At(8, 27));
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    Key(SDL_SCANCODE_A, SDLK_a, 0, "a");  // the input that ends the wait
+  });
+  m->Idle(0);
+  watcher.join();
+  EXPECT_EQ(seen, (std::set<uint32_t>{0x000000u, 0xAAAAAAu})) << "the cursor did not blink";
+  EXPECT_FALSE(Keys(*m).empty());
+}
+
 TEST_F(DesktopMachineTest, ClosingTheWindowEndsTheRunWithZero) {
   for (const Uint32 type : {static_cast<Uint32>(SDL_WINDOWEVENT), static_cast<Uint32>(SDL_QUIT)}) {
     auto face = MakeDesktopFace();
