@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -135,7 +137,26 @@ TEST_F(SettingsFile, WhereNothingCanBeSavedItSaysWhy) {
   EXPECT_FALSE(SaveSettings((folder_ / "file/tivrolan/tivrolan-vga.conf").string(), Settings{}, error));
   EXPECT_EQ(error, (folder_ / "file/tivrolan").string() + ": Not a directory");
   EXPECT_FALSE(SaveSettings("", Settings{}, error));
-  if (geteuid() != 0) {  // root writes anywhere
+  // A write cut short (by a file size limit here, as by a full disk) leaves the settings there were.
+  const std::string kept = (folder_ / "kept.conf").string();
+  const Settings before{2, false, false, false};
+  ASSERT_TRUE(SaveSettings(kept, before, error)) << error;
+  rlimit limit{};
+  getrlimit(RLIMIT_FSIZE, &limit);
+  const rlimit small{16, limit.rlim_max};
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  setrlimit(RLIMIT_FSIZE, &small);
+  const bool saved = SaveSettings(kept, Settings{3, true, true, true}, error);
+  setrlimit(RLIMIT_FSIZE, &limit);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(error, kept + ": File too large");
+  std::string warning;
+  EXPECT_EQ(LoadSettings(kept, warning), before);
+  size_t files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(folder_)) files += e.is_regular_file();
+  EXPECT_EQ(files, 2u) << "a temporary file was left";  // "file" and the settings
+  if (geteuid() != 0) {                                 // root writes anywhere
     std::filesystem::permissions(folder_,
                                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     EXPECT_FALSE(SaveSettings((folder_ / "tivrolan-vga.conf").string(), Settings{}, error));
