@@ -58,7 +58,7 @@ struct Parsed {
 // Reads the arguments. Each option's `apply` runs as it is met; an error stops the reading.
 Parsed Parse(const Program& program, int argc, char* const* argv);
 
-// "usage: tivrolan-vga [--scale=N] [--aspect=4:3] [--fill] [--help] [--version]"
+// "usage: tivrolan-vga [--scale=N] [--aspect=4:3|square] [--fill] [--no-fill] ..."
 std::string Usage(const Program& program);
 std::string HelpText(const Program& program);
 // The parser's own rules (abbreviations, the two ways to give a value), for --help and the manual.

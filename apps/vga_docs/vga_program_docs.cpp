@@ -31,6 +31,13 @@ void AddVgaSections(cli::Program& p) {
                           "Pressed alone they count as key presses and end the "
                           "program's pauses, as on the PC."});
   keys.entries.push_back({"Alt+Enter", "Full screen, or back to the window."});
+  keys.entries.push_back({"Ctrl+Alt+Z",
+                          "Whole pixels, or the picture filling the window in proportion (as --fill), "
+                          "in the window and in full screen."});
+  keys.entries.push_back({"Ctrl+Alt+R",
+                          "Square pixels, or the rows stretched to a 4:3 picture (as --aspect=4:3); the "
+                          "window keeps its scale where the screen has room."});
+  keys.entries.push_back({"Ctrl+Alt+M", "The speaker silent, or heard again (as --mute)."});
   keys.entries.push_back({"Print Screen, Ctrl+Alt+S",
                           "Save the picture at 720 x 400 as a PNG file in the pictures folder "
                           "(FILES in the manual says where); the full path shows over the picture's foot for "
@@ -56,6 +63,7 @@ void AddVgaSections(cli::Program& p) {
             "The sound system SDL plays the speaker through (`pulseaudio`, "
             "`pipewire`, `alsa`, or `dummy` for silence)."},
            {"`XCOMPOSECACHE`, `XDG_CACHE_HOME`, `HOME`", "Where the compose cache is kept (see FILES)."},
+           {"`XDG_CONFIG_HOME`", "Where the window's settings are kept (see FILES)."},
            {"`DBUS_SESSION_BUS_ADDRESS`",
             "The session bus SDL talks to; where it is not set none is started for the window."},
            TimeZone(),
@@ -68,6 +76,15 @@ void AddVgaSections(cli::Program& p) {
                           "the user's pictures folder (`xdg-user-dir PICTURES`), or in the current "
                           "folder where there is none; `-2`, `-3`, ... is added rather than replace "
                           "a file."},
+                         {"~$XDG_CONFIG_HOME~/tivrolan/tivrolan-vga.conf",
+                          "The window as the user last left it (default "
+                          "`$HOME/.config/tivrolan/tivrolan-vga.conf`): the scale a resized window settled "
+                          "at, and what Ctrl+Alt+Z, Ctrl+Alt+R and Ctrl+Alt+M last chose, as lines of "
+                          "`scale=`~N~, `fill=yes` or `no`, `aspect=4:3` or `square`, `mute=yes` or `no`. "
+                          "Written as they change, whole, to a temporary file renamed over the old one. "
+                          "An option on the command line wins for its run and is not kept. A file that "
+                          "cannot be read or is damaged is left out, with one line on standard error; "
+                          "deleting it brings back the defaults."},
                          {"~$XDG_CACHE_HOME~/tivrolan/compose/",
                           "Where Xlib keeps the compose table it parsed (default "
                           "`$HOME/.cache/tivrolan/compose/`; not for root), so that the window opens "
@@ -96,8 +113,11 @@ cli::Program VgaProgram(platform::DesktopOptions& options) {
                   "The window shows text mode 3 exactly as a VGA drew it: 720 x 400 pixels, 80 x 25 "
                   "cells of 9 x 16 in the IBM VGA font, the VGA's 16 colours, blinking text and the "
                   "hardware cursor at the VGA's rates. It opens at the largest whole multiple of 720 x "
-                  "400 that fits the screen and can be resized; the picture keeps whole multiples with "
-                  "black borders round it (with --fill it fills the window). The keyboard is a PC "
+                  "400 that fits the screen, frame and title bar included (on a screen too small for "
+                  "720 x 400, as large as fits), and can be resized; the picture keeps whole multiples "
+                  "with black borders round it (with --fill or Ctrl+Alt+Z it fills the window). A picture "
+                  "smaller than 720 x 400 is drawn by area averaging, so that every stroke of the font "
+                  "stays visible. The window opens as it was last left (see FILES). The keyboard is a PC "
                   "keyboard: every key gives the scan code and character a PC gives, the characters "
                   "from the keyboard layout; a key the PC has no counterpart for rings the bell. The "
                   "speaker plays through the desktop's sound. Closing the window ends the program at "
@@ -106,22 +126,39 @@ cli::Program VgaProgram(platform::DesktopOptions& options) {
       {"scale", 0, "N",
        "Open the window at N times 720 x 400 (1 to 99); a scale larger than the screen's usable "
        "area is brought down to the largest that fits, with one line on standard error. Without it "
-       "the window opens at the largest whole multiple that fits.",
+       "the window opens at the scale it was last resized to, else at the largest whole multiple "
+       "that fits; on a screen with no room for 720 x 400 and a title bar, as large as fits.",
        [&options](std::string_view value) { return ParseScale(value, options.scale); }},
-      {"aspect", 0, "4:3",
-       "Stretch the rows to a 4:3 picture, as a VGA monitor showed mode 3. Without it every pixel "
-       "is square (a 9:5 picture).",
+      {"aspect", 0, "4:3|square",
+       "Stretch the rows to a 4:3 picture, as a VGA monitor showed mode 3; `--aspect=square` keeps "
+       "every pixel square (a 9:5 picture), as without it. Ctrl+Alt+R switches between the two.",
        [&options](std::string_view value) -> std::string {
-         if (value != "4:3") return "the one aspect there is is 4:3";
-         options.aspect43 = true;
+         if (value != "4:3" && value != "square") return "the aspects there are are 4:3 and square";
+         options.aspect43 = value == "4:3";
          return "";
        }},
       {"fill", 0, "",
        "Draw the picture as large as the window allows, keeping its proportions, instead of in "
        "whole multiples: where whole multiples leave much of the screen unused (a quarter of a "
-       "1920 x 1080 one). Edges between two pixels share their colours, so the picture stays sharp.",
+       "1920 x 1080 one). Edges between two pixels share their colours, so the picture stays sharp. "
+       "Ctrl+Alt+Z switches between the two.",
        [&options](std::string_view) -> std::string {
          options.fill = true;
+         return "";
+       }},
+      {"no-fill", 0, "", "Whole multiples, with black borders round the picture (the default).",
+       [&options](std::string_view) -> std::string {
+         options.fill = false;
+         return "";
+       }},
+      {"mute", 0, "", "Start with the speaker silent; Ctrl+Alt+M switches it on and off.",
+       [&options](std::string_view) -> std::string {
+         options.mute = true;
+         return "";
+       }},
+      {"no-mute", 0, "", "Start with the speaker on (the default).",
+       [&options](std::string_view) -> std::string {
+         options.mute = false;
          return "";
        }},
   };

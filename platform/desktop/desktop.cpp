@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -34,6 +35,7 @@
 #include "platform/desktop/pictures_folder.h"
 #include "platform/desktop/png_file.h"
 #include "platform/desktop/sdl_speaker.h"
+#include "platform/desktop/settings.h"
 #include "platform/desktop/stdin_thread.h"
 #include "platform/desktop/termination.h"
 #include "platform/desktop/video_start.h"
@@ -57,10 +59,23 @@ constexpr const char* kTitle = "Tivrolan";
 constexpr uint64_t kMessageClocks = 4 * kPitHz;  // how long the window's own line stays up
 constexpr uint64_t kPumpInterval = ClocksFromMs(1);
 constexpr int kExitOnClose = 0;
+constexpr int kFrameWaitMs = 200;
+constexpr uint64_t kScaleSaveClocks = kPitHz;  // a resized window's scale is kept after this  // for the
+                                               // window manager to say what frame the window gets
 
 class DesktopFace final : public Face {
  public:
-  explicit DesktopFace(const DesktopOptions& options) : aspect43_(options.aspect43), fill_(options.fill) {
+  explicit DesktopFace(const DesktopOptions& options) {
+    // What the command line leaves unsaid is as the user last left it.
+    if (options.remember)
+      settingsPath_ = desktop::SettingsPath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+    std::string warning;
+    settings_ = desktop::LoadSettings(settingsPath_, warning);
+    if (!warning.empty()) std::fprintf(stderr, "tivrolan-vga: %s\n", warning.c_str());
+    aspect43_ = options.aspect43.value_or(settings_.aspect43.value_or(false));
+    fill_ = options.fill.value_or(settings_.fill.value_or(false));
+    const bool mute = options.mute.value_or(settings_.mute.value_or(false));
+    mute_ = mute;
     // The window is the screen: DOS output goes there, and a copy to standard output that is not
     // a terminal (see the top of this file).
     Pc().SetRedirection(desktop::StdinIsData(), false);
@@ -70,10 +85,11 @@ class DesktopFace final : public Face {
     const uint32_t events = SDL_RegisterEvents(2);
     wakeEvent_ = events;
     audioIdleEvent_ = events + 1;
-    OpenWindow(options.scale);
+    OpenWindow(options.scale ? options.scale : settings_.scale.value_or(0), options.scale != 0);
     SDL_StartTextInput();
     if (Pc().StdinRedirected()) stdin_ = std::make_unique<desktop::StdinThread>(wakeEvent_);
     speaker_ = std::make_unique<SdlSpeaker>(audioIdleEvent_);
+    speaker_->SetMuted(mute_);
   }
 
   ~DesktopFace() override {
@@ -87,7 +103,7 @@ class DesktopFace final : public Face {
     stdout_.Flush();
     if (!window_) return;
     const bool changed = picture_.Draw(Pc(), Now());
-    if (!changed && !windowDirty_) return;
+    if (!changed && !windowDirty_ && !messageNew_) return;
     int w = 0, h = 0;
     SDL_Surface* surface = output_ ? nullptr : SDL_GetWindowSurface(window_);
     if (surface)
@@ -141,14 +157,15 @@ class DesktopFace final : public Face {
       // The machine's own deadline (the next timer interrupt, say) is met as closely as SDL's
       // whole milliseconds allow: the tone player's step is under 2 ms, and the program must run
       // inside it. A picture's change or the message's end is waited for a little past its time.
-      int timeout = until ? TimeoutMs(until, now, false) : -1;
+      int timeout = until ? desktop::WaitMs(until, now, false) : -1;
       auto earlier = [&timeout, now](uint64_t t) {
         if (!t) return;
-        const int ms = TimeoutMs(t, now, true);
+        const int ms = desktop::WaitMs(t, now, true);
         if (timeout < 0 || ms < timeout) timeout = ms;
       };
       earlier(picture_.NextChange(now));
       earlier(messageUntil_);
+      earlier(scaleSaveAt_);
       SDL_Event e;
       bool arrived = false;
       if (timeout >= 0 ? SDL_WaitEventTimeout(&e, timeout) : SDL_WaitEvent(&e)) {
@@ -159,6 +176,7 @@ class DesktopFace final : public Face {
       if (desktop::TerminationAsked()) Close();
       arrived |= EndOfBatch();
       if (messageUntil_ && Now() >= messageUntil_) EndMessage();
+      if (scaleSaveAt_ && Now() >= scaleSaveAt_) SaveScale();
       if (arrived) return;
       Present();
     }
@@ -187,30 +205,34 @@ class DesktopFace final : public Face {
   void Sound(const Event& e) override { speaker_->OnEvent(e); }
 
   // ---- the window ----
-  // The milliseconds SDL is to wait until `wake`, rounded up. SDL counts its timeout in whole
-  // milliseconds of its own clock and may end it up to one early: `past` adds one more, for a
-  // wake at a blink's turn, which would find nothing to draw and wait again at once if early.
-  static int TimeoutMs(uint64_t wake, uint64_t now, bool past) {
-    const uint64_t clocks = wake > now ? wake - now : 0;
-    return static_cast<int>(
-        std::min<uint64_t>((clocks * 1000 + kPitHz - 1) / kPitHz + (past ? 1 : 0), 60000));
-  }
-
-  void OpenWindow(int requestedScale) {
+  // `asked`: the scale is the command line's, which is told when it does not fit.
+  void OpenWindow(int requestedScale, bool asked) {
     desktop::Rect area = desktop::UnknownUsableArea();
     if (SDL_Rect usable; SDL_GetDisplayUsableBounds(0, &usable) == 0)
       area = desktop::Rect{usable.x, usable.y, usable.w, usable.h};
-    const desktop::FirstScale first = desktop::ChooseFirstScale(area, requestedScale, aspect43_);
-    if (!first.note.empty()) std::fprintf(stderr, "tivrolan-vga: %s\n", first.note.c_str());
-    const desktop::Rect size = desktop::PictureSize(first.scale, aspect43_);
-    // Made hidden first: the program's other windows are looked for on its own connection.
-    window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, size.w, size.h,
-                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
+    desktop::FirstWindow first = desktop::ChooseFirstWindow(area, requestedScale, aspect43_);
+    // Made hidden first: the program's other windows are looked for on its own connection, and the
+    // window manager is asked what frame it will put round the window.
+    window_ =
+        SDL_CreateWindow(kTitle, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, first.size.w, first.size.h,
+                         SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window_) {
-      const desktop::Point at = desktop::PlaceWindow(area, size, desktop::OtherWindows(window_, kTitle));
-      SDL_SetWindowPosition(window_, at.x, at.y);
+      const desktop::Frame frame = desktop::X11Frame(window_, kFrameWaitMs).value_or(desktop::kAssumedFrame);
+      area_ = area;
+      frame_ = frame;
+      if (frame != desktop::kAssumedFrame) {
+        first = desktop::ChooseFirstWindow(area, requestedScale, aspect43_, frame);
+        SDL_SetWindowSize(window_, first.size.w, first.size.h);
+      }
+      const desktop::Point at =
+          desktop::PlaceWindow(area, first.size, desktop::OtherWindows(window_, kTitle), frame);
+      // A window manager puts the frame's top left corner where a new window is asked to be
+      // (the default gravity), and SDL, not knowing the frame yet, passes the place on as it is.
+      SDL_SetWindowPosition(window_, at.x - frame.left, at.y - frame.top);
       SDL_ShowWindow(window_);
+      sizeSet_ = first.size;
     }
+    if (asked && !first.note.empty()) std::fprintf(stderr, "tivrolan-vga: %s\n", first.note.c_str());
     if (window_) output_ = desktop::MakeX11Output(window_);
     if (window_ && !output_) output_ = desktop::MakeWaylandOutput(window_);
     // Anywhere else SDL's window surface. On X11 (a display of a depth or order our output does
@@ -246,7 +268,7 @@ class DesktopFace final : public Face {
   }
 
   // The window pixels a changed box of the picture covers: exactly its blocks by whole pixels,
-  // one more line and column round it where the sharp scaler shares edge pixels.
+  // one more line and column round it where area averaging shares edge pixels.
   desktop::Rect WindowArea(const desktop::Rect& place, const desktop::Rect& b) const {
     const int x0 = place.x + b.x * place.w / vga::kWidth, y0 = place.y + b.y * place.h / vga::kHeight;
     const int x1 = place.x + ((b.x + b.w) * place.w + vga::kWidth - 1) / vga::kWidth;
@@ -259,13 +281,13 @@ class DesktopFace final : public Face {
   }
 
   // The picture's part in `area` (window pixels) onto the canvas: by whole window pixels, or
-  // sharp where the picture fills the window.
+  // averaged where the picture fills the window or is smaller than its own size.
   void DrawPicture(const desktop::Rect& place, const desktop::Rect& area) {
     SDL_LockSurface(canvas_);
     auto* pixels = static_cast<uint32_t*>(canvas_->pixels);
-    if (fill_ && !desktop::WholeMultiple(place, vga::kWidth, vga::kHeight))
-      desktop::DrawSharp(picture_.Pixels(), vga::kWidth, vga::kHeight, place, area, pixels,
-                         canvas_->pitch / 4);
+    if (desktop::Averaged(place, aspect43_, fill_))
+      desktop::DrawAveraged(picture_.Pixels(), vga::kWidth, vga::kHeight, place, area, pixels,
+                            canvas_->pitch / 4);
     else
       desktop::DrawNearest(picture_.Pixels(), vga::kWidth, vga::kHeight, place, area, pixels,
                            canvas_->pitch / 4);
@@ -321,6 +343,7 @@ class DesktopFace final : public Face {
         Close();
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) Close();
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) Resized();
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
             e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN) {
           windowDirty_ = true;
@@ -345,7 +368,81 @@ class DesktopFace final : public Face {
     const desktop::WindowKeys::Outcome o = keys_.KeyDown(k);
     if (o.own == desktop::WindowKey::FullScreen) ToggleFullScreen();
     if (o.own == desktop::WindowKey::Picture) SavePicture();
+    if (o.own == desktop::WindowKey::Fill) ToggleFill();
+    if (o.own == desktop::WindowKey::Aspect) ToggleAspect();
+    if (o.own == desktop::WindowKey::Mute) ToggleMute();
     return o.typed;
+  }
+
+  // ---- the settings the user changes as the run goes, kept for the next start ----
+  void ToggleFill() {
+    fill_ = !fill_;
+    settings_.fill = fill_;
+    windowDirty_ = true;
+    Remember();
+    ShowMessage(fill_ ? "The picture fills the window (Ctrl+Alt+Z: whole pixels)"
+                      : "Whole pixels (Ctrl+Alt+Z: the picture fills the window)");
+  }
+
+  void ToggleAspect() {
+    // A window of its own size (not maximized, not full screen) keeps its scale in the new aspect,
+    // as far as the screen allows.
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    const int scale = desktop::LargestScale(w, h, aspect43_);  // 1 for a window smaller than that
+    aspect43_ = !aspect43_;
+    settings_.aspect43 = aspect43_;
+    if (!(SDL_GetWindowFlags(window_) & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_FULLSCREEN_DESKTOP))) {
+      sizeSet_ = desktop::ChooseFirstWindow(area_, scale, aspect43_, frame_).size;
+      SDL_SetWindowSize(window_, sizeSet_.w, sizeSet_.h);
+      // Moved as far as it must to stay on the screen, frame and all.
+      int x = 0, y = 0;
+      SDL_GetWindowPosition(window_, &x, &y);
+      const desktop::Point at =
+          desktop::KeepOnScreen(area_, desktop::Rect{x, y, sizeSet_.w, sizeSet_.h}, frame_);
+      if (at.x != x || at.y != y) SDL_SetWindowPosition(window_, at.x, at.y);
+    }
+    windowDirty_ = true;
+    Remember();
+    ShowMessage(aspect43_ ? "4:3 picture, as a VGA monitor showed it (Ctrl+Alt+R: square pixels)"
+                          : "Square pixels (Ctrl+Alt+R: a 4:3 picture)");
+  }
+
+  void ToggleMute() {
+    mute_ = !mute_;
+    settings_.mute = mute_;
+    speaker_->SetMuted(mute_);
+    Remember();
+    ShowMessage(mute_ ? "Sound off (Ctrl+Alt+M: on)" : "Sound on (Ctrl+Alt+M: off)");
+  }
+
+  // The window's size changed. Its scale is kept once the window has stayed so a moment (not each
+  // step of a drag), where it is the window's own size then (not maximized or full screen) and
+  // a change: while nothing is remembered, a scale other than the one the program gave the window
+  // (as it opened, or back from full screen).
+  void Resized() { scaleSaveAt_ = Now() + kScaleSaveClocks; }
+
+  void SaveScale() {
+    scaleSaveAt_ = 0;
+    if (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_FULLSCREEN_DESKTOP)) return;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    const int scale = desktop::LargestScale(w, h, aspect43_);
+    if (settings_.scale ? *settings_.scale == scale
+                        : scale == desktop::LargestScale(sizeSet_.w, sizeSet_.h, aspect43_))
+      return;
+    settings_.scale = scale;
+    Remember();
+  }
+
+  void Remember() {
+    if (settingsPath_.empty()) return;
+    std::string error;
+    if (!desktop::SaveSettings(settingsPath_, settings_, error) && !saveFailed_) {
+      // Said once: the run goes on the same without.
+      saveFailed_ = true;
+      std::fprintf(stderr, "tivrolan-vga: cannot keep the window's settings: %s\n", error.c_str());
+    }
   }
 
   // Keys still waiting for their text had none.
@@ -387,7 +484,14 @@ class DesktopFace final : public Face {
     SDL_Quit();
   }
 
-  const bool aspect43_, fill_;
+  bool aspect43_ = false, fill_ = false, mute_ = false;
+  std::string settingsPath_;    // empty: nothing is remembered
+  desktop::Settings settings_;  // as the file has them, and as the user changed them since
+  bool saveFailed_ = false;
+  uint64_t scaleSaveAt_ = 0;  // when the user's new window size is to be kept
+  desktop::Rect area_;        // the screen's usable area
+  desktop::Frame frame_ = desktop::kAssumedFrame;
+  desktop::Rect sizeSet_;  // the size the program last gave the window
   SDL_Window* window_ = nullptr;
   SDL_Surface* canvas_ = nullptr;                  // the window's pixels before they go to the window
   std::unique_ptr<desktop::WindowOutput> output_;  // where the window is an X11 or a Wayland one

@@ -141,6 +141,7 @@ void SdlSpeaker::Fill(void* self, Uint8* stream, int bytes) {
   float samples[4096];
   auto* out = reinterpret_cast<int16_t*>(stream);
   bool post = false;
+  const bool muted = s->muted_;
   {
     std::lock_guard<std::mutex> lock(s->mutex_);
     for (size_t done = 0; done < count;) {
@@ -150,7 +151,7 @@ void SdlSpeaker::Fill(void* self, Uint8* stream, int bytes) {
       for (size_t i = 0; i < n; ++i) {
         const float v = std::clamp(samples[i], -1.0f, 1.0f);
         peak = std::max(peak, std::abs(v));
-        out[done + i] = static_cast<int16_t>(std::lrint(v * 32767.0f));
+        out[done + i] = muted ? 0 : static_cast<int16_t>(std::lrint(v * 32767.0f));
       }
       s->quiet_ = s->synth_->Silent() && peak < 1.0f / 32768 ? s->quiet_ + n : 0;
       done += n;

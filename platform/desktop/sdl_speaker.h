@@ -13,6 +13,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -38,6 +39,8 @@ class SdlSpeaker final : public SpeakerSink {
 
   void OnEvent(const Event& event) override;
   void LetGoIfIdle();
+  // Silent or not: a muted speaker goes on playing, silence, so that it comes back in time.
+  void SetMuted(bool muted) { muted_ = muted; }
 
  private:
   friend struct SdlSpeakerProbe;  // the unit tests' look at what the device was given
@@ -60,6 +63,7 @@ class SdlSpeaker final : public SpeakerSink {
   uint64_t bufferClocks_ = 0;
   uint64_t quiet_ = 0;  // samples of silence rendered in a row
   bool idlePosted_ = false;
+  std::atomic<bool> muted_{false};
 };
 
 }  // namespace platform::desktop

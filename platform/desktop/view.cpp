@@ -1,6 +1,7 @@
 #include "platform/desktop/view.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <vector>
 
 #include "platform/vga/vga.h"
@@ -10,39 +11,55 @@ namespace platform::desktop {
 namespace {
 constexpr int kTallHeight = vga::kWidth * 3 / 4;  // 540: the picture's height on a 4:3 screen
 
-// One window pixel along an axis: the first picture pixel it covers and that pixel's share of it
-// in 256ths (256: it covers no other).
-struct Tap {
-  int index = 0;
-  int weight = 256;
+// One window pixel along an axis: the picture pixels it covers, `first` on, and each one's share
+// of it in 256ths (`count` of them from `weights[at]`, together 256).
+struct Span {
+  int first = 0, count = 1;
+  size_t at = 0;
+};
+struct Spans {
+  std::vector<Span> spans;
+  std::vector<int> weights;
 };
 
-// The taps of window pixels `from` .. `from + count - 1` of a picture of `src` pixels drawn `dst`
-// pixels long starting at `origin`.
-std::vector<Tap> Taps(int origin, int dst, int src, int from, int count) {
-  std::vector<Tap> taps(static_cast<size_t>(count));
+// The spans of window pixels `from` .. `from + count - 1` of a picture of `src` pixels drawn `dst`
+// pixels long starting at `origin`. Each share is where its picture pixel ends in the window
+// pixel, in 256ths rounded down, less where the one before ended: together exactly 256, so a run
+// of one colour keeps it, and none more than one 256th from its true part.
+Spans SpansOf(int origin, int dst, int src, int from, int count) {
+  Spans out;
+  out.spans.resize(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) {
     // Picture coordinates of the window pixel's two edges, in 65536ths of a picture pixel.
     const int64_t a = static_cast<int64_t>(from + i - origin) * src * 65536 / dst;
     const int64_t b = static_cast<int64_t>(from + i + 1 - origin) * src * 65536 / dst;
-    Tap& t = taps[static_cast<size_t>(i)];
-    t.index = static_cast<int>(a >> 16);
-    const int64_t edge = static_cast<int64_t>(t.index + 1) << 16;
-    if (b > edge && t.index + 1 < src) t.weight = static_cast<int>((edge - a) * 256 / (b - a));
-  }
-  return taps;
-}
-
-uint32_t Mix(uint32_t p, uint32_t q, int weight) {
-  if (weight >= 256) return p;
-  uint32_t out = 0;
-  for (int shift = 0; shift <= 16; shift += 8) {
-    const uint32_t c = ((p >> shift & 0xFF) * static_cast<uint32_t>(weight) +
-                        (q >> shift & 0xFF) * static_cast<uint32_t>(256 - weight) + 128) >>
-                       8;
-    out |= c << shift;
+    Span& s = out.spans[static_cast<size_t>(i)];
+    s.first = static_cast<int>(a >> 16);
+    s.at = out.weights.size();
+    const int last = std::min(src - 1, static_cast<int>((b - 1) >> 16));
+    int before = 0;
+    for (int k = s.first; k < last; ++k) {
+      const int end = static_cast<int>(((static_cast<int64_t>(k + 1) << 16) - a) * 256 / (b - a));
+      out.weights.push_back(end - before);
+      before = end;
+    }
+    out.weights.push_back(256 - before);
+    s.count = last - s.first + 1;
   }
   return out;
+}
+
+// The weighted sum of `count` pixels `step` apart, channel by channel, rounded to the nearest.
+uint32_t Blend(const uint32_t* p, ptrdiff_t step, const int* weights, int count) {
+  if (count == 1) return *p;
+  uint32_t r = 128, g = 128, b = 128;
+  for (int k = 0; k < count; ++k, p += step) {
+    const auto w = static_cast<uint32_t>(weights[k]);
+    r += (*p >> 16 & 0xFF) * w;
+    g += (*p >> 8 & 0xFF) * w;
+    b += (*p & 0xFF) * w;
+  }
+  return (r >> 8) << 16 | (g >> 8) << 8 | b >> 8;
 }
 
 }  // namespace
@@ -78,6 +95,12 @@ bool WholeMultiple(const Rect& place, int srcWidth, int srcHeight) {
   return place.w % srcWidth == 0 && place.h % srcHeight == 0;
 }
 
+bool Averaged(const Rect& place, bool aspect43, bool fill) {
+  if (fill) return !WholeMultiple(place, vga::kWidth, vga::kHeight);
+  const Rect one = PictureSize(1, aspect43);
+  return place.w < one.w || place.h < one.h;
+}
+
 Rect ChangedPart(const uint32_t* before, const uint32_t* after, int width, const Rect& box) {
   int x0 = box.x + box.w, x1 = box.x - 1, y0 = box.y + box.h, y1 = box.y - 1;
   for (int y = box.y; y < box.y + box.h; ++y) {
@@ -107,24 +130,36 @@ void DrawNearest(const uint32_t* src, int srcWidth, int srcHeight, const Rect& p
   }
 }
 
-void DrawSharp(const uint32_t* src, int srcWidth, int srcHeight, const Rect& place, const Rect& area,
-               uint32_t* dst, int dstPitch) {
+void DrawAveraged(const uint32_t* src, int srcWidth, int srcHeight, const Rect& place, const Rect& area,
+                  uint32_t* dst, int dstPitch) {
   const int x0 = std::max(area.x, place.x), x1 = std::min(area.x + area.w, place.x + place.w);
   const int y0 = std::max(area.y, place.y), y1 = std::min(area.y + area.h, place.y + place.h);
   if (x0 >= x1 || y0 >= y1) return;
-  const std::vector<Tap> cols = Taps(place.x, place.w, srcWidth, x0, x1 - x0);
-  const std::vector<Tap> rows = Taps(place.y, place.h, srcHeight, y0, y1 - y0);
-  for (int y = y0; y < y1; ++y) {
-    const Tap& r = rows[static_cast<size_t>(y - y0)];
-    const uint32_t* upper = src + static_cast<size_t>(r.index) * static_cast<size_t>(srcWidth);
-    const uint32_t* lower = r.weight < 256 ? upper + srcWidth : upper;
-    uint32_t* out = dst + static_cast<size_t>(y) * static_cast<size_t>(dstPitch);
-    for (int x = x0; x < x1; ++x) {
-      const Tap& c = cols[static_cast<size_t>(x - x0)];
-      const int next = c.weight < 256 ? c.index + 1 : c.index;
-      out[x] = Mix(Mix(upper[c.index], upper[next], c.weight), Mix(lower[c.index], lower[next], c.weight),
-                   r.weight);
+  const Spans cols = SpansOf(place.x, place.w, srcWidth, x0, x1 - x0);
+  const Spans rows = SpansOf(place.y, place.h, srcHeight, y0, y1 - y0);
+  // Across first: each picture row the area needs, at the window's width; then down.
+  const int top = rows.spans.front().first;
+  const int bottom = rows.spans.back().first + rows.spans.back().count;
+  const auto width = static_cast<size_t>(x1 - x0);
+  std::vector<uint32_t> across(width * static_cast<size_t>(bottom - top));
+  for (int y = top; y < bottom; ++y) {
+    const uint32_t* in = src + static_cast<size_t>(y) * static_cast<size_t>(srcWidth);
+    uint32_t* out = &across[static_cast<size_t>(y - top) * width];
+    for (size_t x = 0; x < width; ++x) {
+      const Span& c = cols.spans[x];
+      out[x] = Blend(in + c.first, 1, &cols.weights[c.at], c.count);
     }
+  }
+  for (int y = y0; y < y1; ++y) {
+    const Span& r = rows.spans[static_cast<size_t>(y - y0)];
+    const uint32_t* in = &across[static_cast<size_t>(r.first - top) * width];
+    uint32_t* out = dst + static_cast<size_t>(y) * static_cast<size_t>(dstPitch) + x0;
+    if (r.count == 1) {
+      std::copy(in, in + width, out);
+      continue;
+    }
+    for (size_t x = 0; x < width; ++x)
+      out[x] = Blend(in + x, static_cast<ptrdiff_t>(width), &rows.weights[r.at], r.count);
   }
 }
 

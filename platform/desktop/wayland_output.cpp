@@ -13,7 +13,8 @@ namespace platform::desktop {
 
 namespace {
 
-// A shared-memory buffer of `w` x `h` XRGB pixels, and its memory mapped, or nothing.
+// A shared-memory buffer of `w` x `h` XRGB pixels, and its memory mapped, or nothing; `name` is
+// the memory's name (what /proc/<pid>/maps shows of it).
 struct Buffer {
   int w = 0, h = 0;
   uint8_t* pixels = nullptr;
@@ -27,11 +28,11 @@ struct Buffer {
   }
 };
 
-std::unique_ptr<Buffer> NewBuffer(wl_shm* shm, int w, int h) {
+std::unique_ptr<Buffer> NewBuffer(wl_shm* shm, int w, int h, const char* name = "tivrolan-window") {
   auto b = std::make_unique<Buffer>();
   b->w = w, b->h = h;
   b->size = static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
-  const int fd = memfd_create("tivrolan-window", MFD_CLOEXEC);
+  const int fd = memfd_create(name, MFD_CLOEXEC);
   if (fd < 0) return nullptr;
   if (ftruncate(fd, static_cast<off_t>(b->size)) != 0) {
     close(fd);
@@ -153,7 +154,7 @@ class WaylandOutput : public WindowOutput {
   // The window's own surface at `w` x `h` device pixels at `scale`: a black buffer of that size
   // under the picture, which keeps the window mapped and sized.
   bool Back(int w, int h, int scale) {
-    backing_ = NewBuffer(shm_, w, h);  // (a new mapping reads as zeros: black)
+    backing_ = NewBuffer(shm_, w, h, "tivrolan-backing");  // (a new mapping reads as zeros: black)
     if (!backing_) return false;
     scale_ = scale;
     wl_surface_attach(window_, backing_->buffer, 0, 0);

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "platform/pc/clock.h"
+
 namespace platform::desktop {
 
 bool ShowsWindows(std::string_view name) {
@@ -34,13 +36,29 @@ std::string UnreachableDisplayMessage(const char* display, const char* wayland, 
   return line;
 }
 
-FirstScale ChooseFirstScale(const Rect& usable, int requested, bool aspect43) {
-  const int largest = LargestScale(usable.w - kFrameWidth, usable.h - kFrameHeight, aspect43);
-  if (requested <= 0) return FirstScale{largest, {}};
-  if (requested <= largest) return FirstScale{requested, {}};
-  return FirstScale{largest, "--scale=" + std::to_string(requested) + " does not fit the screen's " +
-                                 std::to_string(usable.w) + "x" + std::to_string(usable.h) +
-                                 " usable area; the window opens at --scale=" + std::to_string(largest)};
+FirstWindow ChooseFirstWindow(const Rect& usable, int requested, bool aspect43, const Frame& frame) {
+  const int roomW = usable.w - frame.left - frame.right, roomH = usable.h - frame.top - frame.bottom;
+  const Rect one = PictureSize(1, aspect43);
+  FirstWindow first;
+  std::string opens;
+  if (one.w <= roomW && one.h <= roomH) {
+    const int largest = LargestScale(roomW, roomH, aspect43);
+    first.scale = requested > 0 ? std::min(requested, largest) : largest;
+    first.size = PictureSize(first.scale, aspect43);
+    opens = "--scale=" + std::to_string(first.scale);
+  } else {
+    // Not even scale 1 fits: the picture as large as the room allows, averaged down, but no
+    // smaller than the window may be made (half the picture's size).
+    const Rect fit = PictureRect(std::max(one.w / 2, roomW), std::max(one.h / 2, roomH), aspect43, true);
+    first.scale = 0;
+    first.size = Rect{0, 0, fit.w, fit.h};
+    opens = std::to_string(fit.w) + "x" + std::to_string(fit.h) + ", smaller than --scale=1";
+  }
+  if (requested > 0 && requested != first.scale)
+    first.note = "--scale=" + std::to_string(requested) + " does not fit the screen's " +
+                 std::to_string(usable.w) + "x" + std::to_string(usable.h) +
+                 " usable area; the window opens at " + opens;
+  return first;
 }
 
 Rect UnknownUsableArea() {
@@ -48,10 +66,11 @@ Rect UnknownUsableArea() {
   return Rect{0, 0, twice.w + kFrameWidth, twice.h + kFrameHeight};
 }
 
-Point PlaceWindow(const Rect& usable, const Rect& size, const std::vector<Point>& others) {
+Point PlaceWindow(const Rect& usable, const Rect& size, const std::vector<Point>& others,
+                  const Frame& frame) {
   // The frame box round the drawable area: the title bar above it, the border round it.
-  const int left = kFrameWidth / 2, top = kFrameHeight - kFrameWidth / 2;
-  const int boxW = size.w + kFrameWidth, boxH = size.h + kFrameHeight;
+  const int left = frame.left, top = frame.top;
+  const int boxW = size.w + frame.left + frame.right, boxH = size.h + frame.top + frame.bottom;
   Point p{usable.x + std::max(0, (usable.w - boxW) / 2) + left,
           usable.y + std::max(0, (usable.h - boxH) / 2) + top};
   // A window manager may move a window down by its title bar's height (some by the frame's
@@ -71,14 +90,41 @@ Point PlaceWindow(const Rect& usable, const Rect& size, const std::vector<Point>
   return p;
 }
 
+Point KeepOnScreen(const Rect& usable, const Rect& window, const Frame& frame) {
+  auto axis = [](int at, int size, int start, int length, int before, int after) {
+    at = std::min(at, start + length - after - size);
+    return std::max(at, start + before);
+  };
+  return Point{axis(window.x, window.w, usable.x, usable.w, frame.left, frame.right),
+               axis(window.y, window.h, usable.y, usable.h, frame.top, frame.bottom)};
+}
+
+int WaitMs(uint64_t wake, uint64_t now, bool past) {
+  const uint64_t clocks = wake > now ? wake - now : 0;
+  return static_cast<int>(std::min<uint64_t>((clocks * 1000 + kPitHz - 1) / kPitHz + (past ? 1 : 0), 60000));
+}
+
 WindowKey WindowKeyOf(SDL_Scancode scancode, uint16_t mod) {
   const bool ctrl = mod & KMOD_CTRL, alt = mod & KMOD_ALT;
   if ((scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER) && alt && !ctrl)
     return WindowKey::FullScreen;
   // Ctrl+Print Screen stays the PC's (it echoes the screen to the printer there).
   if (scancode == SDL_SCANCODE_PRINTSCREEN && !ctrl) return WindowKey::Picture;
-  if (scancode == SDL_SCANCODE_S && ctrl && alt) return WindowKey::Picture;
-  return WindowKey::Pc;
+  if (!ctrl || !alt) return WindowKey::Pc;
+  // Ctrl+Alt with a letter: chords the desktops leave alone (Ctrl+Alt with F, L, T and D are
+  // taken by some), and keys the PC program never reads.
+  switch (scancode) {
+    case SDL_SCANCODE_S:
+      return WindowKey::Picture;
+    case SDL_SCANCODE_Z:
+      return WindowKey::Fill;
+    case SDL_SCANCODE_R:
+      return WindowKey::Aspect;
+    case SDL_SCANCODE_M:
+      return WindowKey::Mute;
+    default:
+      return WindowKey::Pc;
+  }
 }
 
 std::string PicturesFolder(const std::optional<std::string>& xdgOutput, const std::string& cwd,

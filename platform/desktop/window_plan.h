@@ -31,36 +31,62 @@ const char* DriversToTry(bool x11, bool wayland);
 // The one line said when no window can be shown: the display asked for, and SDL's reason.
 std::string UnreachableDisplayMessage(const char* display, const char* wayland, std::string_view reason);
 
-// Room a window manager's frame and title bar take round the window's drawable area.
+// Room a window manager's frame and title bar take round the window's drawable area: what the
+// window manager says where it says it, else room for a generous title bar.
+struct Frame {
+  int left = 0, right = 0, top = 0, bottom = 0;
+  bool operator==(const Frame&) const = default;
+};
 inline constexpr int kFrameWidth = 16, kFrameHeight = 48;
+inline constexpr Frame kAssumedFrame{kFrameWidth / 2, kFrameWidth / 2, kFrameHeight - kFrameWidth / 2,
+                                     kFrameWidth / 2};
 
-// The first window: its scale, and a line for standard error when the scale asked for did not fit
-// (empty otherwise).
-struct FirstScale {
+// The first window: its drawable area's size, its scale (0 where it is smaller than the picture
+// at scale 1), and a line for standard error when the scale asked for did not fit (empty
+// otherwise).
+struct FirstWindow {
+  Rect size;
   int scale = 1;
   std::string note;
 };
-// `usable` is the screen's area left by panels and docks; `requested` 0 asks for the largest.
-FirstScale ChooseFirstScale(const Rect& usable, int requested, bool aspect43);
+// `usable` is the screen's area left by panels and docks; `requested` 0 asks for the largest. The
+// window and its frame fit the area: at the largest whole scale that fits, or, where not even
+// scale 1 does, as large as fits in the picture's proportions (half the picture's size at least,
+// the smallest the window may be made).
+FirstWindow ChooseFirstWindow(const Rect& usable, int requested, bool aspect43,
+                              const Frame& frame = kAssumedFrame);
 // The usable area taken where the display does not say its own: room for the window at twice the
 // picture's size, frame and all.
 Rect UnknownUsableArea();
 
-// Where a window of `size` opens in `usable`: centred, unless another of the program's windows is
-// already there (`others`: their top-left corners), then one step down and right of it, and so on,
-// starting again at the top left of the usable area when a step would leave it.
+// Where a window of `size` (with `frame` round it) opens in `usable`: centred, unless another of the
+// program's windows is already there (`others`: their top-left corners), then one step down and right of it,
+// and so on, starting again at the top left of the usable area when a step would leave it.
 struct Point {
   int x = 0, y = 0;
   bool operator==(const Point&) const = default;
 };
-Point PlaceWindow(const Rect& usable, const Rect& size, const std::vector<Point>& others);
+Point PlaceWindow(const Rect& usable, const Rect& size, const std::vector<Point>& others,
+                  const Frame& frame = kAssumedFrame);
 inline constexpr int kCascadeStep = 32;
+// Where a window at `window` (its drawable area) goes to have all of it, `frame` too, in `usable`:
+// where it is, or moved as little as that takes; at the area's top left where it is larger.
+Point KeepOnScreen(const Rect& usable, const Rect& window, const Frame& frame);
+
+// The milliseconds SDL is to wait from `now` until `wake` (PIT clocks), rounded up, at most a
+// minute. SDL counts its timeout in whole milliseconds of its own clock and may end it up to one
+// early: `past` adds one more, for a wake at a blink's turn, which would find nothing to draw and
+// wait again at once if early.
+int WaitMs(uint64_t wake, uint64_t now, bool past);
 
 // The window's own keys, which the PC never sees.
 enum class WindowKey {
   Pc,          // none of them: the key is the PC's
   FullScreen,  // Alt+Enter
   Picture,     // Print Screen, or Ctrl+Alt+S where the desktop keeps Print Screen for itself
+  Fill,        // Ctrl+Alt+Z: whole multiples or the picture filling the window
+  Aspect,      // Ctrl+Alt+R: square pixels or 4:3
+  Mute,        // Ctrl+Alt+M: the speaker silent or not
 };
 WindowKey WindowKeyOf(SDL_Scancode scancode, uint16_t mod);
 

@@ -2,11 +2,14 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <unistd.h>
 #include <wayland-client.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace platform::desktop {
 
@@ -126,6 +129,42 @@ std::optional<std::string> WaylandConnectionLost(SDL_Window* window) {
   return "the connection to the Wayland compositor" +
          (name && *name ? " (WAYLAND_DISPLAY=" + std::string(name) + ")" : std::string()) +
          " is broken: " + std::strerror(error);
+}
+
+std::optional<Frame> X11Frame(SDL_Window* window, int waitMs) {
+  const std::optional<SDL_SysWMinfo> info = WindowSystemInfo(window, SDL_SYSWM_X11);
+  if (!info) return std::nullopt;
+  Display* display = info->info.x11.display;
+  const Window root = DefaultRootWindow(display), self = info->info.x11.window;
+  // A window manager holds the screen's WM_Sn selection while it runs.
+  const std::string selection = "WM_S" + std::to_string(DefaultScreen(display));
+  if (XGetSelectionOwner(display, XInternAtom(display, selection.c_str(), False)) == 0) return Frame{};
+  const Atom extents = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
+  XEvent request{};
+  request.xclient.type = ClientMessage;
+  request.xclient.window = self;
+  request.xclient.message_type = XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
+  request.xclient.format = 32;
+  XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
+  XFlush(display);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+  for (;;) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, left = 0;
+    unsigned char* data = nullptr;
+    std::optional<Frame> frame;
+    if (XGetWindowProperty(display, self, extents, 0, 4, False, XA_CARDINAL, &type, &format, &items, &left,
+                           &data) == Success &&
+        data && type == XA_CARDINAL && format == 32 && items == 4) {
+      const auto* v = reinterpret_cast<const long*>(data);
+      frame = Frame{static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]),
+                    static_cast<int>(v[3])};
+    }
+    if (data) XFree(data);
+    if (frame || std::chrono::steady_clock::now() >= until) return frame;
+    usleep(2000);
+  }
 }
 
 void RingX11Bell(SDL_Window* window) {

@@ -47,6 +47,12 @@ class OwnFullScreen {
 // itself says so and ends the process with 1.
 std::optional<std::string> WaylandConnectionLost(SDL_Window* window);
 
+// The frame the window manager puts round `window`, asked for before the window is shown (an
+// X11 window manager sets _NET_FRAME_EXTENTS when asked with _NET_REQUEST_FRAME_EXTENTS): no
+// frame where no window manager runs. Nothing where `window` is not an X11 one or the window
+// manager does not answer within `waitMs`.
+std::optional<Frame> X11Frame(SDL_Window* window, int waitMs);
+
 // Rings the desktop's own bell where `window` is an X11 one (X11's, which the desktop plays as its
 // bell sound); nothing on other window systems.
 void RingX11Bell(SDL_Window* window);

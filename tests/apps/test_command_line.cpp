@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -50,9 +51,43 @@ TEST_P(VgaCommandLine, ParsesAsTheManualSays) {
   EXPECT_EQ(parsed.error, c.error);
   if (c.action == cli::Action::Run) {
     EXPECT_EQ(options.scale, c.scale);
-    EXPECT_EQ(options.aspect43, c.aspect43);
-    EXPECT_EQ(options.fill, std::find(c.args.begin(), c.args.end(), "--fill") != c.args.end());
+    EXPECT_EQ(options.aspect43.value_or(false), c.aspect43);
+    EXPECT_EQ(options.fill.value_or(false),
+              std::find(c.args.begin(), c.args.end(), "--fill") != c.args.end());
   }
+}
+
+// What the command line does not say is left to the settings the user last left; what it says, on
+// or off, wins over them, the last of a pair counting.
+TEST(VgaCommandLine, SaysOnOrOffOrNothing) {
+  struct Case {
+    std::vector<std::string> args;
+    std::optional<bool> aspect43, fill, mute;
+  };
+  const Case cases[] = {
+      {{}, std::nullopt, std::nullopt, std::nullopt},
+      {{"--aspect=square"}, false, std::nullopt, std::nullopt},
+      {{"--aspect=4:3", "--aspect=square"}, false, std::nullopt, std::nullopt},
+      {{"--no-fill"}, std::nullopt, false, std::nullopt},
+      {{"--fill", "--no-fill"}, std::nullopt, false, std::nullopt},
+      {{"--no-fill", "--fill"}, std::nullopt, true, std::nullopt},
+      {{"--mute"}, std::nullopt, std::nullopt, true},
+      {{"--mute", "--no-m"}, std::nullopt, std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    platform::DesktopOptions options;
+    Argv a(c.args);
+    const cli::Parsed parsed = cli::Parse(apps::VgaProgram(options), a.argc(), a.argv());
+    SCOPED_TRACE(testing::Message() << testing::PrintToString(c.args));
+    EXPECT_EQ(parsed.action, cli::Action::Run) << parsed.error;
+    EXPECT_EQ(options.aspect43, c.aspect43);
+    EXPECT_EQ(options.fill, c.fill);
+    EXPECT_EQ(options.mute, c.mute);
+  }
+  platform::DesktopOptions options;
+  Argv ambiguous({"--no"});
+  EXPECT_EQ(cli::Parse(apps::VgaProgram(options), ambiguous.argc(), ambiguous.argv()).error,
+            "ambiguous option '--no' (--no-fill, --no-mute)");
 }
 
 using cli::Action;
@@ -111,8 +146,8 @@ INSTANTIATE_TEST_SUITE_P(
                 Action::Error,
                 0,
                 false,
-                "bad value '16:9' for --aspect: the one aspect there is is 4:3"},
-        VgaCase{{"--aspect"}, Action::Error, 0, false, "option --aspect needs a value (4:3)"},
+                "bad value '16:9' for --aspect: the aspects there are are 4:3 and square"},
+        VgaCase{{"--aspect"}, Action::Error, 0, false, "option --aspect needs a value (4:3|square)"},
         VgaCase{{"--bogus"}, Action::Error, 0, false, "unknown option '--bogus'"},
         VgaCase{{"--bogus=1"}, Action::Error, 0, false, "unknown option '--bogus=1'"},
         VgaCase{{"-x"}, Action::Error, 0, false, "unknown option '-x'"},
@@ -167,8 +202,10 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutputAndEndWithZero) {
     EXPECT_EQ(Streams::Read(s.err), "") << arg;
     const std::string out = Streams::Read(s.out);
     if (std::string(arg) == "--help") {
-      EXPECT_EQ(
-          out.rfind("usage: tivrolan-vga [--scale=N] [--aspect=4:3] [--fill] [--help] [--version]\n", 0), 0u);
+      EXPECT_EQ(out.rfind("usage: tivrolan-vga [--scale=N] [--aspect=4:3|square] [--fill] [--no-fill]\n"
+                          "                    [--mute] [--no-mute] [--help] [--version]\n",
+                          0),
+                0u);
       EXPECT_NE(out.find("\n\nOptions:\n      --scale=N     Open the window"), std::string::npos) << out;
       EXPECT_NE(out.find("\n\nKeys:\n"), std::string::npos) << out;
       EXPECT_NE(out.find("\n  Alt+Enter         Full screen"), std::string::npos) << out;
@@ -189,7 +226,8 @@ TEST(CommandLine, AnErrorGoesToStandardErrorWithTheUsageAndEndsWithTwo) {
   EXPECT_EQ(Streams::Read(s.out), "");
   EXPECT_EQ(Streams::Read(s.err),
             "tivrolan-vga: bad value 'abc' for --scale: not a whole number (give one from 1 to 99)\n"
-            "usage: tivrolan-vga [--scale=N] [--aspect=4:3] [--fill] [--help] [--version]\n"
+            "usage: tivrolan-vga [--scale=N] [--aspect=4:3|square] [--fill] [--no-fill]\n"
+            "                    [--mute] [--no-mute] [--help] [--version]\n"
             "Try 'tivrolan-vga --help' for more.\n");
 }
 
@@ -465,7 +503,9 @@ TEST(ManPage, HasTheSectionsAndEveryOption) {
           ".SH EXIT STATUS\n", ".SH ENVIRONMENT\n", ".SH BUGS\n", ".SH COPYRIGHT\n", ".SH SEE ALSO\n"})
       EXPECT_NE(page.find(section), std::string::npos) << p.name << " " << section;
     for (const cli::Option& o : p.options) {
-      EXPECT_NE(page.find("\\fB\\-\\-" + o.name + "\\fR"), std::string::npos) << o.name;
+      std::string roff;  // the name as the page sets it, its dashes escaped
+      for (const char c : o.name) roff += c == '-' ? std::string("\\-") : std::string(1, c);
+      EXPECT_NE(page.find("\\fB\\-\\-" + roff + "\\fR"), std::string::npos) << o.name;
       EXPECT_NE(cli::HelpText(p).find("--" + o.name), std::string::npos) << o.name;
     }
     EXPECT_EQ(page.find('`'), std::string::npos) << p.name;

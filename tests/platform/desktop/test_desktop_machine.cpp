@@ -12,6 +12,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -26,6 +27,8 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,6 +43,15 @@ using platform::DesktopOptions;
 using platform::DisplayError;
 using platform::Machine;
 using platform::MakeDesktopFace;
+
+// What a command line gives: a scale (0: none), the aspect and fill.
+DesktopOptions Options(int scale, bool aspect43, bool fill) {
+  DesktopOptions o;
+  o.scale = scale;
+  o.aspect43 = aspect43;
+  o.fill = fill;
+  return o;
+}
 
 // A private X server, started for these tests alone (SetUpTestSuite), stopped after them; it is
 // not reset when its last client goes, which would refuse the next test for a moment. It picks a
@@ -149,7 +161,17 @@ class DesktopMachineTest : public testing::Test {
     unsetenv("WAYLAND_DISPLAY");
     unsetenv("SDL_VIDEODRIVER");
     setenv("SDL_AUDIODRIVER", "dummy", 1);
+    // The window's settings are the test's own, none to start with.
+    std::filesystem::remove_all(config_);
+    setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
   }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(config_, ignored);
+  }
+  const std::filesystem::path config_ =
+      std::filesystem::temp_directory_path() / ("tivrolan-config-" + std::to_string(getpid()));
+  std::filesystem::path SettingsFile() const { return config_ / "tivrolan" / "tivrolan-vga.conf"; }
 
   // Lets the machine run for `ms` milliseconds of real time.
   static void RunFor(Machine& m, int ms) {
@@ -279,7 +301,8 @@ bool SharedMemoryAttached() {
   return false;
 }
 
-// Does `what` to the program's window on a connection of the test's own, as another program would.
+// Does `what` to the program's window (whatever its title says after its name) on a connection of the test's
+// own, as another program would.
 void OnTheWindow(const std::function<void(::Display*, Window)>& what) {
   ::Display* d = XOpenDisplay(nullptr);
   if (!d) return;
@@ -288,7 +311,8 @@ void OnTheWindow(const std::function<void(::Display*, Window)>& what) {
   XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n);
   for (unsigned i = 0; i < n; ++i) {
     char* name = nullptr;
-    if (XFetchName(d, children[i], &name) && name && std::string(name) == "Tivrolan") what(d, children[i]);
+    if (XFetchName(d, children[i], &name) && name && std::string_view(name).starts_with("Tivrolan"))
+      what(d, children[i]);
     if (name) XFree(name);
   }
   if (children) XFree(children);
@@ -318,15 +342,13 @@ TEST_F(DesktopMachineTest, TheWindowOpensAtTheScaleAndAspectAskedFor) {
     std::string note;
   };
   for (const Case& c :
-       {Case{{1, false, false}, 720, 400, 360, 200, ""}, Case{{0, true, false}, 720, 540, 360, 270, ""},
-        Case{{5, false, false},
-             1440,
-             800,
-             360,
-             200,
+       {Case{Options(1, false, false), 720, 400, 360, 200, ""},
+        // No window manager runs on this server: no frame, so 4:3 at 2x fits the screen exactly.
+        Case{Options(0, true, false), 1440, 1080, 360, 270, ""},
+        Case{Options(5, false, false), 1440, 800, 360, 200,
              "tivrolan-vga: --scale=5 does not fit the screen's 1920x1080 usable area; the "
              "window opens at --scale=2\n"}}) {
-    SCOPED_TRACE(testing::Message() << "scale " << c.options.scale << ", 4:3 " << c.options.aspect43);
+    SCOPED_TRACE(testing::Message() << "scale " << c.options.scale << ", 4:3 " << *c.options.aspect43);
     std::FILE* err = std::tmpfile();
     ASSERT_NE(err, nullptr);
     std::fflush(stderr);
@@ -447,9 +469,8 @@ TEST_F(DesktopMachineTest, TheWindowIsDrawnAgainWhenTheWindowSystemAsks) {
 }
 
 // A change on screen is put on the window where it is: the window pixels that show the changed
-// picture pixels, and at most the one line round them that the sharp scaler shares; nothing
-// else is drawn again. A window smaller than the picture, without the fill option, is drawn by
-// whole window pixels (no pixel mixes two colours).
+// picture pixels, and at most the one line round them that area averaging shares; nothing else
+// is drawn again. A window smaller than the picture, without the fill option too, is averaged.
 TEST_F(DesktopMachineTest, AChangeIsDrawnWhereItIsAndOnlyThere) {
   struct Case {
     bool fill;
@@ -457,7 +478,7 @@ TEST_F(DesktopMachineTest, AChangeIsDrawnWhereItIsAndOnlyThere) {
   };
   for (const Case& c : {Case{false, 0, 0}, Case{true, 1000, 600}, Case{false, 540, 300}}) {
     SCOPED_TRACE(testing::Message() << "fill " << c.fill << ", " << c.w << "x" << c.h);
-    auto face = MakeDesktopFace(DesktopOptions{0, false, c.fill});
+    auto face = MakeDesktopFace(Options(0, false, c.fill));
     Machine* m = &face->Pc();
     platform::MachineScope scope(*m);
     m->SetCursorShape(0x20, 0);                  // no cursor: nothing blinks
@@ -470,9 +491,9 @@ TEST_F(DesktopMachineTest, AChangeIsDrawnWhereItIsAndOnlyThere) {
       return shots.size() == 1 && shots[0].w == w && shots[0].At(place.x + 1, place.y + 1) == 0xFFFFFFu;
     }));
     if (!c.fill && c.w) {
-      const XWindowShot shot = Windows().at(0);
-      for (const uint32_t p : shot.pixels)
-        ASSERT_TRUE(p == 0 || p == 0xFFFFFFu) << std::hex << p << " mixes two colours";
+      // At 3/4 size window column 6 shows picture columns 8 and 9 in 1 1/3: the white cell's last
+      // column in 3/4 of it (192/256: 191 of 255), the black one after it in the rest.
+      EXPECT_EQ(Windows().at(0).At(place.x + 6, place.y + 1), 0xBFBFBFu);
     }
     OnTheWindow([](::Display* d, Window w) {
       GC gc = XCreateGC(d, w, 0, nullptr);
@@ -541,6 +562,29 @@ TEST_F(DesktopMachineTest, AWaitLastsUntilItsDeadlineWhileTheCursorBlinks) {
   EXPECT_GE(m->Clock(), deadline);
   // ... and about then: not a long sleep past it (a loaded machine may be late by a little).
   EXPECT_LT(m->Clock(), deadline + platform::ClocksFromMs(5000));
+}
+
+// A wait that only input can end (no timer is due) still shows the cursor blinking: the window
+// wakes for each of its phases while the machine sleeps on.
+TEST_F(DesktopMachineTest, AWaitForInputAloneStillBlinks) {
+  auto face = MakeDesktopFace();
+  Machine* m = &face->Pc();
+  platform::MachineScope scope(*m);
+  m->SetCursorShape(6, 7);  // the top left cell's lines 13 and 14: at 2x window rows 26 to 29
+  RunFor(*m, 50);
+  std::set<uint32_t> seen;
+  std::thread watcher([&seen] {
+    for (int i = 0; i < 40; ++i) {
+      const std::vector<XWindowShot> shots = Windows();
+      if (shots.size() == 1) seen.insert(shots[0].At(8, 27));
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    Key(SDL_SCANCODE_A, SDLK_a, 0, "a");  // the input that ends the wait
+  });
+  m->Idle(0);
+  watcher.join();
+  EXPECT_EQ(seen, (std::set<uint32_t>{0x000000u, 0xAAAAAAu})) << "the cursor did not blink";
+  EXPECT_FALSE(Keys(*m).empty());
 }
 
 TEST_F(DesktopMachineTest, ClosingTheWindowEndsTheRunWithZero) {
@@ -711,6 +755,163 @@ TEST_F(DesktopMachineTest, AGoneWindowManagerLeftOnTheRootDoesNotTakeFullScreen)
   XCloseDisplay(d);
 }
 
+// Standard error, for a while, into a file of its own; what was written there.
+class CapturedStderr {
+ public:
+  CapturedStderr() : file_(std::tmpfile()), saved_(dup(2)) {
+    std::fflush(stderr);
+    dup2(fileno(file_), 2);
+  }
+  ~CapturedStderr() {
+    Stop();
+    std::fclose(file_);
+  }
+  std::string Stop() {
+    if (saved_ >= 0) {
+      std::fflush(stderr);
+      dup2(saved_, 2);
+      close(saved_);
+      saved_ = -1;
+    }
+    char buf[1024];
+    const ssize_t n = pread(fileno(file_), buf, sizeof buf, 0);
+    return std::string(buf, static_cast<size_t>(std::max<ssize_t>(n, 0)));
+  }
+
+ private:
+  std::FILE* file_;
+  int saved_;
+};
+
+std::string Contents(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The window's own keys switch fill, aspect and sound, say so over the picture and in the title
+// bar, and keep what the user chose, with the scale a resized window settles at, for the next
+// start; what a command line says wins for its run; a damaged file is left out with one line.
+TEST_F(DesktopMachineTest, TheWindowsChoicesAreKeptForTheNextStart) {
+  const uint16_t chord = KMOD_LCTRL | KMOD_LALT;
+  {
+    auto face = MakeDesktopFace();
+    Machine* m = &face->Pc();
+    platform::MachineScope scope(*m);
+    ASSERT_TRUE(RunUntil(*m, [] { return Windows().size() == 1 && Windows()[0].w == 1440; }));
+    Key(SDL_SCANCODE_Z, SDLK_z, chord);
+    ASSERT_TRUE(RunUntil(*m, [&] {
+      return Contents(SettingsFile()).find("fill=yes\n") != std::string::npos;
+    })) << Contents(SettingsFile());
+    EXPECT_EQ(Windows().at(0).name, "Tivrolan - The picture fills the window (Ctrl+Alt+Z: whole pixels)");
+    // 4:3 at the window's scale: 2, which fits the screen of this server (no window manager, no frame).
+    Key(SDL_SCANCODE_R, SDLK_r, chord);
+    EXPECT_TRUE(RunUntil(*m, [] { return Windows().at(0).w == 1440 && Windows()[0].h == 1080; }));
+    // And back, and to 4:3 again: the scale kept each way.
+    Key(SDL_SCANCODE_R, SDLK_r, chord);
+    EXPECT_TRUE(RunUntil(*m, [] { return Windows().at(0).w == 1440 && Windows()[0].h == 800; }));
+    Key(SDL_SCANCODE_R, SDLK_r, chord);
+    EXPECT_TRUE(RunUntil(*m, [] { return Windows().at(0).w == 1440 && Windows()[0].h == 1080; }));
+    Key(SDL_SCANCODE_M, SDLK_m, chord);
+    ASSERT_TRUE(
+        RunUntil(*m, [&] { return Contents(SettingsFile()).find("mute=yes\n") != std::string::npos; }));
+    EXPECT_NE(Contents(SettingsFile()).find("aspect=4:3\n"), std::string::npos);
+    EXPECT_EQ(Contents(SettingsFile()).find("scale="), std::string::npos) << "the program's own resize";
+    EXPECT_TRUE(KeysUpTo(*m, 0).empty()) << "the PC saw the window's keys";
+    // Full screen and back is no size the user chose.
+    Key(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT);
+    RunFor(*m, 300);
+    Key(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT);
+    EXPECT_TRUE(RunUntil(*m, [] { return Windows().at(0).w == 1440 && Windows()[0].h == 1080; }));
+    RunFor(*m, 1300);
+    EXPECT_EQ(Contents(SettingsFile()).find("scale="), std::string::npos) << "full screen and back";
+    // Resized by the user: its scale is kept once it stays so a moment, and so is a resize back
+    // to the size it opened at.
+    OnTheWindow([](::Display* d, Window w) { XResizeWindow(d, w, 1000, 700); });
+    EXPECT_TRUE(RunUntil(*m, [&] { return Contents(SettingsFile()).find("scale=1\n") != std::string::npos; }))
+        << Contents(SettingsFile());
+    OnTheWindow([](::Display* d, Window w) { XResizeWindow(d, w, 1440, 1080); });
+    EXPECT_TRUE(RunUntil(*m, [&] { return Contents(SettingsFile()).find("scale=2\n") != std::string::npos; }))
+        << Contents(SettingsFile());
+    OnTheWindow([](::Display* d, Window w) { XResizeWindow(d, w, 1000, 700); });
+    EXPECT_TRUE(RunUntil(*m, [&] { return Contents(SettingsFile()).find("scale=1\n") != std::string::npos; }))
+        << Contents(SettingsFile());
+  }
+  {
+    // As the user left it: 4:3 at scale 1, filling the window.
+    CapturedStderr err;
+    auto face = MakeDesktopFace();
+    Machine* m = &face->Pc();
+    platform::MachineScope scope(*m);
+    m->PokeWord(platform::kColorVideo, 0x0FDB);  // white, top left
+    EXPECT_TRUE(
+        RunUntil(*m, [] { return Windows().size() == 1 && Windows()[0].w == 720 && Windows()[0].h == 540; }));
+    OnTheWindow([](::Display* d, Window w) { XMoveResizeWindow(d, w, 0, 0, 1600, 800); });
+    // Filling: 1066 x 800 at 267, not 720 x 540 at 440, 130.
+    EXPECT_TRUE(
+        RunUntil(*m, [] { return Windows().at(0).w == 1600 && Windows()[0].At(269, 2) == 0xFFFFFFu; }));
+    // And back to whole pixels with the key, at once: 720 x 540 at 440, 130.
+    RunFor(*m, 300);  // the resize's own redraws done
+    Key(SDL_SCANCODE_Z, SDLK_z, KMOD_LCTRL | KMOD_LALT);
+    bool whole = false;  // before the key's line goes (which draws the whole window again)
+    for (int i = 0; i < 100 && !whole; ++i) {
+      RunFor(*m, 20);
+      whole = Windows().at(0).At(442, 132) == 0xFFFFFFu;
+    }
+    EXPECT_TRUE(whole) << "not drawn again at once";
+    EXPECT_EQ(Windows().at(0).At(269, 2), 0u);
+    EXPECT_EQ(err.Stop(), "") << "a scale remembered is no scale asked for";
+  }
+  {
+    // The command line wins, and is not kept.
+    auto face = MakeDesktopFace(Options(2, false, false));
+    Machine* m = &face->Pc();
+    platform::MachineScope scope(*m);
+    EXPECT_TRUE(RunUntil(
+        *m, [] { return Windows().size() == 1 && Windows()[0].w == 1440 && Windows()[0].h == 800; }));
+  }
+  EXPECT_NE(Contents(SettingsFile()).find("aspect=4:3\n"), std::string::npos);
+  // A damaged file: one line, and the window opens as without one.
+  std::ofstream(SettingsFile()) << "fill=perhaps\n";
+  CapturedStderr err;
+  auto face = MakeDesktopFace();
+  Machine* m = &face->Pc();
+  platform::MachineScope scope(*m);
+  EXPECT_TRUE(
+      RunUntil(*m, [] { return Windows().size() == 1 && Windows()[0].w == 1440 && Windows()[0].h == 800; }));
+  EXPECT_EQ(err.Stop(), "tivrolan-vga: " + SettingsFile().string() +
+                            ": line 1: fill is yes or no; the settings are left out\n");
+}
+
+// The window's own line is drawn when it comes up, and again only where the picture under it
+// changed: a change elsewhere leaves it alone.
+TEST_F(DesktopMachineTest, TheWindowsLineIsDrawnAgainOnlyWhereThePictureUnderItChanged) {
+  auto face = MakeDesktopFace();
+  Machine* m = &face->Pc();
+  platform::MachineScope scope(*m);
+  m->SetCursorShape(0x20, 0);                  // no cursor: nothing blinks
+  m->PokeWord(platform::kColorVideo, 0x0FDB);  // white, top left: the picture is up
+  ASSERT_TRUE(RunUntil(*m, [] { return Windows().size() == 1 && Windows()[0].At(1, 1) == 0xFFFFFFu; }));
+  RunFor(*m, 100);
+  Key(SDL_SCANCODE_M, SDLK_m, KMOD_LCTRL | KMOD_LALT);
+  // At 2x the line is the picture's last 32 rows, blue.
+  ASSERT_TRUE(RunUntil(*m, [] { return Windows().at(0).At(4, 790) == 0x0000AAu; }));
+  auto paintOver = [] {
+    OnTheWindow([](::Display* d, Window w) {
+      GC gc = XCreateGC(d, w, 0, nullptr);
+      XSetForeground(d, gc, 0x00FF00);
+      XFillRectangle(d, w, gc, 0, 768, 1440, 32);
+      XFreeGC(d, gc);
+    });
+  };
+  paintOver();
+  m->PokeWord(platform::kColorVideo + 2, 0x0FDB);  // white, the next cell
+  ASSERT_TRUE(RunUntil(*m, [] { return Windows().at(0).At(19, 1) == 0xFFFFFFu; }));
+  RunFor(*m, 100);
+  EXPECT_EQ(Windows().at(0).At(4, 790), 0x00FF00u) << "the line was drawn again with a change above it";
+  m->PokeWord(platform::kColorVideo + 2 * (platform::kCells - 1), 0x0FDB);  // under the line
+  EXPECT_TRUE(RunUntil(*m, [] { return Windows().at(0).At(4, 790) == 0x0000AAu; }));
+}
+
 // The speaker sounds through the desktop's audio (here SDL's disk driver, which writes what it
 // plays to a file), and after a second of silence the window lets the device go: the file stops
 // growing.
@@ -747,6 +948,32 @@ TEST_F(DesktopMachineTest, TheSpeakerPlaysAndTheDeviceGoesAfterSilence) {
       RunFor(*m, 250);
       return still && size() == now;
     })) << "the device was not let go";
+  }
+  // Muted from the start, and by the key: a tone plays silence.
+  auto played = [&file] {
+    std::ifstream in(file, std::ios::binary);
+    return std::vector<char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  for (const bool byKey : {false, true}) {
+    SCOPED_TRACE(byKey ? "muted by the key" : "muted from the start");
+    std::filesystem::remove(file);
+    DesktopOptions options;
+    options.mute = !byKey;
+    auto face = MakeDesktopFace(options);
+    Machine* m = &face->Pc();
+    platform::MachineScope scope(*m);
+    if (byKey) Key(SDL_SCANCODE_M, SDLK_m, KMOD_LCTRL | KMOD_LALT);
+    RunFor(*m, 50);
+    m->Out(0x43, 0xB6);
+    m->Out(0x42, 0xA9);
+    m->Out(0x42, 0x04);
+    m->Out(0x61, 0x03);
+    RunFor(*m, 100);
+    m->Out(0x61, 0x00);
+    EXPECT_TRUE(RunUntil(*m, [&] { return size() > 2 * 48000 / 5; })) << "nothing was played";
+    const std::vector<char> bytes = played();
+    EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(), [](char b) { return b == 0; }))
+        << "the tone was heard";
   }
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   std::filesystem::remove(file);
@@ -914,7 +1141,17 @@ TEST_F(DesktopMachineTest, ANonBlockingStandardInputIsWaitedFor) {
     Machine* m = &face->Pc();
     platform::MachineScope scope(*m);
     ASSERT_TRUE(m->StdinRedirected());
-    RunFor(*m, 50);
+    // Waited for, not spun on: next to no processor time while nothing comes (spinning on the
+    // empty pipe would take a core).
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    RunFor(*m, 300);
+    getrusage(RUSAGE_SELF, &after);
+    auto ms = [](const rusage& r) {
+      return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1000 +
+             (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1000;
+    };
+    EXPECT_LT(ms(after) - ms(before), 150) << "processor milliseconds in 300 ms of waiting";
     ASSERT_EQ(write(fds[1], "ab", 2), 2);
     close(fds[1]);
     std::string got;
@@ -1086,6 +1323,95 @@ TEST_F(DesktopMachineTest, AWindowOpensClearOfTheProgramsOtherWindow) {
   XCloseDisplay(d);
 }
 
+// The program's window as a window manager has it: its drawable area's place and size on the
+// screen, and the frame the manager says it put round it (_NET_FRAME_EXTENTS); w = 0 while there
+// is none.
+struct ManagedWindow {
+  int x = 0, y = 0, w = 0, h = 0;
+  long frame[4] = {-1, -1, -1, -1};  // left, right, top, bottom
+};
+ManagedWindow Managed() {
+  ManagedWindow found;
+  ::Display* d = XOpenDisplay(nullptr);
+  if (!d) return found;
+  const Window root = DefaultRootWindow(d);
+  Atom type = 0;
+  int format = 0;
+  unsigned long items = 0, left = 0;
+  unsigned char* list = nullptr;
+  if (XGetWindowProperty(d, root, XInternAtom(d, "_NET_CLIENT_LIST", False), 0, 64, False, XA_WINDOW, &type,
+                         &format, &items, &left, &list) == Success &&
+      list) {
+    for (unsigned long i = 0; i < items && !found.w; ++i) {
+      const Window w = reinterpret_cast<Window*>(list)[i];
+      char* name = nullptr;
+      XWindowAttributes a{};
+      Window child = 0;
+      if (XFetchName(d, w, &name) && name && std::string_view(name).starts_with("Tivrolan") &&
+          XGetWindowAttributes(d, w, &a) &&
+          XTranslateCoordinates(d, w, root, 0, 0, &found.x, &found.y, &child)) {
+        found.w = a.width, found.h = a.height;
+        unsigned char* extents = nullptr;
+        unsigned long n = 0;
+        if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_FRAME_EXTENTS", False), 0, 4, False, XA_CARDINAL,
+                               &type, &format, &n, &left, &extents) == Success &&
+            extents && n == 4)
+          std::copy_n(reinterpret_cast<long*>(extents), 4, found.frame);
+        if (extents) XFree(extents);
+      }
+      if (name) XFree(name);
+    }
+  }
+  if (list) XFree(list);
+  XCloseDisplay(d);
+  return found;
+}
+
+// Whether a window manager runs on the display (holds the screen's WM_S0 selection).
+bool WindowManagerRuns() {
+  ::Display* d = XOpenDisplay(nullptr);
+  if (!d) return false;
+  const bool runs = XGetSelectionOwner(d, XInternAtom(d, "WM_S0", False)) != 0;
+  XCloseDisplay(d);
+  return runs;
+}
+
+// Under a window manager the window is placed by the frame the manager says it puts round it
+// before the window is shown (openbox's: 1 across, 20 above, 5 below), not by the one assumed:
+// the frame, not the drawable area, is centred in the screen.
+TEST_F(DesktopMachineTest, UnderAWindowManagerTheWindowIsCentredWithItsFrame) {
+  const pid_t wm = fork();
+  if (wm == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 0), dup2(null, 1), dup2(null, 2);
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    execlp("openbox", "openbox", nullptr);
+    _exit(127);
+  }
+  for (int i = 0; i < 250 && !WindowManagerRuns(); ++i) usleep(20000);
+  if (!WindowManagerRuns()) {
+    kill(wm, SIGTERM);
+    waitpid(wm, nullptr, 0);
+    GTEST_SKIP() << "no openbox";
+  }
+  ManagedWindow got;
+  {
+    auto face = MakeDesktopFace();
+    Machine* m = &face->Pc();
+    platform::MachineScope scope(*m);
+    RunUntil(*m, [&] { return (got = Managed()).w == 1440 && got.frame[0] >= 0; });
+  }
+  kill(wm, SIGTERM);
+  waitpid(wm, nullptr, 0);
+  for (int i = 0; i < 250 && WindowManagerRuns(); ++i) usleep(20000);  // the next tests have none
+  ASSERT_EQ(got.w, 1440);
+  EXPECT_EQ(got.h, 800);
+  EXPECT_EQ((std::vector<long>{got.frame, got.frame + 4}), (std::vector<long>{1, 1, 20, 5}));
+  // The frame box, 1442 x 825, in the middle of 1920 x 1080.
+  EXPECT_EQ(got.x - 1, (1920 - 1442) / 2);
+  EXPECT_EQ(got.y - 20, (1080 - 825) / 2);
+}
+
 // Xlib's compose cache: for a user other than root the window makes the folder in the XDG cache
 // folder, each new part of it the user's alone, and names it to Xlib; a folder the user named
 // already stays theirs; root gets none (Xlib keeps no cache for root).
@@ -1183,3 +1509,166 @@ TEST_F(DesktopMachineTest, DisplaysThatShowNoWindowAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// weston on the test's X server (its X11 backend, the kiosk shell showing the window full screen
+// on its 1500 x 900 output, drawn without OpenGL), for the window on Wayland alone; gone at the end.
+class Weston {
+ public:
+  Weston() {
+    runtime_ = std::filesystem::temp_directory_path() / ("tivrolan-weston-" + std::to_string(getpid()));
+    std::filesystem::remove_all(runtime_);
+    std::filesystem::create_directories(runtime_);
+    std::filesystem::permissions(runtime_, std::filesystem::perms::owner_all);
+    setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+    pid_ = fork();
+    if (pid_ == 0) {
+      const int null = open("/dev/null", O_RDWR);
+      dup2(null, 0), dup2(null, 1), dup2(null, 2);
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      execlp("weston", "weston", "--backend=x11-backend.so", "--shell=kiosk-shell.so",
+             "--socket=wayland-test", "--width=1500", "--height=900", "--use-pixman", "--no-config", nullptr);
+      _exit(127);
+    }
+    for (int i = 0; i < 500 && !Ready(); ++i) usleep(20000);
+  }
+  ~Weston() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(runtime_, ignored);
+    unsetenv("XDG_RUNTIME_DIR");
+  }
+  bool Ready() const { return std::filesystem::exists(runtime_ / "wayland-test") && Output() != 0; }
+
+  // weston's window on the X server, 0 while there is none.
+  static Window Output() {
+    Window found = 0;
+    ::Display* d = XOpenDisplay(nullptr);
+    if (!d) return 0;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n);
+    // By its class, since weston names its window only in _NET_WM_NAME.
+    for (unsigned i = 0; i < n && !found; ++i) {
+      XClassHint hint{};
+      if (XGetClassHint(d, children[i], &hint) && hint.res_class &&
+          std::string_view(hint.res_class) == "Weston Compositor")
+        found = children[i];
+      if (hint.res_name) XFree(hint.res_name);
+      if (hint.res_class) XFree(hint.res_class);
+    }
+    if (children) XFree(children);
+    XCloseDisplay(d);
+    return found;
+  }
+  // What weston shows: its output's pixels.
+  static XWindowShot Shot() {
+    XWindowShot s;
+    ::Display* d = XOpenDisplay(nullptr);
+    if (!d) return s;
+    XWindowAttributes a{};
+    const Window w = Output();
+    if (w && XGetWindowAttributes(d, w, &a)) {
+      if (XImage* img = XGetImage(d, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height),
+                                  AllPlanes, ZPixmap)) {
+        s.w = a.width, s.h = a.height;
+        for (int y = 0; y < a.height; ++y)
+          for (int x = 0; x < a.width; ++x)
+            s.pixels.push_back(static_cast<uint32_t>(XGetPixel(img, x, y)) & 0xFFFFFF);
+        XDestroyImage(img);
+      }
+    }
+    XCloseDisplay(d);
+    return s;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::filesystem::path runtime_;
+};
+
+}  // namespace
+
+// Adds the window's shared-memory buffers mapped now to `seen` (their inode numbers).
+void MemfdsSeen(std::set<std::string>& seen) {
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);) {
+    if (line.find("/memfd:tivrolan-window") == std::string::npos) continue;
+    std::istringstream fields(line);
+    std::string range, perms, offset, device, inode;
+    fields >> range >> perms >> offset >> device >> inode;
+    seen.insert(inode);
+  }
+}
+
+// On Wayland alone the picture goes to the compositor in shared-memory buffers, only what changed:
+// a buffer the compositor gives back catches up on what changed while it was away, so that after
+// any run of changes the screen shows the PC's screen as it is, wherever each change was.
+TEST_F(DesktopMachineTest, OnWaylandEveryChangeReachesTheScreen) {
+  const Weston weston;
+  ASSERT_TRUE(weston.Ready()) << "weston did not start";
+  const std::string display = server_.Display();
+  unsetenv("DISPLAY");
+  setenv("WAYLAND_DISPLAY", "wayland-test", 1);
+  std::string failure;
+  try {
+    auto face = MakeDesktopFace();
+    Machine* m = &face->Pc();
+    platform::MachineScope scope(*m);
+    m->SetCursorShape(0x20, 0);             // no cursor: nothing blinks
+    setenv("DISPLAY", display.c_str(), 1);  // for the test's own look at weston's output
+    // Full screen on the 1500 x 900 output: twice the picture's size, in the middle. The cell at
+    // row r, column c shows at 30 + 18c, 50 + 32r; its middle pixel is taken.
+    auto at = [](int row, int column) { return std::pair{30 + 18 * column + 9, 50 + 32 * row + 16}; };
+    // Cells lit one after another across the screen, each one put out again by the next: the
+    // window's buffers in turn, each catching up on the change it did not show. (Not faster than
+    // weston gives them back: the changes that find every buffer on the compositor's side wait for
+    // the next change, which a burst may never have.)
+    std::set<std::string> buffers;  // the window's shared-memory buffers seen
+    const int cells[][2] = {{0, 0}, {24, 79}, {12, 40}, {0, 79}, {24, 0}, {5, 5}, {20, 60}, {1, 1}};
+    for (size_t i = 0; i < std::size(cells); ++i) {
+      const auto [row, column] = cells[i];
+      m->PokeWord(platform::kColorVideo + 2 * static_cast<uint32_t>(row * 80 + column), 0x0FDB);
+      if (i > 0)
+        m->PokeWord(platform::kColorVideo + 2 * static_cast<uint32_t>(cells[i - 1][0] * 80 + cells[i - 1][1]),
+                    0x0720);
+      RunFor(*m, 60);
+      MemfdsSeen(buffers);
+    }
+    EXPECT_GE(buffers.size(), 1u) << "no shared-memory buffer seen";
+    EXPECT_LE(buffers.size(), 3u) << "a buffer made anew for a change, not one used again";
+    XWindowShot s;
+    RunUntil(*m, [&] {
+      s = Weston::Shot();
+      const auto [x, y] = at(1, 1);
+      return s.w == 1500 && s.At(x, y) == 0xFFFFFFu;
+    });
+    RunFor(*m, 300);
+    s = Weston::Shot();
+    ASSERT_EQ(s.w, 1500);
+    for (size_t i = 0; i < std::size(cells); ++i) {
+      const auto [x, y] = at(cells[i][0], cells[i][1]);
+      EXPECT_EQ(s.At(x, y), i + 1 == std::size(cells) ? 0xFFFFFFu : 0u)
+          << "row " << cells[i][0] << ", column " << cells[i][1];
+    }
+    // A burst of changes finds the buffer last shown still the compositor's, which is never
+    // written while it is: another one is taken (three at most).
+    std::set<std::string> burst;
+    for (uint32_t i = 0; i < 8; ++i) {
+      m->PokeWord(platform::kColorVideo + 2 * (10 * 80 + i), 0x0FDB);
+      RunFor(*m, 2);
+      MemfdsSeen(burst);
+    }
+    EXPECT_GE(burst.size(), 2u) << "a buffer written while the compositor had it";
+    EXPECT_LE(burst.size(), 3u);
+  } catch (const std::exception& e) {
+    failure = e.what();
+  }
+  setenv("DISPLAY", display.c_str(), 1);
+  unsetenv("WAYLAND_DISPLAY");
+  EXPECT_EQ(failure, "");
+}

@@ -245,3 +245,16 @@ TEST(PcKeyboard, ShiftStateByteFollowsTheModifiers) {
 }
 
 }  // namespace
+
+namespace {
+
+// Text from the window system is UTF-8 of one to four bytes a character; a broken sequence is
+// passed over, byte by byte, without taking the character after it.
+TEST(PcKeyboardText, Utf8OfEveryLengthIsDecoded) {
+  using platform::desktop::DecodeUtf8;
+  EXPECT_EQ(DecodeUtf8("a\xC3\xA9\xE2\x95\x90\xF0\x9F\x98\x80z"),
+            (std::vector<char32_t>{U'a', U'\u00E9', U'\u2550', U'\U0001F600', U'z'}));
+  EXPECT_EQ(DecodeUtf8("\xF0\x9F\x98"), std::vector<char32_t>{});  // cut short
+}
+
+}  // namespace

@@ -165,6 +165,26 @@ TEST_F(SdlSpeakerTest, OpensAtTheFirstSoundPlaysItAndLetsGoAfterSilence) {
   })) << "no sound after the device was let go";
 }
 
+// Muted, the speaker plays silence in a sound's place, keeping its time; unmuted, the next sound
+// is heard.
+TEST_F(SdlSpeakerTest, MutedItPlaysSilenceInTheSoundsPlace) {
+  SdlSpeaker speaker(idle_);
+  speaker.SetMuted(true);
+  speaker.OnEvent(Event{0, Event::Kind::Channel2Load, 1193});
+  speaker.OnEvent(Event{0, Event::Kind::SpeakerPort, 0x03});
+  speaker.OnEvent(Event{platform::kPitHz / 10, Event::Kind::SpeakerPort, 0x01});
+  ASSERT_TRUE(WaitFor([&] { return Played().size() > 48000 / 2; }));
+  const std::vector<int16_t> muted = Played();
+  EXPECT_TRUE(std::all_of(muted.begin(), muted.end(), [](int16_t s) { return s == 0; }));
+  speaker.SetMuted(false);
+  speaker.OnEvent(Event{platform::kPitHz / 2, Event::Kind::SpeakerPort, 0x03});
+  speaker.OnEvent(Event{platform::kPitHz * 6 / 10, Event::Kind::SpeakerPort, 0x01});
+  EXPECT_TRUE(WaitFor([&] {
+    const std::vector<int16_t> heard = Played();
+    return std::any_of(heard.begin(), heard.end(), [](int16_t s) { return s > 8000; });
+  })) << "no sound once unmuted";
+}
+
 TEST_F(SdlSpeakerTest, NoDeviceMeansSilenceNotTrouble) {
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   SdlSpeaker speaker(idle_);

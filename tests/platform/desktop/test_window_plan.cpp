@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/desktop/window_plan.h"
+#include "platform/pc/clock.h"
 
 namespace platform::desktop {
 void PrintTo(const Point& p, std::ostream* os) {
@@ -48,33 +49,62 @@ TEST(WindowPlan, TheFirstWindowFitsTheUsableArea) {
     Rect usable;
     int requested;
     bool tall;
-    int scale;
+    int scale;  // 0: smaller than scale 1
+    int w, h;
     bool note;
   };
   const Case cases[] = {
-      {{0, 0, 1920, 1080}, 0, false, 2, false},  // 1440 x 800 and its frame fit, 2160 x 1200 does not
-      {{0, 0, 1920, 1080}, 2, false, 2, false}, {{0, 0, 1920, 1080}, 1, false, 1, false},
-      {{0, 0, 1920, 1080}, 3, false, 2, true},  // clamped, with a line to say so
-      {{0, 0, 1920, 1080}, 0, true, 1, false},  // 1440 x 1080 leaves no room for a title bar
-      {{0, 0, 1024, 768}, 0, false, 1, false},  {{0, 0, 1456, 848}, 0, false, 2, false},
-      {{0, 0, 1455, 848}, 0, false, 1, false},  {{0, 0, 1456, 847}, 0, false, 1, false},
-      {{0, 0, 3840, 2160}, 0, false, 5, false}, {{0, 0, 2560, 1440}, 0, true, 2, false},
-      {{0, 0, 640, 480}, 0, false, 1, false},  // smaller than the picture: 1 all the same
-      {{0, 0, 640, 480}, 2, false, 1, true},
+      {{0, 0, 1920, 1080}, 0, false, 2, 1440, 800, false},  // 2x and its frame fit, 3x does not
+      {{0, 0, 1920, 1080}, 2, false, 2, 1440, 800, false},
+      {{0, 0, 1920, 1080}, 1, false, 1, 720, 400, false},
+      {{0, 0, 1920, 1080}, 3, false, 2, 1440, 800, true},  // clamped, with a line to say so
+      {{0, 0, 1920, 1080}, 0, true, 1, 720, 540, false},   // 1440 x 1080 leaves no room for a title bar
+      {{0, 0, 1024, 768}, 0, false, 1, 720, 400, false},
+      {{0, 0, 1456, 848}, 0, false, 2, 1440, 800, false},
+      {{0, 0, 1455, 848}, 0, false, 1, 720, 400, false},
+      {{0, 0, 1456, 847}, 0, false, 1, 720, 400, false},
+      {{0, 0, 3840, 2160}, 0, false, 5, 3600, 2000, false},
+      {{0, 0, 2560, 1440}, 0, true, 2, 1440, 1080, false},
+      {{0, 0, 736, 448}, 0, false, 1, 720, 400, false},  // scale 1 just fits
+      // Smaller than the picture: as large as fits with the frame, in proportion.
+      {{0, 0, 735, 448}, 0, false, 0, 719, 399, false},
+      {{0, 0, 640, 480}, 0, false, 0, 624, 346, false},
+      {{0, 0, 640, 480}, 2, false, 0, 624, 346, true},
+      {{0, 0, 640, 480}, 1, false, 0, 624, 346, true},
+      {{0, 0, 640, 480}, 0, true, 0, 576, 432, false},
+      {{0, 0, 800, 600}, 0, true, 1, 720, 540, false},
+      {{0, 0, 800, 587}, 0, true, 0, 718, 539, false},
+      // No smaller than the window may be made, half the picture's size, however small the room.
+      {{0, 0, 390, 260}, 0, false, 0, 374, 207, false},
+      {{0, 0, 300, 200}, 0, false, 0, 360, 200, false},
+      {{0, 0, 0, 0}, 0, true, 0, 360, 270, false},
   };
   for (const Case& c : cases) {
-    const FirstScale f = ChooseFirstScale(c.usable, c.requested, c.tall);
-    EXPECT_EQ(f.scale, c.scale) << c.usable.w << "x" << c.usable.h << " --scale=" << c.requested;
-    EXPECT_EQ(!f.note.empty(), c.note) << c.usable.w << "x" << c.usable.h << " --scale=" << c.requested;
+    const FirstWindow f = ChooseFirstWindow(c.usable, c.requested, c.tall);
+    SCOPED_TRACE(testing::Message() << c.usable.w << "x" << c.usable.h << " --scale=" << c.requested
+                                    << (c.tall ? " 4:3" : ""));
+    EXPECT_EQ(f.scale, c.scale);
+    EXPECT_EQ(f.size, (Rect{0, 0, c.w, c.h}));
+    EXPECT_EQ(!f.note.empty(), c.note);
   }
-  EXPECT_EQ(ChooseFirstScale({0, 0, 1920, 1080}, 3, false).note,
+  EXPECT_EQ(ChooseFirstWindow({0, 0, 1920, 1080}, 3, false).note,
             "--scale=3 does not fit the screen's 1920x1080 usable area; the window opens at --scale=2");
+  EXPECT_EQ(ChooseFirstWindow({0, 0, 640, 480}, 2, false).note,
+            "--scale=2 does not fit the screen's 640x480 usable area; the window opens at 624x346, smaller "
+            "than --scale=1");
+  // The frame the window manager says it puts round the window, rather than the one assumed:
+  // none at all without a window manager, or more than assumed.
+  EXPECT_EQ(ChooseFirstWindow({0, 0, 640, 480}, 0, false, Frame{}).size, (Rect{0, 0, 640, 355}));
+  EXPECT_EQ(ChooseFirstWindow({0, 0, 1920, 1080}, 0, true, Frame{}).size, (Rect{0, 0, 1440, 1080}));
+  EXPECT_EQ(ChooseFirstWindow({0, 0, 736, 448}, 0, false, Frame{1, 2, 20, 29}).size, (Rect{0, 0, 718, 399}));
+  EXPECT_EQ(ChooseFirstWindow({0, 0, 1456, 848}, 0, false, Frame{8, 9, 40, 8}).scale, 1);
+  EXPECT_EQ(ChooseFirstWindow({0, 0, 1456, 848}, 0, false, Frame{8, 8, 41, 8}).scale, 1);
   // Where the display does not say its size, the window opens at twice the picture's size, and
   // just so: a pixel less of room would bring it down to once.
   const Rect unknown = UnknownUsableArea();
   EXPECT_EQ(unknown, (Rect{0, 0, 1440 + kFrameWidth, 800 + kFrameHeight}));
-  EXPECT_EQ(ChooseFirstScale(unknown, 0, false).scale, 2);
-  EXPECT_EQ(ChooseFirstScale(unknown, 0, true).scale, 1);
+  EXPECT_EQ(ChooseFirstWindow(unknown, 0, false).scale, 2);
+  EXPECT_EQ(ChooseFirstWindow(unknown, 0, true).scale, 1);
 }
 
 TEST(WindowPlan, ASecondWindowDoesNotOpenOverTheFirst) {
@@ -109,6 +139,44 @@ TEST(WindowPlan, ASecondWindowDoesNotOpenOverTheFirst) {
   EXPECT_EQ(PlaceWindow(exact, size, {{32 + 8, 32 + 40}}), (Point{64 + 8, 64 + 40}));
   // A window larger than the area opens at its top left.
   EXPECT_EQ(PlaceWindow({100, 50, 800, 600}, size, {}), (Point{108, 90}));
+  // Centred with the frame the window manager gives, or none.
+  EXPECT_EQ(PlaceWindow({0, 0, 800, 600}, {0, 0, 720, 400}, {}, Frame{1, 1, 20, 5}), (Point{40, 107}));
+  EXPECT_EQ(PlaceWindow({0, 0, 640, 480}, {0, 0, 640, 355}, {}, Frame{}), (Point{0, 62}));
+}
+
+TEST(WindowPlan, AGrownWindowIsMovedBackOnTheScreen) {
+  const Rect usable{0, 30, 1920, 1050};
+  const Frame frame{1, 2, 20, 5};
+  EXPECT_EQ(KeepOnScreen(usable, {240, 140, 1440, 800}, frame), (Point{240, 140}));  // it fits
+  EXPECT_EQ(KeepOnScreen(usable, {240, 140, 1440, 1020}, frame), (Point{240, 55}));  // up to the panel
+  EXPECT_EQ(KeepOnScreen(usable, {600, 50, 1440, 1020}, frame), (Point{478, 50}));   // left
+  EXPECT_EQ(KeepOnScreen(usable, {0, 30, 1440, 800}, frame), (Point{1, 50}));        // its frame too
+  EXPECT_EQ(KeepOnScreen(usable, {500, 500, 3000, 2000}, frame), (Point{1, 50}));    // too large
+  EXPECT_EQ(KeepOnScreen(usable, {477, 50, 1440, 1025}, frame), (Point{477, 50}));   // just so
+}
+
+TEST(WindowPlan, AWaitIsInWholeMillisecondsRoundedUp) {
+  constexpr uint64_t ms = platform::kPitHz / 1000;  // 1193 clocks, a little under a millisecond
+  const struct {
+    uint64_t wake, now;
+    bool past;
+    int expect;
+  } cases[] = {
+      {1000, 1000, false, 0},
+      {1000, 1000, true, 1},  // due now
+      {900, 1000, false, 0},
+      {900, 1000, true, 1},  // past already
+      {1001, 1000, false, 1},
+      {1001, 1000, true, 2},  // a clock is a millisecond, rounded up
+      {ms, 0, false, 1},
+      {ms + 1, 0, false, 2},                     // 1193 clocks are under 1 ms, 1194 over
+      {platform::kPitHz, 0, false, 1000},        // a second
+      {platform::kPitHz * 61, 0, false, 60000},  // at most a minute
+      {platform::kPitHz * 61, 0, true, 60000},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(WaitMs(c.wake, c.now, c.past), c.expect)
+        << c.wake << " from " << c.now << (c.past ? " past" : "");
 }
 
 TEST(WindowPlan, TheWindowKeepsItsOwnKeys) {
@@ -130,6 +198,13 @@ TEST(WindowPlan, TheWindowKeepsItsOwnKeys) {
       {SDL_SCANCODE_S, KMOD_LCTRL, WindowKey::Pc},
       {SDL_SCANCODE_S, KMOD_LALT, WindowKey::Pc},
       {SDL_SCANCODE_D, KMOD_LCTRL | KMOD_LALT, WindowKey::Pc},
+      {SDL_SCANCODE_Z, KMOD_LCTRL | KMOD_LALT, WindowKey::Fill},
+      {SDL_SCANCODE_R, KMOD_RCTRL | KMOD_LALT, WindowKey::Aspect},
+      {SDL_SCANCODE_M, KMOD_LCTRL | KMOD_RALT | KMOD_SHIFT, WindowKey::Mute},
+      {SDL_SCANCODE_Z, KMOD_LCTRL, WindowKey::Pc},
+      {SDL_SCANCODE_R, KMOD_LALT, WindowKey::Pc},  // Alt+R is the PC's
+      {SDL_SCANCODE_M, 0, WindowKey::Pc},
+      {SDL_SCANCODE_F, KMOD_LCTRL | KMOD_LALT, WindowKey::Pc},  // a desktop's file manager
   };
   for (const Case& c : cases)
     EXPECT_EQ(WindowKeyOf(c.sc, c.mod), c.expect) << SDL_GetScancodeName(c.sc) << " mod " << c.mod;
