@@ -90,7 +90,7 @@ async function netServer(dir) {
         res.end();
         return;
       }
-      const body = fs.readFileSync(file);
+      const body = lib.preloaded(req.url, file, fs.readFileSync(file));
       const headers = { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
                         'Content-Length': body.length };
       if (net.guessing) headers['Last-Modified'] = 'Mon, 01 Jan 2024 00:00:00 GMT';
@@ -115,20 +115,26 @@ async function openPage(browser, url) {
   const context = await lib.newContext(browser);
   const page = await context.newPage();
   await watchWasm(page);
+  await recordFailures(page);
   page.once('close', () => context.close().catch(() => {}));
   await page.goto(url, { waitUntil: 'domcontentloaded', timeout: 60000 });
-  await recordFailures(page);
   return page;
 }
 
-// Every failure the status line says, however briefly, into window.__failures.
+// Every failure the status line says, however briefly, into window.__failures, from the start of
+// every document of the page on.
 function recordFailures(page) {
-  return page.evaluate(() => {
+  return page.evaluateOnNewDocument(() => {
     window.__failures = [];
-    const status = document.getElementById('status');
-    new MutationObserver(() => {
-      if (status.className === 'failure') window.__failures.push(status.textContent);
-    }).observe(status, { attributes: true, childList: true, characterData: true, subtree: true });
+    const watch = () => {
+      const status = document.getElementById('status');
+      new MutationObserver(() => {
+        if (status.className === 'failure') window.__failures.push(status.textContent);
+      }).observe(status, { attributes: true, childList: true, characterData: true, subtree: true });
+    };
+    // (The document is parsed, before its deferred scripts run.)
+    if (document.readyState !== 'loading') watch();
+    else document.addEventListener('readystatechange', watch, { once: true });
   });
 }
 const failuresSaid = (page) => page.evaluate(() => window.__failures).catch(() => ['(the page is gone)']);
@@ -301,6 +307,17 @@ async function newBuildRun(browser) {
   const b = makeBuild(webDir, 'B');
   const net = await netServer(a.dir);
   net.guessing = true;
+  try {
+    await lib.needs('serviceWorker', 'a new build on the next visit', () => nextVisitRun(net, browser, a, b));
+    await twoBuildsRun(net, browser, a, b);
+  } finally {
+    await net.close();
+    for (const build of [a, b]) fs.rmSync(build.dir, { recursive: true, force: true });
+  }
+}
+
+// Visits of the same browser, the server's build changed between them (the service worker's).
+async function nextVisitRun(net, browser, a, b) {
   const context = await lib.newContext(browser);
   const visit = async () => {
     const page = await context.newPage();
@@ -326,14 +343,16 @@ async function newBuildRun(browser) {
         `(${said(first)}; ${said(second)}; ${said(third)})`);
   await page.close();
   await context.close().catch(lib.quietRace);
+}
 
+async function twoBuildsRun(net, browser, a, b) {
   // A first visit (no worker yet) whose page is of build A while the server's program is B's, as a
   // cache on the way that kept the page past its build gives: the page fetches itself again past
   // the caches and runs build B whole; where the server itself keeps giving two builds, the page
   // says so and does not run.
   let pages = 0;
   net.dirFor = (name) => (name === 'index.html' && pages++ === 0 ? a.dir : b.dir);
-  page = await openPage(browser, net.url);
+  let page = await openPage(browser, net.url);
   const healed = await runningBuild(page, [a, b]);
   await page.close();
   check(pages >= 2 && healed.page === 'B' && whole(healed),
@@ -346,8 +365,6 @@ async function newBuildRun(browser) {
   check(saidOnce && /two different builds/.test(text) && !ran,
         `a server that keeps giving two builds is said, and neither runs ("${text}")`);
   await page.close();
-  await net.close();
-  for (const build of [a, b]) fs.rmSync(build.dir, { recursive: true, force: true });
 }
 
 // ---- the project's server ----------------------------------------------------------------------------
@@ -426,8 +443,10 @@ async function servePageRun(browser) {
     // The page served so runs, and its worker keeps it whole (each file's digest is that of the
     // file the build wrote, whatever it was sent as).
     const page = await openPage(browser, server.url);
-    const kept = await until(() => page.evaluate(() => Module.stats.offline), 15000);
-    check(kept && (await keysWork(page)), 'served by serve_page.py the page runs and its worker keeps it');
+    const why = lib.lacks('serviceWorker');
+    if (why) lib.skip('the service worker keeping the page served by serve_page.py', why);
+    const kept = why || (await until(() => page.evaluate(() => Module.stats.offline), 15000));
+    check(kept && (await keysWork(page)), `served by serve_page.py the page runs${why ? '' : ' and its worker keeps it'}`);
     await page.close();
   } finally {
     server.stop();
@@ -438,7 +457,7 @@ async function servePageRun(browser) {
   const { browser, close } = await lib.launch();
   try {
     await servePageRun(browser);
-    await silentServerRun(browser);
+    await lib.needs('serviceWorker', 'a visited page from its worker, the server silent', () => silentServerRun(browser));
     await newBuildRun(browser);
     await stallRun(browser);
     await slowRun(browser);
