@@ -51,6 +51,7 @@ const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/cs
 async function netServer(dir) {
   const net = { dir, rate: 0, latency: 0, paused: false, silent: false, guessing: false, requests: [] };
   const flows = [];
+  net.flows = flows;  // the answers under way
   const held = new Set();
   const tickMs = 20;
   const timer = setInterval(() => {
@@ -116,7 +117,13 @@ async function openPage(browser, url) {
   const page = await context.newPage();
   await watchWasm(page);
   await recordFailures(page);
-  page.once('close', () => context.close().catch(() => {}));
+  // Closing the page closes its context, before the next is opened.
+  const close = page.close.bind(page);
+  let closing = null;
+  page.close = () => {
+    closing = closing || close().then(() => context.close()).catch(lib.quietRace);
+    return closing;
+  };
   await page.goto(url, { waitUntil: 'domcontentloaded', timeout: 60000 });
   return page;
 }
@@ -191,13 +198,15 @@ async function slowRun(browser) {
   await net.close();
 }
 
-// The link stops in the middle of tivrolan.wasm for 13 s, then goes on.
+// The link stops in the middle of tivrolan.wasm for 13 s, then goes on (once the page's own files
+// are in: with them held too, nothing of the page would run to say anything).
 async function stallRun(browser) {
   const net = await netServer(webDir);
   net.rate = 64 * 1024;
   let stoppedAt = 0;
   net.onSent = (flow) => {
-    if (!stoppedAt && flow.name === 'tivrolan.wasm' && flow.sent >= 100000) {
+    const pageIn = net.requests.some((u) => /^\/page\.js\b/.test(u)) && net.flows.every((f) => /^tivrolan\./.test(f.name));
+    if (!stoppedAt && flow.name === 'tivrolan.wasm' && flow.sent >= 100000 && pageIn) {
       net.paused = true;
       stoppedAt = Date.now();
     }
@@ -232,7 +241,7 @@ async function stallRun(browser) {
 async function silentServerRun(browser) {
   const net = await netServer(webDir);
   const page = await openPage(browser, net.url);
-  await until(() => page.evaluate(() => Module.stats.offline), 15000);
+  await until(() => page.evaluate(() => Module.stats.offline).catch(() => false), 15000);
   await showing(page, MONTH_PROMPT, 15000);
   net.silent = true;
   const began = Date.now();

@@ -311,7 +311,7 @@ async function launch(viewport, browserArgs = []) {
           return page;
         },
         close: async () => {
-          for (const page of mine) await page.close();
+          for (const page of mine) if (!page.closed) await page.close();
         },
       };
     },
