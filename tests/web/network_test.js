@@ -144,7 +144,8 @@ function recordFailures(page) {
     else document.addEventListener('readystatechange', watch, { once: true });
   });
 }
-const failuresSaid = (page) => page.evaluate(() => window.__failures).catch(() => ['(the page is gone)']);
+const failuresSaid = (page) => page.evaluate(() => window.__failures)
+  .then((said) => said || ['(nothing watched the status line)'], () => ['(the page is gone)']);
 
 // The status line and the program's start, looked at every 100 ms until its first frame.
 async function watchStart(page, ms) {
