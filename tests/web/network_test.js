@@ -83,10 +83,11 @@ async function netServer(dir) {
       held.add(res);
       return;
     }
-    const dir = net.dirFor ? net.dirFor(name) : net.dir;
+    // (The folder as given may hold ".." or a trailing slash, which a joined path loses.)
+    const dir = path.resolve(net.dirFor ? net.dirFor(name) : net.dir);
     const file = path.join(dir, path.normalize(name));
     setTimeout(() => {
-      if (!file.startsWith(dir) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      if (!file.startsWith(dir + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
         res.writeHead(404, { 'Content-Length': 0 });
         res.end();
         return;
