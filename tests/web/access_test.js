@@ -325,6 +325,8 @@ async function failureRun(browser, url) {
     const page = await open(browser, brokenUrl);
     const started = Date.now();
     const said = await until(async () => /could not|damaged|cannot/.test(await statusOf(page)), 5000);
+    // What is said stays once the program has started, where it still starts.
+    await until(() => page.evaluate(() => Module.stats.firstFrame > 0 || Module.stats.failure !== null), 8000);
     const text = await statusOf(page);
     await page.close();
     server.close();
@@ -337,6 +339,9 @@ async function failureRun(browser, url) {
       ? { status: 200, body: Buffer.from('\0asm\x01\0\0\0garbage, not a module') } : null)],
     ['a missing tivrolan.js', /tivrolan\.js could not be loaded/, missing('tivrolan.js')],
     ['a missing blink_worker.js', /blink_worker\.js could not be loaded/, missing('blink_worker.js')],
+    // (Said while the program still loads, it stays once the program runs.)
+    ['a missing blink_worker.js before a slow tivrolan.wasm', /blink_worker\.js could not be loaded/,
+     (name) => (name === 'tivrolan.wasm' ? { delayMs: 3500 } : missing('blink_worker.js')(name))],
   ];
   for (const [what, message, answer] of cases) {
     const r = await broken(answer);

@@ -46,10 +46,7 @@ function serve(where, { answer } = {}) {
       res.end();
       return;
     }
-    let body = fs.readFileSync(file);
-    // WebKit's scripts to run before the page's own (webkit.js), put into the page itself.
-    const preload = ENGINE === 'webkit' && path.extname(file) === '.html' && require('./webkit').preloadFor(req.url);
-    if (preload) body = Buffer.from(body.toString('utf8').replace('<head>', () => `<head>\n<script>${preload}</script>`));
+    const body = preloaded(req.url, file, fs.readFileSync(file));
     served.push({ name, status: 200, bytes: body.length });
     res.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
                          'Cache-Control': 'no-store' });
@@ -58,6 +55,13 @@ function serve(where, { answer } = {}) {
   return new Promise((resolve) => {
     server.listen(0, '127.0.0.1', () => resolve({ server, served, url: `http://127.0.0.1:${server.address().port}/` }));
   });
+}
+
+// `body`, the file asked for as `url`; in WebKit a page with the scripts to run before its own
+// (webkit.js) put into it.
+function preloaded(url, file, body) {
+  const preload = ENGINE === 'webkit' && path.extname(file) === '.html' && require('./webkit').preloadFor(url);
+  return preload ? Buffer.from(body.toString('utf8').replace('<head>', () => `<head>\n<script>${preload}</script>`)) : body;
 }
 
 function findOnPath(name) {
@@ -275,5 +279,5 @@ function cp437(text) {
   return [...text].map((ch) => (ch in frame ? frame[ch] : ch.charCodeAt(0)));
 }
 
-module.exports = { WIDTH, HEIGHT, PALETTE, ENGINE, lacks, skip, needs, findOnPath, serve, launch, newContext, quietRace, readFont, grabCanvas, grabScreen,
+module.exports = { WIDTH, HEIGHT, PALETTE, ENGINE, lacks, skip, needs, findOnPath, serve, preloaded, launch, newContext, quietRace, readFont, grabCanvas, grabScreen,
                    cellDiffers, cp437, decodePng };

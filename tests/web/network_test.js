@@ -51,6 +51,7 @@ const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/cs
 async function netServer(dir) {
   const net = { dir, rate: 0, latency: 0, paused: false, silent: false, guessing: false, requests: [] };
   const flows = [];
+  net.flows = flows;  // the answers under way
   const held = new Set();
   const tickMs = 20;
   const timer = setInterval(() => {
@@ -82,15 +83,16 @@ async function netServer(dir) {
       held.add(res);
       return;
     }
-    const dir = net.dirFor ? net.dirFor(name) : net.dir;
+    // (The folder as given may hold ".." or a trailing slash, which a joined path loses.)
+    const dir = path.resolve(net.dirFor ? net.dirFor(name) : net.dir);
     const file = path.join(dir, path.normalize(name));
     setTimeout(() => {
-      if (!file.startsWith(dir) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      if (!file.startsWith(dir + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
         res.writeHead(404, { 'Content-Length': 0 });
         res.end();
         return;
       }
-      const body = fs.readFileSync(file);
+      const body = lib.preloaded(req.url, file, fs.readFileSync(file));
       const headers = { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
                         'Content-Length': body.length };
       if (net.guessing) headers['Last-Modified'] = 'Mon, 01 Jan 2024 00:00:00 GMT';
@@ -115,23 +117,36 @@ async function openPage(browser, url) {
   const context = await lib.newContext(browser);
   const page = await context.newPage();
   await watchWasm(page);
-  page.once('close', () => context.close().catch(() => {}));
-  await page.goto(url, { waitUntil: 'domcontentloaded', timeout: 60000 });
   await recordFailures(page);
+  // Closing the page closes its context, before the next is opened.
+  const close = page.close.bind(page);
+  let closing = null;
+  page.close = () => {
+    closing = closing || close().then(() => context.close()).catch(lib.quietRace);
+    return closing;
+  };
+  await page.goto(url, { waitUntil: 'domcontentloaded', timeout: 60000 });
   return page;
 }
 
-// Every failure the status line says, however briefly, into window.__failures.
+// Every failure the status line says, however briefly, into window.__failures, from the start of
+// every document of the page on.
 function recordFailures(page) {
-  return page.evaluate(() => {
+  return page.evaluateOnNewDocument(() => {
     window.__failures = [];
-    const status = document.getElementById('status');
-    new MutationObserver(() => {
-      if (status.className === 'failure') window.__failures.push(status.textContent);
-    }).observe(status, { attributes: true, childList: true, characterData: true, subtree: true });
+    const watch = () => {
+      const status = document.getElementById('status');
+      new MutationObserver(() => {
+        if (status.className === 'failure') window.__failures.push(status.textContent);
+      }).observe(status, { attributes: true, childList: true, characterData: true, subtree: true });
+    };
+    // (The document is parsed, before its deferred scripts run.)
+    if (document.readyState !== 'loading') watch();
+    else document.addEventListener('readystatechange', watch, { once: true });
   });
 }
-const failuresSaid = (page) => page.evaluate(() => window.__failures).catch(() => ['(the page is gone)']);
+const failuresSaid = (page) => page.evaluate(() => window.__failures)
+  .then((said) => said || ['(nothing watched the status line)'], () => ['(the page is gone)']);
 
 // The status line and the program's start, looked at every 100 ms until its first frame.
 async function watchStart(page, ms) {
@@ -185,13 +200,15 @@ async function slowRun(browser) {
   await net.close();
 }
 
-// The link stops in the middle of tivrolan.wasm for 13 s, then goes on.
+// The link stops in the middle of tivrolan.wasm for 13 s, then goes on (once the page's own files
+// are in: with them held too, nothing of the page would run to say anything).
 async function stallRun(browser) {
   const net = await netServer(webDir);
   net.rate = 64 * 1024;
   let stoppedAt = 0;
   net.onSent = (flow) => {
-    if (!stoppedAt && flow.name === 'tivrolan.wasm' && flow.sent >= 100000) {
+    const pageIn = net.requests.some((u) => /^\/page\.js\b/.test(u)) && net.flows.every((f) => /^tivrolan\./.test(f.name));
+    if (!stoppedAt && flow.name === 'tivrolan.wasm' && flow.sent >= 100000 && pageIn) {
       net.paused = true;
       stoppedAt = Date.now();
     }
@@ -226,7 +243,7 @@ async function stallRun(browser) {
 async function silentServerRun(browser) {
   const net = await netServer(webDir);
   const page = await openPage(browser, net.url);
-  await until(() => page.evaluate(() => Module.stats.offline), 15000);
+  await until(() => page.evaluate(() => Module.stats.offline).catch(() => false), 15000);
   await showing(page, MONTH_PROMPT, 15000);
   net.silent = true;
   const began = Date.now();
@@ -301,6 +318,17 @@ async function newBuildRun(browser) {
   const b = makeBuild(webDir, 'B');
   const net = await netServer(a.dir);
   net.guessing = true;
+  try {
+    await lib.needs('serviceWorker', 'a new build on the next visit', () => nextVisitRun(net, browser, a, b));
+    await twoBuildsRun(net, browser, a, b);
+  } finally {
+    await net.close();
+    for (const build of [a, b]) fs.rmSync(build.dir, { recursive: true, force: true });
+  }
+}
+
+// Visits of the same browser, the server's build changed between them (the service worker's).
+async function nextVisitRun(net, browser, a, b) {
   const context = await lib.newContext(browser);
   const visit = async () => {
     const page = await context.newPage();
@@ -326,14 +354,16 @@ async function newBuildRun(browser) {
         `(${said(first)}; ${said(second)}; ${said(third)})`);
   await page.close();
   await context.close().catch(lib.quietRace);
+}
 
+async function twoBuildsRun(net, browser, a, b) {
   // A first visit (no worker yet) whose page is of build A while the server's program is B's, as a
   // cache on the way that kept the page past its build gives: the page fetches itself again past
   // the caches and runs build B whole; where the server itself keeps giving two builds, the page
   // says so and does not run.
   let pages = 0;
   net.dirFor = (name) => (name === 'index.html' && pages++ === 0 ? a.dir : b.dir);
-  page = await openPage(browser, net.url);
+  let page = await openPage(browser, net.url);
   const healed = await runningBuild(page, [a, b]);
   await page.close();
   check(pages >= 2 && healed.page === 'B' && whole(healed),
@@ -346,8 +376,6 @@ async function newBuildRun(browser) {
   check(saidOnce && /two different builds/.test(text) && !ran,
         `a server that keeps giving two builds is said, and neither runs ("${text}")`);
   await page.close();
-  await net.close();
-  for (const build of [a, b]) fs.rmSync(build.dir, { recursive: true, force: true });
 }
 
 // ---- the project's server ----------------------------------------------------------------------------
@@ -426,8 +454,10 @@ async function servePageRun(browser) {
     // The page served so runs, and its worker keeps it whole (each file's digest is that of the
     // file the build wrote, whatever it was sent as).
     const page = await openPage(browser, server.url);
-    const kept = await until(() => page.evaluate(() => Module.stats.offline), 15000);
-    check(kept && (await keysWork(page)), 'served by serve_page.py the page runs and its worker keeps it');
+    const why = lib.lacks('serviceWorker');
+    if (why) lib.skip('the service worker keeping the page served by serve_page.py', why);
+    const kept = why || (await until(() => page.evaluate(() => Module.stats.offline), 15000));
+    check(kept && (await keysWork(page)), `served by serve_page.py the page runs${why ? '' : ' and its worker keeps it'}`);
     await page.close();
   } finally {
     server.stop();
@@ -438,7 +468,7 @@ async function servePageRun(browser) {
   const { browser, close } = await lib.launch();
   try {
     await servePageRun(browser);
-    await silentServerRun(browser);
+    await lib.needs('serviceWorker', 'a visited page from its worker, the server silent', () => silentServerRun(browser));
     await newBuildRun(browser);
     await stallRun(browser);
     await slowRun(browser);

@@ -188,6 +188,10 @@ async function layoutShiftRun(browser, url) {
     ['a 1280×800 window', { width: 1280, height: 800, deviceScaleFactor: 1 }],
     ['a 1600×1000 window', { width: 1600, height: 1000, deviceScaleFactor: 1 }],
   ]) {
+    if (viewport.deviceScaleFactor !== 1 && lib.lacks('pixelRatio')) {
+      lib.skip(what, lib.lacks('pixelRatio'));
+      continue;
+    }
     const page = await open(browser, url, async (p) => {
       await p.setViewport(viewport);
       await p.evaluateOnNewDocument(() => {
@@ -262,6 +266,11 @@ const tree = async (page) => flatten(await page.accessibility.snapshot({ interes
 // The accessibility tree as a screen reader finds it, where the browser gives it to puppeteer
 // (Chromium); elsewhere only axe-core's checks and the rows' text are looked at.
 async function hasTree(page) {
+  const why = lib.lacks('accessibility');
+  if (why) {
+    lib.skip('the accessibility tree', why);
+    return false;
+  }
   try {
     await page.accessibility.snapshot();
     return true;
@@ -336,10 +345,10 @@ async function treeChecks(page, field) {
   const { server, url } = await lib.serve(webDir);
   const { browser, close } = await lib.launch();
   try {
-    await zoomRun(browser, url);
-    await phoneRun(browser, url);
+    await lib.needs('pixelRatio', 'zoom and pixel ratios', () => zoomRun(browser, url));
+    await lib.needs(['touch', 'pixelRatio'], 'phones and tablets', () => phoneRun(browser, url));
     await layoutShiftRun(browser, url);
-    await earlySoftTextRun(browser, url);
+    await lib.needs(['pixelRatio', 'interception'], 'a phone keyboard\'s early text', () => earlySoftTextRun(browser, url));
     await readerRun(browser, url);
   } finally {
     await close();

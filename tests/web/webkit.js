@@ -193,10 +193,12 @@ class Page {
     await this.command('POST', '/refresh', {});
   }
 
-  // `fn` in the page, with `args` (JSON values), its promise awaited; its result as JSON.
+  // `fn` in the page, with `args` (JSON values), its promise awaited; its result as JSON. A string
+  // is a script, whose last statement's value is the result (as puppeteer takes it).
   async evaluate(fn, ...args) {
+    const call = typeof fn === 'string' ? `(0, eval)(${JSON.stringify(fn)})` : `(${fn}).apply(null, ${JSON.stringify(args)})`;
     const script = `const done = arguments[arguments.length - 1];
-      Promise.resolve().then(() => (${fn}).apply(null, ${JSON.stringify(args)}))
+      Promise.resolve().then(() => ${call})
         .then((v) => done({ v: v === undefined ? null : v }), (e) => done({ e: String(e && e.stack || e) }));`;
     const r = await this.command('POST', '/execute/async', { script, args: [] });
     if (r && 'e' in r) throw new Error(`webkit: in the page: ${r.e}`);
@@ -206,7 +208,7 @@ class Page {
   async $eval(selector, fn, ...args) {
     const found = await this.evaluate((s) => Boolean(document.querySelector(s)), selector);
     if (!found) throw new Error(`webkit: no element matches ${selector}`);
-    return this.evaluate(`(...a) => (${fn})(document.querySelector(${JSON.stringify(selector)}), ...a)`, ...args);
+    return this.evaluate((s, source, a) => (0, eval)(`(${source})`)(document.querySelector(s), ...a), selector, String(fn), args);
   }
 
   async waitForSelector(selector, { timeout = 30000 } = {}) {
@@ -214,6 +216,10 @@ class Page {
       if (await this.evaluate((s) => Boolean(document.querySelector(s)), selector)) return true;
     }
     throw new Error(`webkit: ${selector} did not appear`);
+  }
+
+  async focus(selector) {
+    await this.$eval(selector, (e) => e.focus());
   }
 
   async click(selector) {
@@ -305,7 +311,7 @@ async function launch(viewport, browserArgs = []) {
           return page;
         },
         close: async () => {
-          for (const page of mine) await page.close();
+          for (const page of mine) if (!page.closed) await page.close();
         },
       };
     },

@@ -14,7 +14,7 @@
 'use strict';
 
 (() => {
-  const { WIDTH, HEIGHT, canvas, run, stats, status } = Tivrolan;
+  const { WIDTH, HEIGHT, canvas, stats, notice } = Tivrolan;
   let blinkWorker = null;  // the worker, or null when the blink runs here
   let blinkHereDraw = null;  // the blink when it runs here, once its script is loaded
   let blinkReport = null;  // settles a wait for the blink's report
@@ -24,10 +24,8 @@
   let workerCheck = 0;  // looks for the worker's file, until the worker says it runs
 
   function blinkFailed() {
-    if (!run.failed && !run.ended) {
-      status.textContent = 'The page\'s blink_worker.js could not be loaded: the cursor and blinking text stand ' +
-                           'still. Reload the page; if this stays, the page\'s files on the server are incomplete.';
-    }
+    notice('The page\'s blink_worker.js could not be loaded: the cursor and blinking text stand still. Reload ' +
+           'the page; if this stays, the page\'s files on the server are incomplete.');
   }
 
   function blinkAnswer(answer) {
@@ -89,7 +87,7 @@
       // WebKit reports no error for a worker whose file is missing: one that has not said it runs
       // after a while has its file asked for, and a missing one is reported.
       workerCheck = setTimeout(() => {
-        fetch('blink_worker.js', { method: 'HEAD', cache: 'no-store' }).then((r) => r.ok || blinkFailed(), blinkFailed);
+        fetch(Tivrolan.versioned('blink_worker.js'), { method: 'HEAD', cache: 'no-store' }).then((r) => r.ok || blinkFailed(), blinkFailed);
       }, WORKER_CHECK_MS);
       blinkWorker.postMessage({ visible: !document.hidden });
     }

@@ -66,8 +66,11 @@ var TivrolanFit = (() => {
   }
 
   function apply(fullscreen) {
-    const m = measure(fullscreen);
     const root = document.documentElement;
+    // In full screen the page under it keeps no scroll bar's room: the screen is sized for, and
+    // centred in, the whole of the display.
+    root.classList.toggle('full', fullscreen);
+    const m = measure(fullscreen);
     const whole = Number.isInteger(m.scale);
     root.style.setProperty('--screen-width', `${WIDTH * m.scale / m.dpr}px`);
     root.style.setProperty('--pad', `${m.pad}px`);

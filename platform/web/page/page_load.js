@@ -3,7 +3,7 @@
 // they are the files of this page's build; a missing or damaged file says which it is, a network
 // that has stopped delivering says so (and the page goes on if it comes back), a page opened from a
 // file says how to serve it, a browser with WebAssembly turned off says that, and the status is
-// cleared at the program's first frame.
+// cleared at the program's first frame (a notice of what else is amiss stays).
 //   Tivrolan.load.start(): at the page's start: the file:// message, or the program's files fetched.
 //   Tivrolan.load.shown(): the program's first frame is on the screen.
 //   Tivrolan.load.instantiateWasm, .onAbort: Module's hooks of those names.
@@ -41,7 +41,7 @@
 
   function progress() {
     progressTimer = 0;
-    if (run.failed || stats.firstFrame) return;
+    if (run.failed || stats.firstFrame || Tivrolan.noticed()) return;
     if (arrivedAll()) {
       status.textContent = 'Starting the program…';
       return;
@@ -214,7 +214,7 @@
     clearTimeout(stallTimer);
     clearTimeout(progressTimer);
     recover();
-    if (!run.failed) status.textContent = '';
+    if (!run.failed) status.textContent = Tivrolan.noticed();
     try {
       sessionStorage.removeItem(RETRIED);
     } catch (e) {

@@ -1,6 +1,6 @@
 // What the page's scripts share: the screen's size, the modifier bits and key routes the program
 // speaks in, the page's element lookup, the screen's canvas and the status line, whether the
-// program has ended or failed, the failure message, the program's wait, the figures the tests
+// program has ended or failed, the failure message and the notices, the program's wait, the figures the tests
 // and the benchmark read (`Module.stats`), and the build's name that the page's files are asked
 // for with (`versioned`).
 //
@@ -20,6 +20,7 @@ var Tivrolan = (() => {
   let resume = null;  // settles the program's current wait
   let timer = 0;
   let passing = false;  // the failure said is one that may yet pass (a network that stopped)
+  let noticeText = '';  // what is amiss but leaves the program running (`notice`)
 
   // The build this page belongs to (index.html is written with it): each of its files is asked for
   // under that name, so that no cache can give this page a file of another build.
@@ -38,6 +39,14 @@ var Tivrolan = (() => {
     status.textContent = `${what} ${todo}`;
   }
 
+  // Says on the status line what is amiss while the program runs on regardless; it stays there
+  // (past the loading count and the program's start) until a failure or the program's end.
+  function notice(text) {
+    if (run.failed || run.ended) return;
+    noticeText = text;
+    status.textContent = text;
+  }
+
   // What went wrong has passed after all (the network came back): the status line is the caller's
   // again, and the keys reach the program.
   function recover() {
@@ -46,7 +55,7 @@ var Tivrolan = (() => {
     passing = false;
     stats.failure = null;
     status.className = '';
-    status.textContent = '';
+    status.textContent = noticeText;
     return true;
   }
 
@@ -85,6 +94,8 @@ var Tivrolan = (() => {
     build,
     versioned,
     fail,
+    notice,
+    noticed: () => noticeText,
     recover,
     wait,
     wake,
