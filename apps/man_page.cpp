@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string_view name = argv[1];
-  platform::DesktopOptions unused;
+  faces::WindowOptions unused;
   cli::Program program;
   if (name == "tivrolan")
     program = apps::TerminalProgram();

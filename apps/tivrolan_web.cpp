@@ -4,18 +4,18 @@
 
 #include "calendar/program.h"
 #include "console/error_report.h"
-#include "platform/web/web_machine.h"
+#include "faces/page/page_machine.h"
 
 int main() {
   int exitCode = 0;
   try {
-    auto face = platform::web::MakeWebFace();
-    platform::MachineScope scope(face->Pc());
+    auto face = faces::page::MakePageFace();
+    pc::MachineScope scope(face->Pc());
     exitCode = console::RunProgram(calendar::MainProgram);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "tivrolan: internal error: %s\n", e.what());
     exitCode = 70;
   }
-  platform::web::ProgramEnded(exitCode);
+  faces::page::ProgramEnded(exitCode);
   return exitCode;
 }

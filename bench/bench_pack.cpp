@@ -11,7 +11,7 @@
 
 #include "calendar/program.h"
 #include "console/error_report.h"
-#include "platform/pc/headless.h"
+#include "pc/headless.h"
 #include "screen/region.h"
 #include "scripted_run.h"
 
@@ -22,11 +22,11 @@ using Screen = std::array<int16_t, 2000>;
 // The program's own screen at its busiest: cascade, title, prompt and month window.
 Screen ProgramScreen() {
   static const Screen screen = [] {
-    platform::HeadlessMachine m;
-    platform::MachineScope scope(m.Pc());
+    pc::HeadlessMachine m;
+    pc::MachineScope scope(m.Pc());
     m.Pc().KeepLog(false);
     Screen s{};
-    bench::KeyFeeder feeder(m, 1, false, platform::kPitHz);
+    bench::KeyFeeder feeder(m, 1, false, pc::kPitHz);
     m.OnPresent([&] {
       feeder.OnFrame();
       // The last frame with the month window up is the one kept.

@@ -9,7 +9,7 @@
 
 #include "calendar/program.h"
 #include "console/error_report.h"
-#include "platform/pc/headless.h"
+#include "pc/headless.h"
 #include "scripted_run.h"
 
 namespace {
@@ -21,8 +21,8 @@ void BM_HeadlessSoak(benchmark::State& state) {
   int exitCode = -1, run = 0;
   for (auto _ : state) {
     rssStart = 0;
-    platform::HeadlessMachine m;
-    platform::MachineScope scope(m.Pc());
+    pc::HeadlessMachine m;
+    pc::MachineScope scope(m.Pc());
     m.Pc().KeepLog(false);
     bench::KeyFeeder feeder(m, cycles, true);
     m.OnPresent([&] {
@@ -37,7 +37,7 @@ void BM_HeadlessSoak(benchmark::State& state) {
       slowest = std::max(slowest, seconds);
     }
     rssEnd = bench::StatusKiB("VmRSS");
-    virtualSeconds = static_cast<double>(m.Pc().Clock()) / platform::kPitHz;
+    virtualSeconds = static_cast<double>(m.Pc().Clock()) / pc::kPitHz;
     frames = static_cast<double>(m.Frames());
     peak = bench::StatusKiB("VmHWM");
     if (feeder.CyclesTyped() != cycles) state.SkipWithError("not every cycle ran");

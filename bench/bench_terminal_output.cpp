@@ -9,19 +9,19 @@
 
 #include "calendar/program.h"
 #include "console/error_report.h"
+#include "faces/terminal/capabilities.h"
+#include "faces/terminal/render.h"
 #include "ncurses_replay.h"
-#include "platform/pc/headless.h"
-#include "platform/terminal/capabilities.h"
-#include "platform/terminal/render.h"
+#include "pc/headless.h"
 #include "scripted_run.h"
 
 namespace {
 
 // What the renderer gets for a terminal from its terminfo entry (and the facts beyond it).
-platform::TerminalFeatures FeaturesOf(const char* term) {
-  return platform::DecideCapabilities(term, platform::ReadTerminfo(term), nullptr, true).features;
+faces::TerminalFeatures FeaturesOf(const char* term) {
+  return faces::DecideCapabilities(term, faces::ReadTerminfo(term), nullptr, true).features;
 }
-platform::TerminalFeatures Xterm() {
+faces::TerminalFeatures Xterm() {
   return FeaturesOf("xterm-256color");
 }
 
@@ -33,12 +33,12 @@ struct Totals {
 };
 
 // Three query cycles, one key at a time, so each typed digit has frames of its own.
-Totals Run(platform::ColorMode mode, const platform::TerminalFeatures& features, uint64_t spacing) {
-  platform::HeadlessMachine m;
-  platform::MachineScope scope(m.Pc());
+Totals Run(faces::ColorMode mode, const faces::TerminalFeatures& features, uint64_t spacing) {
+  pc::HeadlessMachine m;
+  pc::MachineScope scope(m.Pc());
   m.Pc().KeepLog(false);
   bench::KeyFeeder feeder(m, 3, false, spacing);
-  platform::ScreenRenderer renderer(mode);
+  faces::ScreenRenderer renderer(mode);
   renderer.SetFeatures(features);
   bench::OutputFloor floor;
   Totals t;
@@ -90,20 +90,20 @@ void Report(benchmark::State& state, const Totals& t) {
 // Arguments: colours (0: 16 ANSI colours, 1: true colour), terminal (0: cursor moves and glyphs
 // only, 1: xterm's erases and repeat, 2: tmux-256color's, erases without the repeat).
 void BM_ScriptedRunOutput(benchmark::State& state) {
-  const auto mode = state.range(0) ? platform::ColorMode::TrueColor : platform::ColorMode::Ansi16;
+  const auto mode = state.range(0) ? faces::ColorMode::TrueColor : faces::ColorMode::Ansi16;
   const char* names[] = {"plain", "xterm", "tmux-256color"};
-  const auto features = state.range(1) == 0   ? platform::TerminalFeatures{}
+  const auto features = state.range(1) == 0   ? faces::TerminalFeatures{}
                         : state.range(1) == 1 ? Xterm()
                                               : FeaturesOf("tmux-256color");
   Totals t;
-  for (auto _ : state) t = Run(mode, features, platform::kPitHz);
+  for (auto _ : state) t = Run(mode, features, pc::kPitHz);
   state.SetLabel(std::string(state.range(0) ? "truecolor" : "ansi16") + " " + names[state.range(1)]);
   Report(state, t);
 }
 
 // The peer: ncurses with TERM=xterm-256color painting the frames of the same run.
 void BM_ScriptedRunOutputNcurses(benchmark::State& state) {
-  const Totals ours = Run(platform::ColorMode::Ansi16, Xterm(), platform::kPitHz);
+  const Totals ours = Run(faces::ColorMode::Ansi16, Xterm(), pc::kPitHz);
   bench::PeerBytes peer;
   for (auto _ : state) peer = bench::ReplayWithNcurses(ours.recorded);
   state.SetLabel("ncurses xterm-256color");

@@ -7,13 +7,13 @@
 #include <random>
 #include <vector>
 
-#include "platform/desktop/view.h"
-#include "platform/vga/vga.h"
+#include "faces/vga/vga.h"
+#include "faces/window/view.h"
 
 namespace {
 
-namespace desktop = platform::desktop;
-namespace vga = platform::vga;
+namespace window = faces::window;
+namespace vga = faces::vga;
 
 // A picture of palette colours in 9 x 16 cells, as the VGA draws text.
 std::vector<uint32_t> Picture() {
@@ -27,12 +27,12 @@ void Draw(benchmark::State& state, bool averaged) {
   const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
   const std::vector<uint32_t> src = Picture();
   std::vector<uint32_t> dst(static_cast<size_t>(w) * static_cast<size_t>(h));
-  const desktop::Rect place = desktop::PictureRect(w, h, false, true);
+  const window::Rect place = window::PictureRect(w, h, false, true);
   for (auto _ : state) {
     if (averaged)
-      desktop::DrawAveraged(src.data(), vga::kWidth, vga::kHeight, place, place, dst.data(), w);
+      window::DrawAveraged(src.data(), vga::kWidth, vga::kHeight, place, place, dst.data(), w);
     else
-      desktop::DrawNearest(src.data(), vga::kWidth, vga::kHeight, place, place, dst.data(), w);
+      window::DrawNearest(src.data(), vga::kWidth, vga::kHeight, place, place, dst.data(), w);
     benchmark::DoNotOptimize(dst.data());
   }
   state.SetItemsProcessed(state.iterations() * place.w * place.h);

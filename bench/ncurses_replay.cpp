@@ -11,7 +11,7 @@
 #define NCURSES_WIDECHAR 1
 #include <ncursesw/curses.h>
 
-#include "platform/pc/cp437.h"
+#include "pc/cp437.h"
 
 namespace bench {
 
@@ -27,7 +27,7 @@ short PairOf(int fg, int bg) {
 
 wchar_t WideGlyph(uint8_t ch) {
   if (ch == 0x00 || ch == 0xFF) return L' ';
-  const std::string_view g = platform::Cp437Glyph(ch);
+  const std::string_view g = pc::Cp437Glyph(ch);
   const auto b = static_cast<uint8_t>(g[0]);
   if (b < 0x80) return static_cast<wchar_t>(b);
   const size_t len = (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : 4;

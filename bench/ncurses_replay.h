@@ -8,13 +8,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/terminal/render.h"
+#include "faces/terminal/render.h"
 
 namespace bench {
 
 struct RecordedFrame {
   std::array<uint16_t, 2000> cells;
-  platform::Cursor cursor;
+  pc::Cursor cursor;
   bool afterEsc = false;  // presented after the ESC that ends the run was typed
 };
 

@@ -16,6 +16,6 @@ build-bench/bench/tivrolan_bench "$@"
 echo "== whole process, in tmux"
 bench/terminal_figures.sh build-bench/tivrolan
 echo "== whole process, the window under Xvfb"
-bench/vga_figures.sh build-bench/tivrolan-vga
+bench/window_figures.sh build-bench/tivrolan-vga
 echo "== the web page, in headless Chromium"
-bench/web_figures.sh
+bench/page_figures.sh

@@ -12,11 +12,11 @@
 #include <functional>
 #include <string>
 
-#include "platform/pc/cp437.h"
-#include "platform/pc/headless.h"
-#include "platform/pc/keys.h"
-#include "platform/pc/machine.h"
-#include "platform/terminal/render.h"
+#include "faces/terminal/render.h"
+#include "pc/cp437.h"
+#include "pc/headless.h"
+#include "pc/keys.h"
+#include "pc/machine.h"
 
 namespace bench {
 
@@ -34,8 +34,8 @@ inline std::string CycleKeys(int cycle, bool last) {
 // presents no further frames until something it waits for comes.
 class KeyFeeder {
  public:
-  KeyFeeder(platform::HeadlessMachine& m, int cycles, bool typeAhead, uint64_t spacing = 0,
-            uint64_t start = 2 * platform::kPitHz)
+  KeyFeeder(pc::HeadlessMachine& m, int cycles, bool typeAhead, uint64_t spacing = 0,
+            uint64_t start = 2 * pc::kPitHz)
       : m_(m), cycles_(cycles), typeAhead_(typeAhead), spacing_(spacing), start_(start) {}
 
   // Call from the present hook.
@@ -49,7 +49,7 @@ class KeyFeeder {
     } else {
       if (pos_ == 0) keys_ = CycleKeys(cycle_, cycle_ + 1 == cycles_);
       const uint64_t at = std::max({m_.Pc().Clock() + spacing_, typedAt_ + spacing_, start_});
-      m_.TypeKey(platform::KeyWordForChar(static_cast<uint8_t>(keys_[pos_])), at);
+      m_.TypeKey(pc::KeyWordForChar(static_cast<uint8_t>(keys_[pos_])), at);
       lastKey_ = static_cast<uint8_t>(keys_[pos_]);
       typedAt_ = at;
       if (++pos_ == keys_.size()) {
@@ -64,7 +64,7 @@ class KeyFeeder {
   uint8_t LastKey() const { return lastKey_; }
 
  private:
-  platform::HeadlessMachine& m_;
+  pc::HeadlessMachine& m_;
   int cycles_;
   bool typeAhead_;
   uint64_t spacing_, start_;
@@ -75,11 +75,11 @@ class KeyFeeder {
   uint8_t lastKey_ = 0;
 };
 
-inline std::array<uint16_t, platform::kCells> Cells(const platform::Machine& m) {
+inline std::array<uint16_t, pc::kCells> Cells(const pc::Machine& m) {
   return m.Screen().cells;
 }
 
-inline platform::Cursor CursorOf(const platform::Machine& m) {
+inline pc::Cursor CursorOf(const pc::Machine& m) {
   return m.Screen().cursor;
 }
 
@@ -91,7 +91,7 @@ inline platform::Cursor CursorOf(const platform::Machine& m) {
 // Blanks show no foreground, so only their background counts.
 class OutputFloor {
  public:
-  size_t Frame(const uint16_t* cells, const platform::Cursor& cursor) {
+  size_t Frame(const uint16_t* cells, const pc::Cursor& cursor) {
     size_t cost = 0;
     for (int i = 0; i < 2000; ++i) {
       const uint16_t look = Look(cells[i]);
@@ -102,7 +102,7 @@ class OutputFloor {
       cost += needFg && needBg ? 8 : (needFg || needBg) ? 5 : 0;
       if (needFg) fg_ = fg;
       bg_ = bg;
-      cost += platform::Cp437Glyph(static_cast<uint8_t>(look)).size();
+      cost += pc::Cp437Glyph(static_cast<uint8_t>(look)).size();
       shown_[static_cast<size_t>(i)] = look;
       pos_ = i % 80 == 79 ? -1 : i + 1;
     }
@@ -140,7 +140,7 @@ class OutputFloor {
     if (row == prow && col > pcol && col - pcol <= 2) {
       size_t gap = 0;
       for (int i = pos_; i < target; ++i)
-        gap += platform::Cp437Glyph(static_cast<uint8_t>(shown_[static_cast<size_t>(i)])).size();
+        gap += pc::Cp437Glyph(static_cast<uint8_t>(shown_[static_cast<size_t>(i)])).size();
       return std::min<size_t>(gap, 3);
     }
     return 3;

@@ -4,7 +4,7 @@
 
 #include "console/bounded_array.h"
 #include "console/text.h"
-#include "platform/pc/run_error.h"
+#include "pc/run_error.h"
 #include "screen/wrap16.h"
 
 namespace calendar {
@@ -45,7 +45,7 @@ int32_t YearDayCount(int32_t year) {
 
 MonthLayout LayoutMonth(int16_t month, int16_t year) {
   // Years before the calendar's year 1 do not exist in it.
-  if (year < 1) platform::RaiseError(platform::error::kIllegalFunctionCall);
+  if (year < 1) pc::RaiseError(pc::error::kIllegalFunctionCall);
 
   MonthLayout layout;
   console::BoundedArray<int16_t> monthLengths(0, 12);

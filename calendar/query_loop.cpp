@@ -9,7 +9,7 @@
 #include "console/line_editor.h"
 #include "console/text.h"
 #include "console/tones.h"
-#include "platform/pc/machine.h"
+#include "pc/machine.h"
 #include "screen/color_fill.h"
 #include "screen/window_drawing.h"
 #include "windows/credits.h"
@@ -130,7 +130,7 @@ void ShowQuery() {
 bool WaitEnterOrEsc() {
   const console::Text enter = console::CharText(13);
   const console::Text esc = console::CharText(27);
-  platform::Current().SetKeyUse([](uint16_t word) {
+  pc::Current().SetKeyUse([](uint16_t word) {
     const auto ch = static_cast<uint8_t>(word);
     return ch == 13 || ch == 27;
   });
@@ -138,10 +138,10 @@ bool WaitEnterOrEsc() {
     const console::Text key = console::PollKeyOrLineEnd();
     const bool answered = console::TextEquals(key, enter) || console::TextEquals(key, esc);
     if (answered) {
-      platform::Current().SetKeyUse(nullptr);
+      pc::Current().SetKeyUse(nullptr);
       return console::TextEquals(key, enter);
     }
-    if (key.empty()) platform::Idle();
+    if (key.empty()) pc::Idle();
   }
 }
 

@@ -1,7 +1,7 @@
 #include "calendar/startup.h"
 
 #include "console/console.h"
-#include "platform/pc/text_mode.h"
+#include "pc/text_mode.h"
 #include "screen/color_fill.h"
 #include "screen/dos_date.h"
 #include "windows/window_table.h"
@@ -17,9 +17,9 @@ struct Band {
 // Blue dark shade at the top, red medium shade in the middle, magenta dark shade at the bottom;
 // each band overwrites the rows it shares with the one before.
 constexpr Band kBands[] = {
-    {1, 1, 6, platform::kColumns, 0x01, 178},
-    {6, 1, 19, platform::kColumns, 0x04, 177},
-    {21, 1, 5, platform::kColumns, 0x05, 178},
+    {1, 1, 6, pc::kColumns, 0x01, 178},
+    {6, 1, 19, pc::kColumns, 0x04, 177},
+    {21, 1, 5, pc::kColumns, 0x05, 178},
 };
 
 }  // namespace

@@ -2,7 +2,7 @@
 #
 # No library has the repository root on its include path. Each has an include folder of its own in the
 # build tree, include/<library>/, holding a symbolic link to its own folder and to the folder of every
-# library it links (and theirs, down to platform/pc), and nothing else; that folder is the library's only
+# library it links (and theirs, down to pc), and nothing else; that folder is the library's only
 # include path into the repository. A header of a layer above, or of a library beside it that it does not
 # link, does not exist for the library's files, so `#include "calendar/query_loop.h"` in a file of
 # `screen/` stops the build of `screen` itself, at the include, with the header's name.

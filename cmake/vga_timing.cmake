@@ -3,7 +3,7 @@
 # caller's scope, and configures again when the header changes. The header is the one place the
 # numbers are written; a header the pattern no longer finds stops the configure.
 function(tivrolan_vga_timing)
-  set(header ${PROJECT_SOURCE_DIR}/platform/pc/vga_timing.h)
+  set(header ${PROJECT_SOURCE_DIR}/pc/vga_timing.h)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${header})
   file(READ ${header} text)
   foreach(pair CursorBlinkFrames:CURSOR_BLINK_FRAMES TextBlinkFrames:TEXT_BLINK_FRAMES)

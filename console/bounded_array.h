@@ -6,8 +6,8 @@
 #include <new>
 #include <vector>
 
-#include "platform/pc/run_error.h"
-#include "platform/pc/source_location.h"
+#include "pc/run_error.h"
+#include "pc/source_location.h"
 
 namespace console {
 
@@ -15,18 +15,18 @@ template <typename T>
 class BoundedArray {
  public:
   BoundedArray() = default;  // does not exist until `Create`
-  BoundedArray(int lower, int upper, platform::SourceLocation where = platform::SourceLocation::current()) {
+  BoundedArray(int lower, int upper, pc::SourceLocation where = pc::SourceLocation::current()) {
     Create(lower, upper, where);
   }
 
   // Creates the array with every element T{}; an upper bound below the lower one is an error, and
   // so is a size the memory cannot hold ("Out of memory").
-  void Create(int lower, int upper, platform::SourceLocation where = platform::SourceLocation::current()) {
-    if (upper < lower) platform::RaiseError(platform::error::kSubscriptOutOfRange, where);
+  void Create(int lower, int upper, pc::SourceLocation where = pc::SourceLocation::current()) {
+    if (upper < lower) pc::RaiseError(pc::error::kSubscriptOutOfRange, where);
     try {
       data_.assign(static_cast<size_t>(int64_t{upper} - lower + 1), T{});
     } catch (const std::bad_alloc&) {
-      platform::RaiseError(platform::error::kOutOfMemory, where);
+      pc::RaiseError(pc::error::kOutOfMemory, where);
     }
     lower_ = lower;
     exists_ = true;
@@ -36,15 +36,15 @@ class BoundedArray {
     exists_ = false;
   }
   bool Exists() const { return exists_; }
-  int Upper(platform::SourceLocation where = platform::SourceLocation::current()) const {
-    if (!exists_) platform::RaiseError(platform::error::kSubscriptOutOfRange, where);
+  int Upper(pc::SourceLocation where = pc::SourceLocation::current()) const {
+    if (!exists_) pc::RaiseError(pc::error::kSubscriptOutOfRange, where);
     return lower_ + static_cast<int>(data_.size()) - 1;
   }
 
-  T& At(int index, platform::SourceLocation where = platform::SourceLocation::current()) {
+  T& At(int index, pc::SourceLocation where = pc::SourceLocation::current()) {
     return data_[Offset(index, where)];
   }
-  const T& At(int index, platform::SourceLocation where = platform::SourceLocation::current()) const {
+  const T& At(int index, pc::SourceLocation where = pc::SourceLocation::current()) const {
     return data_[Offset(index, where)];
   }
 
@@ -54,9 +54,9 @@ class BoundedArray {
   size_t Size() const { return data_.size(); }
 
  private:
-  size_t Offset(int index, platform::SourceLocation where) const {
+  size_t Offset(int index, pc::SourceLocation where) const {
     if (!exists_ || index < lower_ || int64_t{index} - lower_ >= static_cast<int64_t>(data_.size())) {
-      platform::RaiseError(platform::error::kSubscriptOutOfRange, where);
+      pc::RaiseError(pc::error::kSubscriptOutOfRange, where);
     }
     return static_cast<size_t>(index - lower_);
   }

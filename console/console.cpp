@@ -1,9 +1,9 @@
 #include "console/console.h"
 
 #include "console/tones.h"
-#include "platform/pc/keys.h"
-#include "platform/pc/machine.h"
-#include "platform/pc/run_error.h"
+#include "pc/keys.h"
+#include "pc/machine.h"
+#include "pc/run_error.h"
 
 namespace console {
 
@@ -12,10 +12,10 @@ namespace {
 // Hardware cursor start line with bit 5 set: the adapter shows no cursor.
 constexpr uint8_t kCursorOff = 0x27;
 
-constexpr int kColumns = platform::kColumns;
+constexpr int kColumns = pc::kColumns;
 // Rows 1 to kScrollRows scroll; the last row, the key line's, never does.
-constexpr int kScrollRows = platform::kRows - 1;
-constexpr int kKeyLineRow = platform::kRows;
+constexpr int kScrollRows = pc::kRows - 1;
+constexpr int kKeyLineRow = pc::kRows;
 
 // The console's part of the run. A run starts from the BIOS state it finds.
 struct Console {
@@ -29,7 +29,7 @@ struct Console {
 
   bool keyboardInstalled = false;
   bool tickInstalled = false;
-  platform::Machine::Vector oldKeyboard, oldTick;
+  pc::Machine::Vector oldKeyboard, oldTick;
 
   // Shared with the interrupt handlers, each written in one go.
   volatile bool pauseWaiting = false;
@@ -38,14 +38,14 @@ struct Console {
 };
 
 Console::Console() {
-  const platform::Machine& m = platform::Current();
+  const pc::Machine& m = pc::Current();
   state.CursorRow = static_cast<uint8_t>(m.CursorRow());
   state.CursorCol = static_cast<uint8_t>(m.CursorCol());
   if (state.CursorRow >= kKeyLineRow) {
     state.CursorRow = kScrollRows;
     scrollAtFirstOperation = true;
   }
-  const uint16_t shape = m.PeekWord(platform::kBiosData + platform::bda::kCursorShape);
+  const uint16_t shape = m.PeekWord(pc::kBiosData + pc::bda::kCursorShape);
   startShapeEnd = static_cast<uint8_t>(shape);
   startShapeStart = static_cast<uint8_t>(shape >> 8);
   shownStart = startShapeStart;
@@ -53,15 +53,15 @@ Console::Console() {
 }
 
 Console& Con() {
-  return platform::Current().Run().Get<Console>();
+  return pc::Current().Run().Get<Console>();
 }
 
 uint32_t CellAddress(int row, int col) {
-  return platform::Current().VideoBase() + static_cast<uint32_t>(((row - 1) * kColumns + (col - 1)) * 2);
+  return pc::Current().VideoBase() + static_cast<uint32_t>(((row - 1) * kColumns + (col - 1)) * 2);
 }
 
 void PutCell(int row, int col, uint8_t ch, uint8_t attr) {
-  platform::PokeWord(CellAddress(row, col), static_cast<uint16_t>(ch | (attr << 8)));
+  pc::PokeWord(CellAddress(row, col), static_cast<uint16_t>(ch | (attr << 8)));
 }
 
 void FillRow(int row, uint8_t attr) {
@@ -73,13 +73,13 @@ void SetShape(uint8_t start, uint8_t end) {
   if (con.shownStart == start && con.shownEnd == end) return;
   con.shownStart = start;
   con.shownEnd = end;
-  platform::Current().SetCursorShape(start, end);
+  pc::Current().SetCursorShape(start, end);
 }
 
 // The BIOS cursor at the console cursor; past column 80 it waits on column 80.
 void PlaceBiosCursor() {
   const ConsoleState& s = Con().state;
-  platform::Current().SetCursor(s.CursorRow, s.CursorCol > kColumns ? kColumns : s.CursorCol);
+  pc::Current().SetCursor(s.CursorRow, s.CursorCol > kColumns ? kColumns : s.CursorCol);
 }
 
 // The BIOS cursor follows the console cursor; it stays switched off outside the line editor.
@@ -93,15 +93,15 @@ void Begin() {
   Console& con = Con();
   if (con.firstOperationDone) return;
   con.firstOperationDone = true;
-  if (con.scrollAtFirstOperation) platform::Current().ScrollUp(1, kScrollRows, con.state.FillAttr);
+  if (con.scrollAtFirstOperation) pc::Current().ScrollUp(1, kScrollRows, con.state.FillAttr);
   SyncCursor();
 }
 
 void KeyboardHandler() {
   Console& con = Con();
-  const platform::KeyEvent key = platform::Current().KeyboardLatch();
+  const pc::KeyEvent key = pc::Current().KeyboardLatch();
   con.pauseWaiting = false;  // any press ends a pause, modifiers and Ctrl+Break included
-  if (key.kind == platform::KeyEvent::Kind::CtrlBreak) {
+  if (key.kind == pc::KeyEvent::Kind::CtrlBreak) {
     con.state.BreakPending = true;  // kept from the BIOS
     return;
   }
@@ -126,8 +126,8 @@ void InstallTickHandler() {
   if (con.tickInstalled) return;
   // The console counts standard clock ticks, so it hangs on the user tick that the BIOS timer
   // handler calls 18.2 times a second whatever else is chained on the timer interrupt.
-  con.oldTick = platform::Current().GetVector(platform::kUserTickInterrupt);
-  platform::Current().SetVector(platform::kUserTickInterrupt, TickHandler);
+  con.oldTick = pc::Current().GetVector(pc::kUserTickInterrupt);
+  pc::Current().SetVector(pc::kUserTickInterrupt, TickHandler);
   con.tickInstalled = true;
 }
 
@@ -142,14 +142,14 @@ ConsoleState& State() {
 }
 
 void ResetConsole() {
-  platform::Current().Run().Reset<Console>();
+  pc::Current().Run().Reset<Console>();
 }
 
 void InstallKeyboardHandler() {
   Console& con = Con();
   if (con.keyboardInstalled) return;
-  con.oldKeyboard = platform::Current().GetVector(platform::kKeyboardInterrupt);
-  platform::Current().SetVector(platform::kKeyboardInterrupt, KeyboardHandler);
+  con.oldKeyboard = pc::Current().GetVector(pc::kKeyboardInterrupt);
+  pc::Current().SetVector(pc::kKeyboardInterrupt, KeyboardHandler);
   con.keyboardInstalled = true;
 }
 
@@ -169,7 +169,7 @@ void NewLine() {
   if (s.CursorRow < kScrollRows) {
     ++s.CursorRow;
   } else {
-    platform::Current().ScrollUp(1, kScrollRows, s.FillAttr);
+    pc::Current().ScrollUp(1, kScrollRows, s.FillAttr);
     s.CursorRow = kScrollRows;
   }
   // DOS output (the error and break reports) goes where the BIOS cursor stands, so it must not
@@ -263,23 +263,23 @@ void DrawKeyLine() {
   }
 }
 
-void Locate(std::optional<int16_t> row, std::optional<int16_t> col, platform::SourceLocation where) {
+void Locate(std::optional<int16_t> row, std::optional<int16_t> col, pc::SourceLocation where) {
   Begin();
   ConsoleState& s = State();
   const int maxRow = s.KeyLineOn ? kScrollRows : kKeyLineRow;
   if ((row && !InRange(*row, 1, maxRow)) || (col && !InRange(*col, 1, kColumns))) {
-    platform::RaiseError(platform::error::kIllegalFunctionCall, where);
+    pc::RaiseError(pc::error::kIllegalFunctionCall, where);
   }
   if (row) s.CursorRow = static_cast<uint8_t>(*row);
   if (col) s.CursorCol = static_cast<uint8_t>(*col);
   SyncCursor();
 }
 
-void SetColor(std::optional<int16_t> fore, std::optional<int16_t> back, platform::SourceLocation where) {
+void SetColor(std::optional<int16_t> fore, std::optional<int16_t> back, pc::SourceLocation where) {
   Begin();
   ConsoleState& s = State();
   if ((!fore && !back) || (fore && !InRange(*fore, 0, 31)) || (back && !InRange(*back, 0, 15))) {
-    platform::RaiseError(platform::error::kIllegalFunctionCall, where);
+    pc::RaiseError(pc::error::kIllegalFunctionCall, where);
   }
   if (fore) s.ForeColor = static_cast<uint8_t>(*fore);
   if (back) s.BackColor = static_cast<uint8_t>(*back);
@@ -291,7 +291,7 @@ void SetColor(std::optional<int16_t> fore, std::optional<int16_t> back, platform
 
 Text PollKey() {
   Begin();
-  platform::Machine& m = platform::Current();
+  pc::Machine& m = pc::Current();
   if (m.StdinRedirected()) {
     uint8_t byte = 0;
     bool eof = false;
@@ -303,7 +303,7 @@ Text PollKey() {
     const std::optional<uint16_t> word = m.TakeKey();
     if (!word) return {};
     if (*word == 0) continue;  // what the BIOS stores for Ctrl+Break
-    if (platform::key::IsExtendedKey(*word)) return Text{'\0', static_cast<char>(*word >> 8)};
+    if (pc::key::IsExtendedKey(*word)) return Text{'\0', static_cast<char>(*word >> 8)};
     return Text(1, static_cast<char>(*word));
   }
 }
@@ -325,15 +325,15 @@ void PauseSeconds(int32_t seconds) {
   con.pauseWaiting = true;
   // The tick handler counts the pause down; the machine is told when its count runs out, so that
   // it need not wake for the ticks in between.
-  platform::Machine& m = platform::Current();
+  pc::Machine& m = pc::Current();
   while (con.pauseWaiting) m.Idle(con.pauseLimited ? m.TickDue(con.pauseTicks) : 0);
 }
 
 void RestoreConsole() {
   Console& con = Con();
-  platform::Machine& m = platform::Current();
-  if (con.keyboardInstalled) m.SetVector(platform::kKeyboardInterrupt, con.oldKeyboard);
-  if (con.tickInstalled) m.SetVector(platform::kUserTickInterrupt, con.oldTick);
+  pc::Machine& m = pc::Current();
+  if (con.keyboardInstalled) m.SetVector(pc::kKeyboardInterrupt, con.oldKeyboard);
+  if (con.tickInstalled) m.SetVector(pc::kUserTickInterrupt, con.oldTick);
   con.keyboardInstalled = con.tickInstalled = false;
   con.pauseWaiting = false;
   PlaceBiosCursor();
@@ -343,7 +343,7 @@ void RestoreConsole() {
 void EndProgram(int exitCode) {
   StopTones();
   RestoreConsole();
-  throw platform::ProgramEnd(exitCode);
+  throw pc::ProgramEnd(exitCode);
 }
 
 }  // namespace console

@@ -4,10 +4,10 @@
 // (row 25 never scrolls), polls the BIOS keyboard buffer and pauses on the timer tick. Its keyboard
 // and tick handlers are installed on the first wait and stay until the end of the run.
 //
-// Errors. What ends the run is an exception: a run-time error (platform::RaiseError, with the
+// Errors. What ends the run is an exception: a run-time error (pc::RaiseError, with the
 // system's number and the caller's call site: a bad argument, input past its end) unwinds to
 // RunProgram, which writes the report; EndProgram and the reports end the run with
-// platform::ProgramEnd. What does not end the run is answered where it happens and returned as a
+// pc::ProgramEnd. What does not end the run is answered where it happens and returned as a
 // value: a refused key rings the bell, and a line that is no number comes back as the number of
 // its message (NumberAnswer::refusal) for the caller to show.
 #pragma once
@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/pc/source_location.h"
+#include "pc/source_location.h"
 
 namespace console {
 
@@ -43,9 +43,9 @@ void ResetConsole();
 void ClearScreen();
 // Omitted arguments keep the current value. Bad values raise "Illegal function call" at `where`.
 void Locate(std::optional<int16_t> row, std::optional<int16_t> col,
-            platform::SourceLocation where = platform::SourceLocation::current());
+            pc::SourceLocation where = pc::SourceLocation::current());
 void SetColor(std::optional<int16_t> fore, std::optional<int16_t> back,
-              platform::SourceLocation where = platform::SourceLocation::current());
+              pc::SourceLocation where = pc::SourceLocation::current());
 void PrintLine(std::string_view text);
 // Prints without the final new line (the character writer over a whole text).
 void PrintText(std::string_view text);

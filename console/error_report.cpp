@@ -4,7 +4,7 @@
 
 #include "console/console.h"
 #include "console/tones.h"
-#include "platform/pc/machine.h"
+#include "pc/machine.h"
 
 namespace console {
 
@@ -92,7 +92,7 @@ const Module& ModuleOf(std::string_view fileName) {
 }
 
 void Write(std::string_view text) {
-  platform::Machine& m = platform::Current();
+  pc::Machine& m = pc::Current();
   for (char c : text) m.DirectOutput(static_cast<uint8_t>(c));
   // DOS moved the BIOS cursor; the console goes on from where the text ended.
   ConsoleState& s = State();
@@ -102,15 +102,15 @@ void Write(std::string_view text) {
 
 // The key wait of the end of the run, on an interactive console only.
 void HitAnyKey() {
-  platform::Machine& m = platform::Current();
+  pc::Machine& m = pc::Current();
   InstallKeyboardHandler();
   Write("\r\n");
   Write(ErrorText(kHitAnyKey));
   // A short pause before the keyboard buffer is emptied, so that keys already on their way (the
   // one that led to the error, a key held down) land in the buffer and are thrown away with it.
-  m.Wait(platform::kPitHz / 20);
+  m.Wait(pc::kPitHz / 20);
   m.FlushKeys();
-  while (!m.KeyWaiting()) platform::Idle();
+  while (!m.KeyWaiting()) pc::Idle();
   m.TakeKey();
   Write("\r\n");
 }
@@ -121,7 +121,7 @@ std::string_view ErrorText(uint16_t number) {
   for (const Message& message : kMessages) {
     if (message.number == number) return message.text;
   }
-  return ErrorText(platform::error::kUnprintable);
+  return ErrorText(pc::error::kUnprintable);
 }
 
 std::string_view ModuleName(std::string_view fileName) {
@@ -147,9 +147,9 @@ std::string CodeAddress(std::string_view fileName, uint32_t line) {
   return address;
 }
 
-void ErrorReport(const platform::RunError& error) {
+void ErrorReport(const pc::RunError& error) {
   const uint16_t number = error.Number;
-  if (number == platform::error::kBreak) BreakReport();
+  if (number == pc::error::kBreak) BreakReport();
   Write("\r\n");
   Write(ErrorText(number));
   if (number < kFirstStartFailure) {
@@ -164,47 +164,47 @@ void ErrorReport(const platform::RunError& error) {
 }
 
 void BreakReport() {
-  platform::Current().FlushKeys();
-  Write(ErrorText(platform::error::kBreak));
-  EndRun(platform::error::kBreak);
+  pc::Current().FlushKeys();
+  Write(ErrorText(pc::error::kBreak));
+  EndRun(pc::error::kBreak);
 }
 
 void EndRun(uint16_t number) {
   StopTones();
-  platform::Current().SetKeyUse(nullptr);  // the report's wait takes any key
+  pc::Current().SetKeyUse(nullptr);  // the report's wait takes any key
   if (number < kFirstStartFailure) {
-    const platform::Machine& m = platform::Current();
+    const pc::Machine& m = pc::Current();
     // Never wait for a key that cannot come.
     if (number != 0 && !m.StdinRedirected() && !m.StdoutRedirected()) HitAnyKey();
     RestoreConsole();
   }
   // A script must be able to tell a failed run from a finished one; the break was asked for.
-  throw platform::ProgramEnd(number == platform::error::kBreak ? kExitSuccess : kExitFailure);
+  throw pc::ProgramEnd(number == pc::error::kBreak ? kExitSuccess : kExitFailure);
 }
 
 void LowestLayerReport(uint16_t number) {
   Write(ErrorText(kLowestLayerHead));
   Write(ErrorText(number));
-  throw platform::ProgramEnd(255);
+  throw pc::ProgramEnd(255);
 }
 
 int RunProgram(const std::function<void()>& program) {
   // Every layer's state starts afresh, as in a new process.
-  platform::Current().NewRun();
+  pc::Current().NewRun();
   try {
     try {
-      const uint16_t version = platform::Current().DosVersion();
+      const uint16_t version = pc::Current().DosVersion();
       // DOS 1 cannot even be told an exit code: the program just goes back.
       if (version < 0x0200) return 0;
       // Real arithmetic is the machine's own; setting it up means rounding to nearest, which the
       // number conversions rely on.
       if (std::fesetround(FE_TONEAREST) != 0) LowestLayerReport(kFloatingPointNotLoaded);
-      if (version < 0x020A) platform::RaiseError(kRequiresDos210);
+      if (version < 0x020A) pc::RaiseError(kRequiresDos210);
       program();
-    } catch (const platform::RunError& error) {
+    } catch (const pc::RunError& error) {
       ErrorReport(error);
     }
-  } catch (const platform::ProgramEnd& end) {
+  } catch (const pc::ProgramEnd& end) {
     return end.ExitCode;
   }
   return 0;

@@ -7,18 +7,18 @@
 #include <string>
 #include <string_view>
 
-#include "platform/pc/run_error.h"
-#include "platform/pc/source_location.h"
+#include "pc/run_error.h"
+#include "pc/source_location.h"
 
 namespace console {
 
-// Writes the report for `error` and ends the run (throws platform::ProgramEnd). The break
+// Writes the report for `error` and ends the run (throws pc::ProgramEnd). The break
 // (800Dh) raised as an error gets the break report instead.
-[[noreturn]] void ErrorReport(const platform::RunError& error);
+[[noreturn]] void ErrorReport(const pc::RunError& error);
 // "*Break*" at the cursor, then the end of the run.
 [[noreturn]] void BreakReport();
 
-// Starts a run on the current machine (a new platform::RunState: every layer's state as at the
+// Starts a run on the current machine (a new pc::RunState: every layer's state as at the
 // start of a process), runs the start-up checks, then `program`; turns a run-time error into its
 // report and returns the exit code of the run. The run's state stays readable until the next run.
 int RunProgram(const std::function<void()>& program);
@@ -33,7 +33,7 @@ std::string_view ModuleName(std::string_view fileName);
 // from the file and the line alone: compilers count a call's column differently (gcc from its
 // parenthesis, clang from the start of the expression).
 std::string CodeAddress(std::string_view fileName, uint32_t line);
-inline std::string CodeAddress(const platform::SourceLocation& where) {
+inline std::string CodeAddress(const pc::SourceLocation& where) {
   return CodeAddress(where.file_name(), where.line());
 }
 // The end of the run after a report or a break: tones stopped, the key wait when the console is

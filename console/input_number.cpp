@@ -6,7 +6,7 @@
 #include "console/error_report.h"
 #include "console/line_editor.h"
 #include "console/text.h"
-#include "platform/pc/run_error.h"
+#include "pc/run_error.h"
 
 namespace console {
 
@@ -28,14 +28,14 @@ NumberAnswer Convert(const Text& line) {
       if (!IsTrailing(line[i])) return {0, kRedoFromStart};
     }
     return {number, 0};
-  } catch (const platform::RunError& error) {
+  } catch (const pc::RunError& error) {
     // The conversion's own errors (Overflow, Type mismatch) are what the user is told.
     return {0, error.Number};
   }
 }
 
 // The prompt, one line (ending at `lastColumn` of its row, when given), the new line, its number.
-NumberAnswer Ask(std::string_view prompt, std::optional<int16_t> lastColumn, platform::SourceLocation where) {
+NumberAnswer Ask(std::string_view prompt, std::optional<int16_t> lastColumn, pc::SourceLocation where) {
   PrintText(prompt);
   PrintText("? ");
   size_t length = kMaxLineLength;
@@ -50,7 +50,7 @@ NumberAnswer Ask(std::string_view prompt, std::optional<int16_t> lastColumn, pla
 
 }  // namespace
 
-void InputNumber(std::string_view prompt, int16_t& value, platform::SourceLocation where) {
+void InputNumber(std::string_view prompt, int16_t& value, pc::SourceLocation where) {
   for (;;) {
     const NumberAnswer answer = Ask(prompt, std::nullopt, where);
     if (answer.refusal == 0) {
@@ -68,7 +68,7 @@ void InputNumber(std::string_view prompt, int16_t& value, platform::SourceLocati
   }
 }
 
-NumberAnswer InputNumberInField(std::string_view prompt, int16_t lastColumn, platform::SourceLocation where) {
+NumberAnswer InputNumberInField(std::string_view prompt, int16_t lastColumn, pc::SourceLocation where) {
   return Ask(prompt, lastColumn, where);
 }
 

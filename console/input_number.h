@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/pc/source_location.h"
+#include "pc/source_location.h"
 
 namespace console {
 
@@ -14,7 +14,7 @@ namespace console {
 // is asked again from column 1 of the next row. An empty line is 0. `where` is the caller's call
 // site, named when redirected standard input has run out.
 void InputNumber(std::string_view prompt, int16_t& value,
-                 platform::SourceLocation where = platform::SourceLocation::current());
+                 pc::SourceLocation where = pc::SourceLocation::current());
 
 // What one typed line came to.
 struct NumberAnswer {
@@ -30,6 +30,6 @@ struct NumberAnswer {
 // same row (a character past it is refused with the bell), starts a new line and converts the line
 // as InputNumber does. Nothing else is printed and nothing is asked again.
 NumberAnswer InputNumberInField(std::string_view prompt, int16_t lastColumn,
-                                platform::SourceLocation where = platform::SourceLocation::current());
+                                pc::SourceLocation where = pc::SourceLocation::current());
 
 }  // namespace console

@@ -5,9 +5,9 @@
 
 #include "console/error_report.h"
 #include "console/tones.h"
-#include "platform/pc/keys.h"
-#include "platform/pc/machine.h"
-#include "platform/pc/run_error.h"
+#include "pc/keys.h"
+#include "pc/machine.h"
+#include "pc/run_error.h"
 
 namespace console {
 
@@ -17,9 +17,9 @@ namespace {
 // (the characters of a paste all are, however many).
 constexpr size_t kTypeAheadGroup = 16;
 
-constexpr int kColumns = platform::kColumns;
+constexpr int kColumns = pc::kColumns;
 // The console scrolls rows 1 to kScrollRows; the last row never scrolls.
-constexpr int kScrollRows = platform::kRows - 1;
+constexpr int kScrollRows = pc::kRows - 1;
 
 // The scan code of a key word: all the editor looks at in an extended key.
 constexpr uint8_t Scan(uint16_t word) {
@@ -50,7 +50,7 @@ enum class Action {
 // An extended key by its scan code: the editing keys, the function keys (ignored) and the rest
 // (refused).
 Action ClassifyExtended(uint8_t sc) {
-  namespace key = platform::key;
+  namespace key = pc::key;
   switch (sc) {
     case Scan(key::kHome):
       return Action::Home;
@@ -121,7 +121,7 @@ Action ClassifyCharacter(uint8_t ch) {
 }
 
 Action Classify(uint16_t word) {
-  if (platform::key::IsExtendedKey(word)) return ClassifyExtended(Scan(word));
+  if (pc::key::IsExtendedKey(word)) return ClassifyExtended(Scan(word));
   return ClassifyCharacter(static_cast<uint8_t>(word));
 }
 
@@ -136,7 +136,7 @@ struct StdinState {
 };
 
 StdinState& Stdin() {
-  return platform::Current().Run().Get<StdinState>();
+  return pc::Current().Run().Get<StdinState>();
 }
 
 // The text being edited and where it stands on the screen. Character i of the text is in the
@@ -235,7 +235,7 @@ class Editor {
   // Cursor shape for the mode the adapter runs in: an underline, or the lower half in insert mode.
   void ShowAtPosition() {
     PlaceConsoleCursor(pos_, false);
-    const bool mono = platform::Peek(platform::kBiosData + platform::bda::kVideoMode) == 7;
+    const bool mono = pc::Peek(pc::kBiosData + pc::bda::kVideoMode) == 7;
     const uint8_t bottom = mono ? 12 : 7;
     ShowCursor(insert_ ? 4 : bottom, bottom);
   }
@@ -296,16 +296,16 @@ class Editor {
   // does; the text moves up with them. A line started on row 25, which never scrolls, is cut.
   void MakeRoom(size_t index) {
     while (startRow_ <= kScrollRows && startRow_ > 1 && Linear(index) / kColumns + 1 > kScrollRows) {
-      platform::Current().ScrollUp(1, kScrollRows, State().FillAttr);
+      pc::Current().ScrollUp(1, kScrollRows, State().FillAttr);
       --startRow_;
     }
   }
 
   void PutCell(size_t index, uint8_t ch) {
     const int linear = Linear(index);
-    if (linear >= platform::kCells) return;
-    platform::PokeWord(platform::Current().VideoBase() + static_cast<uint32_t>(linear * 2),
-                       static_cast<uint16_t>(ch | State().TextAttr << 8));
+    if (linear >= pc::kCells) return;
+    pc::PokeWord(pc::Current().VideoBase() + static_cast<uint32_t>(linear * 2),
+                 static_cast<uint16_t>(ch | State().TextAttr << 8));
   }
 
   // Rewrites the text from `from` on, and blanks the cells a longer text had covered.
@@ -322,11 +322,11 @@ class Editor {
     ConsoleState& s = State();
     if (pastEnd && index > 0 && linear % kColumns == 0) {
       // Right after column 80: the next character would wrap first.
-      s.CursorRow = static_cast<uint8_t>(std::min(platform::kRows, (linear - 1) / kColumns + 1));
+      s.CursorRow = static_cast<uint8_t>(std::min(pc::kRows, (linear - 1) / kColumns + 1));
       s.CursorCol = kColumns + 1;
       return;
     }
-    linear = std::min(linear, platform::kCells - 1);
+    linear = std::min(linear, pc::kCells - 1);
     s.CursorRow = static_cast<uint8_t>(linear / kColumns + 1);
     s.CursorCol = static_cast<uint8_t>(linear % kColumns + 1);
   }
@@ -342,7 +342,7 @@ class Editor {
 // Waits for a key with the hardware cursor showing, acting on a pending break meanwhile.
 uint16_t WaitKey(Editor& editor, uint32_t& run) {
   InstallKeyboardHandler();
-  platform::Machine& m = platform::Current();
+  pc::Machine& m = pc::Current();
   for (;;) {
     if (State().BreakPending) {
       HideCursor();
@@ -355,7 +355,7 @@ uint16_t WaitKey(Editor& editor, uint32_t& run) {
       return *word;
     }
     editor.ShowAtPosition();
-    platform::Idle();
+    pc::Idle();
   }
 }
 
@@ -364,13 +364,13 @@ uint16_t WaitKey(Editor& editor, uint32_t& run) {
 // together (a paste), the characters of that run however many, the buffer refilled from the keys
 // still on their way as it empties.
 Text TypedGroup(uint16_t first, uint32_t run) {
-  platform::Machine& m = platform::Current();
+  pc::Machine& m = pc::Current();
   Text group(1, static_cast<char>(first));
   for (;;) {
     const std::optional<uint16_t> next = m.PeekKey();
     if (!next) {
       if (!m.RunHeld(run)) break;
-      platform::Idle();
+      pc::Idle();
       continue;
     }
     if (Classify(*next) != Action::Type || m.KeyRun() != run) break;
@@ -390,8 +390,8 @@ bool EditorUsesKey(uint16_t word) {
 // Says which keys the program acts on for as long as it lives.
 class KeyUseScope {
  public:
-  explicit KeyUseScope(platform::Machine::KeyUse use) { platform::Current().SetKeyUse(use); }
-  ~KeyUseScope() { platform::Current().SetKeyUse(nullptr); }
+  explicit KeyUseScope(pc::Machine::KeyUse use) { pc::Current().SetKeyUse(use); }
+  ~KeyUseScope() { pc::Current().SetKeyUse(nullptr); }
   KeyUseScope(const KeyUseScope&) = delete;
   KeyUseScope& operator=(const KeyUseScope&) = delete;
 };
@@ -415,8 +415,8 @@ Text ReadKeyboardLine(size_t maxLength) {
   return editor.text();
 }
 
-Text ReadStdinLine(size_t maxLength, platform::SourceLocation where) {
-  platform::Machine& m = platform::Current();
+Text ReadStdinLine(size_t maxLength, pc::SourceLocation where) {
+  pc::Machine& m = pc::Current();
   StdinState& in = Stdin();
   Editor editor(maxLength);
   bool started = false;
@@ -424,7 +424,7 @@ Text ReadStdinLine(size_t maxLength, platform::SourceLocation where) {
     const std::optional<uint8_t> byte = m.ReadStdin();
     if (!byte) {
       // A last line without its line end still counts; nothing at all is the end of the input.
-      if (!started) platform::RaiseError(platform::error::kInputPastEndOfFile, where);
+      if (!started) pc::RaiseError(pc::error::kInputPastEndOfFile, where);
       break;
     }
     if (*byte == 10 && in.afterCR && !started) {
@@ -442,13 +442,13 @@ Text ReadStdinLine(size_t maxLength, platform::SourceLocation where) {
 
 }  // namespace
 
-Text LineEditor(size_t maxLength, platform::SourceLocation where) {
-  if (platform::Current().StdinRedirected()) return ReadStdinLine(maxLength, where);
+Text LineEditor(size_t maxLength, pc::SourceLocation where) {
+  if (pc::Current().StdinRedirected()) return ReadStdinLine(maxLength, where);
   return ReadKeyboardLine(maxLength);
 }
 
 Text PollKeyOrLineEnd() {
-  if (!platform::Current().StdinRedirected()) return PollKey();
+  if (!pc::Current().StdinRedirected()) return PollKey();
   StdinState& in = Stdin();
   for (;;) {
     const Text key = PollKey();

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "console/console.h"
-#include "platform/pc/source_location.h"
+#include "pc/source_location.h"
 
 namespace console {
 
@@ -24,8 +24,7 @@ inline constexpr size_t kMaxLineLength = 255;
 // character of standard input past it. A group is what waits in the keyboard buffer (at most 16),
 // or a whole run of keys the face typed as one (a paste, however long). A field on the screen is a
 // line of its width.
-Text LineEditor(size_t maxLength = kMaxLineLength,
-                platform::SourceLocation where = platform::SourceLocation::current());
+Text LineEditor(size_t maxLength = kMaxLineLength, pc::SourceLocation where = pc::SourceLocation::current());
 
 // PollKey for the key loop that follows the line input: with standard input redirected, a line end
 // there (CR, a lone LF, or CR LF counted once, also right after a line the editor read) is ENTER,

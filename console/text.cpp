@@ -5,14 +5,14 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/pc/run_error.h"
+#include "pc/run_error.h"
 
 namespace console {
 
 namespace {
 
-using platform::RaiseError;
-namespace error = platform::error;
+using pc::RaiseError;
+namespace error = pc::error;
 
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
@@ -100,7 +100,7 @@ int32_t ParseExponent(std::string_view text, size_t& pos) {
 }
 
 // mantissa x 10^exponent as a double; beyond the largest double raises Overflow.
-double ScaleDecimal(uint64_t mantissa, int32_t exponent, platform::SourceLocation where) {
+double ScaleDecimal(uint64_t mantissa, int32_t exponent, pc::SourceLocation where) {
   Extended value = static_cast<Extended>(mantissa);
   if (exponent > 0) {
     value *= PowerOfTen(exponent);
@@ -115,7 +115,7 @@ double ScaleDecimal(uint64_t mantissa, int32_t exponent, platform::SourceLocatio
   return static_cast<double>(value);
 }
 
-double ParseDecimal(std::string_view text, size_t& pos, platform::SourceLocation where) {
+double ParseDecimal(std::string_view text, size_t& pos, pc::SourceLocation where) {
   bool negative = false;
   if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
     negative = text[pos] == '-';
@@ -167,12 +167,12 @@ Text NumberText(int16_t n) {
   return text;
 }
 
-double ParseNumber(std::string_view text, platform::SourceLocation where) {
+double ParseNumber(std::string_view text, pc::SourceLocation where) {
   size_t end = 0;
   return ParseNumber(text, end, where);
 }
 
-double ParseNumber(std::string_view text, size_t& end, platform::SourceLocation where) {
+double ParseNumber(std::string_view text, size_t& end, pc::SourceLocation where) {
   size_t pos = 0;
   while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t' || text[pos] == '\n')) ++pos;
   double value;
@@ -196,7 +196,7 @@ double ParseNumber(std::string_view text, size_t& end, platform::SourceLocation 
   return value;
 }
 
-int16_t RealToInt(double x, platform::SourceLocation where) {
+int16_t RealToInt(double x, pc::SourceLocation where) {
   // Not a number is the processor's invalid operation: "Overflow" as well.
   if (!(x > -32769.0 && x < 32768.0)) RaiseError(error::kOverflow, where);
   const double below = std::floor(x);
@@ -207,13 +207,13 @@ int16_t RealToInt(double x, platform::SourceLocation where) {
   return static_cast<int16_t>(nearest);
 }
 
-Text Substring(std::string_view text, int16_t start, int16_t length, platform::SourceLocation where) {
+Text Substring(std::string_view text, int16_t start, int16_t length, pc::SourceLocation where) {
   if (length < 0 || start < 1) RaiseError(error::kIllegalFunctionCall, where);
   if (static_cast<size_t>(start) > text.size()) return Text();
   return Text(text.substr(static_cast<size_t>(start) - 1, static_cast<size_t>(length)));
 }
 
-Text RightPart(std::string_view text, int16_t n, platform::SourceLocation where) {
+Text RightPart(std::string_view text, int16_t n, pc::SourceLocation where) {
   if (n < 0) RaiseError(error::kIllegalFunctionCall, where);
   const size_t count = std::min(static_cast<size_t>(n), text.size());
   return Text(text.substr(text.size() - count));
@@ -224,12 +224,12 @@ Text TrimRight(std::string_view text) {
   return end == std::string_view::npos ? Text() : Text(text.substr(0, end + 1));
 }
 
-Text Blanks(int16_t n, platform::SourceLocation where) {
+Text Blanks(int16_t n, pc::SourceLocation where) {
   if (n < 0) RaiseError(error::kIllegalFunctionCall, where);
   return Text(static_cast<size_t>(n), ' ');
 }
 
-Text RepeatChar(int16_t n, std::string_view text, platform::SourceLocation where) {
+Text RepeatChar(int16_t n, std::string_view text, pc::SourceLocation where) {
   if (text.empty() || n < 0) RaiseError(error::kIllegalFunctionCall, where);
   return Text(static_cast<size_t>(n), text.front());
 }
@@ -246,7 +246,7 @@ int16_t TextLength(std::string_view text) {
   return static_cast<int16_t>(std::min<size_t>(text.size(), kMaxTextLength));
 }
 
-Text CharText(int16_t code, platform::SourceLocation where) {
+Text CharText(int16_t code, pc::SourceLocation where) {
   if (code < 0 || code > 255) RaiseError(error::kIllegalFunctionCall, where);
   return Text(1, static_cast<char>(static_cast<uint8_t>(code)));
 }
@@ -255,7 +255,7 @@ bool TextEquals(std::string_view a, std::string_view b) {
   return a == b;
 }
 
-Text Concat(std::string_view a, std::string_view b, platform::SourceLocation where) {
+Text Concat(std::string_view a, std::string_view b, pc::SourceLocation where) {
   if (a.size() + b.size() > static_cast<size_t>(kMaxTextLength))
     RaiseError(error::kIllegalFunctionCall, where);
   Text joined;
@@ -266,7 +266,7 @@ Text Concat(std::string_view a, std::string_view b, platform::SourceLocation whe
 }
 
 void OverwriteText(Text& variable, int16_t start, int16_t length, std::string_view source,
-                   platform::SourceLocation where) {
+                   pc::SourceLocation where) {
   if (start < 1 || length < 0 || static_cast<size_t>(start) > variable.size()) {
     RaiseError(error::kIllegalFunctionCall, where);
   }

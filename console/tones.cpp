@@ -16,8 +16,8 @@
 
 #include "console/console.h"
 #include "console/error_report.h"
-#include "platform/pc/machine.h"
-#include "platform/pc/run_error.h"
+#include "pc/machine.h"
+#include "pc/run_error.h"
 
 namespace console {
 
@@ -45,22 +45,21 @@ struct Player {
   volatile bool running = false;
   int steps = 0;  // steps since the last chain to the previous handler
   bool speakerOn = false;
-  platform::Machine::Vector previous;
+  pc::Machine::Vector previous;
 };
 
 Player& ThePlayer() {
-  return platform::Current().Run().Get<Player>();
+  return pc::Current().Run().Get<Player>();
 }
 
 void SetTimerRate(uint16_t divisor) {
-  platform::Out(platform::port::kPitMode, 0x36);
-  platform::Out(platform::port::kPitChannel0, static_cast<uint8_t>(divisor));
-  platform::Out(platform::port::kPitChannel0, static_cast<uint8_t>(divisor >> 8));
+  pc::Out(pc::port::kPitMode, 0x36);
+  pc::Out(pc::port::kPitChannel0, static_cast<uint8_t>(divisor));
+  pc::Out(pc::port::kPitChannel0, static_cast<uint8_t>(divisor >> 8));
 }
 
 void SpeakerOff() {
-  platform::Out(platform::port::kSpeaker,
-                static_cast<uint8_t>(platform::In(platform::port::kSpeaker) & ~kSpeakerBits));
+  pc::Out(pc::port::kSpeaker, static_cast<uint8_t>(pc::In(pc::port::kSpeaker) & ~kSpeakerBits));
 }
 
 // The timer interrupt while the player is hooked. A type of its own so that the player can tell
@@ -70,7 +69,7 @@ struct PlayerStep {
 };
 
 bool PlayerOnVector() {
-  return platform::Current().GetVector(platform::kTimerInterrupt).target<PlayerStep>() != nullptr;
+  return pc::Current().GetVector(pc::kTimerInterrupt).target<PlayerStep>() != nullptr;
 }
 
 // Gives the timer back: standard rate, speaker off, previous handler on the vector. When someone
@@ -83,12 +82,12 @@ void Finish(Player& p) {
   if (p.speakerOn) SpeakerOff();
   p.speakerOn = false;
   SetTimerRate(0);
-  if (PlayerOnVector()) platform::Current().SetVector(platform::kTimerInterrupt, p.previous);
+  if (PlayerOnVector()) pc::Current().SetVector(pc::kTimerInterrupt, p.previous);
 }
 
 void PlayerStep::operator()() const {
   Player& p = ThePlayer();
-  const platform::Machine::Vector previous = p.previous;
+  const pc::Machine::Vector previous = p.previous;
   if (!p.running) {
     if (previous) previous();
     return;
@@ -104,12 +103,11 @@ void PlayerStep::operator()() const {
       const Tone tone = p.queue[p.head];
       p.head = (p.head + 1) % kQueueSize;
       p.count = p.count - 1;
-      if (!p.speakerOn) platform::Out(platform::port::kPitMode, 0xB6);
-      platform::Out(platform::port::kPitChannel2, static_cast<uint8_t>(tone.divisor));
-      platform::Out(platform::port::kPitChannel2, static_cast<uint8_t>(tone.divisor >> 8));
+      if (!p.speakerOn) pc::Out(pc::port::kPitMode, 0xB6);
+      pc::Out(pc::port::kPitChannel2, static_cast<uint8_t>(tone.divisor));
+      pc::Out(pc::port::kPitChannel2, static_cast<uint8_t>(tone.divisor >> 8));
       if (!p.speakerOn) {
-        platform::Out(platform::port::kSpeaker,
-                      static_cast<uint8_t>(platform::In(platform::port::kSpeaker) | kSpeakerBits));
+        pc::Out(pc::port::kSpeaker, static_cast<uint8_t>(pc::In(pc::port::kSpeaker) | kSpeakerBits));
         p.speakerOn = true;
       }
       p.remaining = tone.length;
@@ -126,8 +124,8 @@ void Start(Player& p) {
   p.steps = 0;
   p.remaining = 0;
   if (!PlayerOnVector()) {
-    p.previous = platform::Current().GetVector(platform::kTimerInterrupt);
-    platform::Current().SetVector(platform::kTimerInterrupt, PlayerStep{});
+    p.previous = pc::Current().GetVector(pc::kTimerInterrupt);
+    pc::Current().SetVector(pc::kTimerInterrupt, PlayerStep{});
   }
   SetTimerRate(kPlayerDivisor);
 }
@@ -140,19 +138,19 @@ uint32_t FloatBits(float f) {
 
 }  // namespace
 
-void PlayTone(int16_t frequency, float duration, platform::SourceLocation where) {
+void PlayTone(int16_t frequency, float duration, pc::SourceLocation where) {
   const uint32_t bits = FloatBits(duration);
-  if (bits & 0x80000000u) platform::RaiseError(platform::error::kIllegalFunctionCall, where);
+  if (bits & 0x80000000u) pc::RaiseError(pc::error::kIllegalFunctionCall, where);
   if ((bits & 0x7FFF0000u) == 0) {
     // Zero (or too tiny to count): silence now.
     StopTones();
-    if (platform::In(platform::port::kSpeaker) & kSpeakerBits) SpeakerOff();
+    if (pc::In(pc::port::kSpeaker) & kSpeakerBits) SpeakerOff();
     return;
   }
   // The whole ticks must fit an unsigned word; reals that do not even fit a long overflow first.
   const double ticks = std::nearbyint(static_cast<double>(duration));
-  if (!(ticks < 2147483648.0)) platform::RaiseError(platform::error::kOverflow, where);
-  if (ticks >= 65536.0) platform::RaiseError(platform::error::kIllegalFunctionCall, where);
+  if (!(ticks < 2147483648.0)) pc::RaiseError(pc::error::kOverflow, where);
+  if (ticks >= 65536.0) pc::RaiseError(pc::error::kIllegalFunctionCall, where);
   // 22 units per tick, exact in double; rounded to nearest, ties to even.
   const double unitsReal = std::nearbyint(static_cast<double>(duration) * 22.0);
   const uint32_t units = unitsReal > 65535.0 ? 65535u : static_cast<uint32_t>(unitsReal);
@@ -164,7 +162,7 @@ void PlayTone(int16_t frequency, float duration, platform::SourceLocation where)
     if (State().BreakPending) BreakReport();
     const Player& p = ThePlayer();
     if (p.count <= 1 && p.remaining <= 1) break;
-    platform::Idle();
+    pc::Idle();
   }
 
   const uint32_t length = units + units / 2 > 65535u ? 65535u : units + units / 2;
@@ -174,10 +172,10 @@ void PlayTone(int16_t frequency, float duration, platform::SourceLocation where)
   } else if (frequency >= 37) {
     divisor = static_cast<uint16_t>(kToneClock / static_cast<uint32_t>(frequency));
   } else {
-    platform::RaiseError(platform::error::kIllegalFunctionCall, where);
+    pc::RaiseError(pc::error::kIllegalFunctionCall, where);
   }
 
-  while (ThePlayer().count >= kQueueSize) platform::Idle();
+  while (ThePlayer().count >= kQueueSize) pc::Idle();
   Player& p = ThePlayer();
   p.queue[(p.head + p.count) % kQueueSize] = Tone{static_cast<uint16_t>(length), divisor};
   p.count = p.count + 1;
@@ -185,8 +183,8 @@ void PlayTone(int16_t frequency, float duration, platform::SourceLocation where)
 }
 
 void Beep() {
-  while (ThePlayer().running) platform::Idle();
-  platform::Current().DirectOutput(7);
+  while (ThePlayer().running) pc::Idle();
+  pc::Current().DirectOutput(7);
 }
 
 void StopTones() {

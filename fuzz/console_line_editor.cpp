@@ -10,13 +10,13 @@
 
 #include "console/console.h"
 #include "console/line_editor.h"
-#include "platform/pc/headless.h"
-#include "platform/pc/keys.h"
-#include "platform/pc/run_error.h"
+#include "pc/headless.h"
+#include "pc/keys.h"
+#include "pc/run_error.h"
 
 namespace {
 
-namespace key = platform::key;
+namespace key = pc::key;
 
 // The editing keys, so that random input reaches them often.
 constexpr uint16_t kEditingKeys[] = {
@@ -31,18 +31,18 @@ constexpr uint16_t kEditingKeys[] = {
 // The BIOS data area bytes the console and the keyboard may change: shift state and keyboard buffer,
 // cursor position and shape, tick count.
 bool EditorMayWrite(uint32_t offset) {
-  return (offset >= platform::bda::kKbdFlags && offset < platform::bda::kKbdBufferEnd) ||
-         (offset >= platform::bda::kCursorPos && offset < platform::bda::kCursorPos + 2) ||
-         (offset >= platform::bda::kCursorShape && offset < platform::bda::kCursorShape + 2) ||
-         (offset >= platform::bda::kTickCount && offset < platform::bda::kTickCount + 5);
+  return (offset >= pc::bda::kKbdFlags && offset < pc::bda::kKbdBufferEnd) ||
+         (offset >= pc::bda::kCursorPos && offset < pc::bda::kCursorPos + 2) ||
+         (offset >= pc::bda::kCursorShape && offset < pc::bda::kCursorShape + 2) ||
+         (offset >= pc::bda::kTickCount && offset < pc::bda::kTickCount + 5);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
-  platform::HeadlessMachine m;
-  platform::MachineScope scope(m.Pc());
+  pc::HeadlessMachine m;
+  pc::MachineScope scope(m.Pc());
   m.Pc().KeepLog(false);
   console::ResetConsole();
   // Rows 1-24: row 25 belongs to the function-key line that Ctrl+T shows.
@@ -50,14 +50,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int16_t col = static_cast<int16_t>(1 + data[1] % 80);
   console::Locate(row, col);
   // Row 1 carries a mark, so that a scroll (the line running on past row 24) shows.
-  for (int c = 0; c < 80; ++c) m.Pc().Poke(platform::kColorVideo + 2 * c, static_cast<uint8_t>('A' + c % 26));
+  for (int c = 0; c < 80; ++c) m.Pc().Poke(pc::kColorVideo + 2 * c, static_cast<uint8_t>('A' + c % 26));
 
   uint64_t at = 2000;
   for (size_t i = 2; i < size; ++i) {
     const uint8_t b = data[i];
     uint16_t word;
     if (b < 0xC0) {
-      word = platform::KeyWordForChar(b);
+      word = pc::KeyWordForChar(b);
     } else if (b == 0xFF && i + 2 < size) {
       word = static_cast<uint16_t>(data[i + 1] | data[i + 2] << 8);
       i += 2;
@@ -69,20 +69,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   m.TypeKey(key::kEnter, at);
   // A break ends the run with "Hit any key", which waits for a key typed after the report.
-  m.TypeKey(key::kEnter, at + platform::kPitHz);
+  m.TypeKey(key::kEnter, at + pc::kPitHz);
 
   uint8_t before[256];
-  for (uint32_t k = 0; k < 256; ++k) before[k] = m.Pc().Peek(platform::kBiosData + k);
+  for (uint32_t k = 0; k < 256; ++k) before[k] = m.Pc().Peek(pc::kBiosData + k);
 
   console::Text line;
   try {
     line = console::LineEditor();
-  } catch (const platform::ProgramEnd&) {
+  } catch (const pc::ProgramEnd&) {
     return 0;  // Ctrl+C: "*Break*"
   }
   if (line.size() > console::kMaxLineLength) std::abort();
   for (uint32_t k = 0; k < 256; ++k)
-    if (!EditorMayWrite(k) && m.Pc().Peek(platform::kBiosData + k) != before[k]) std::abort();
+    if (!EditorMayWrite(k) && m.Pc().Peek(pc::kBiosData + k) != before[k]) std::abort();
   // A line that reaches column 80 moves the cursor on, and on row 24 that scrolls the screen; so
   // can a long line edited back to a short one.
   bool scrolled = false;

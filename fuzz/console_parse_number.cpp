@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "console/text.h"
-#include "platform/pc/run_error.h"
+#include "pc/run_error.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ Outcome Parse(std::string_view text) {
   Outcome o;
   try {
     o.value = console::ParseNumber(text);
-  } catch (const platform::RunError& e) {
+  } catch (const pc::RunError& e) {
     o.raised = true;
     o.number = e.Number;
   }
@@ -37,8 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Outcome again = Parse(text);
   if (first.raised != again.raised || first.number != again.number) std::abort();
   if (first.raised) {
-    if (first.number != platform::error::kOverflow && first.number != platform::error::kTypeMismatch)
-      std::abort();
+    if (first.number != pc::error::kOverflow && first.number != pc::error::kTypeMismatch) std::abort();
     return 0;
   }
   if (!std::isfinite(first.value)) std::abort();
@@ -47,8 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     const int16_t n = console::RealToInt(first.value);
     if (std::fabs(static_cast<double>(n) - first.value) > 0.5) std::abort();
-  } catch (const platform::RunError& e) {
-    if (e.Number != platform::error::kOverflow) std::abort();
+  } catch (const pc::RunError& e) {
+    if (e.Number != pc::error::kOverflow) std::abort();
     if (std::fabs(first.value) < 32767.0) std::abort();
   }
   return 0;

@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/pc/run_error.h"
+#include "pc/run_error.h"
 #include "screen/region.h"
 
 namespace {
@@ -25,7 +25,7 @@ std::unique_ptr<int16_t[]> Block(size_t cells, uint8_t fill) {
 bool Raised(uint16_t number, auto&& call) {
   try {
     call();
-  } catch (const platform::RunError& e) {
+  } catch (const pc::RunError& e) {
     if (e.Number != number) std::abort();
     return true;
   }
@@ -50,7 +50,7 @@ void RoundTrip(const uint8_t* data, size_t size) {
   std::copy(cells.begin(), cells.end(), source.get());
   auto packed = Block(capacity, 0xA5);
   int16_t total = -1, attr = -1, chars = -1;
-  const bool tooBig = Raised(platform::error::kSubscriptOutOfRange, [&] {
+  const bool tooBig = Raised(pc::error::kSubscriptOutOfRange, [&] {
     screen::PackCells(source.get(), n, static_cast<int16_t>(n * 2), packed.get(), capacity, total, attr,
                       chars);
   });
@@ -78,7 +78,7 @@ void RawUnpack(const uint8_t* data, size_t size) {
   auto source = Block(sourceCells, 0);
   if (sourceCells) std::memcpy(source.get(), data + 6, sourceCells * 2);
   auto destination = Block(destinationCells, 0);
-  Raised(platform::error::kSubscriptOutOfRange, [&] {
+  Raised(pc::error::kSubscriptOutOfRange, [&] {
     screen::UnpackCells(source.get(), sourceCells, destination.get(), destinationCells, attr, chars);
   });
 }

@@ -13,21 +13,21 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/pc/keys.h"
-#include "platform/terminal/input.h"
+#include "faces/terminal/input.h"
+#include "pc/keys.h"
 
 namespace {
 
-using platform::DecodedKey;
-using platform::InputDecoder;
+using faces::DecodedKey;
+using faces::InputDecoder;
 
 void Check(const std::vector<DecodedKey>& keys) {
   for (const DecodedKey& k : keys) {
-    if (k.event.kind != platform::KeyEvent::Kind::Key) std::abort();
+    if (k.event.kind != pc::KeyEvent::Kind::Key) std::abort();
     if (!k.pasted) continue;
     const auto ch = static_cast<uint8_t>(k.event.word & 0xFF);
-    const bool ok = k.event.word == platform::key::kEnter || k.event.word == platform::key::kTab ||
-                    (ch >= 0x20 && ch != 0x7F);
+    const bool ok =
+        k.event.word == pc::key::kEnter || k.event.word == pc::key::kTab || (ch >= 0x20 && ch != 0x7F);
     if (!ok) std::abort();
   }
 }
@@ -47,7 +47,7 @@ void Settle(InputDecoder& decoder, uint64_t& now, std::vector<DecodedKey>& out) 
 void SetMode(InputDecoder& decoder, uint8_t mode) {
   decoder.SetEscIsSequence(mode & 1);
   decoder.SetAltIsSequence(mode & 2);
-  static constexpr uint64_t kDelays[] = {0, InputDecoder::kDefaultEscDelay, platform::ClocksFromMs(1000)};
+  static constexpr uint64_t kDelays[] = {0, InputDecoder::kDefaultEscDelay, pc::ClocksFromMs(1000)};
   const size_t delay = (mode >> 2) & 3;
   if (delay < std::size(kDelays)) decoder.SetEscDelay(kDelays[delay]);
 }
@@ -62,8 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Timed reads: each read is a control byte (length in the low 6 bits, pause before it in the top
   // two: none, 1 ms, past the default ESC delay, past the sequence timeout) and then its bytes.
   {
-    static constexpr uint64_t kPauses[] = {0, platform::ClocksFromMs(1), platform::ClocksFromMs(150),
-                                           platform::ClocksFromMs(400)};
+    static constexpr uint64_t kPauses[] = {0, pc::ClocksFromMs(1), pc::ClocksFromMs(150),
+                                           pc::ClocksFromMs(400)};
     InputDecoder decoder;
     SetMode(decoder, mode);
     std::vector<DecodedKey> out;

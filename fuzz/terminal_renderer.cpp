@@ -17,15 +17,15 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/pc/cp437.h"
-#include "platform/terminal/charset.h"
-#include "platform/terminal/render.h"
+#include "faces/terminal/charset.h"
+#include "faces/terminal/render.h"
+#include "pc/cp437.h"
 
 namespace {
 
-using platform::kCells;
-using platform::ScreenRenderer;
-constexpr int kCols = platform::kColumns;
+using faces::ScreenRenderer;
+using pc::kCells;
+constexpr int kCols = pc::kColumns;
 
 // ANSI colour number -> PC colour number.
 constexpr int kPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -37,7 +37,7 @@ struct ModelCell {
 
 struct Model {
   bool linuxConsole = false;
-  platform::TerminalFeatures features;
+  faces::TerminalFeatures features;
   int rows = 25;             // the terminal's rows: 25, or 24 of the PC's
   bool lineDrawing = false;  // G0 is the DEC line-drawing set (ESC ( 0)
   std::string lastGlyph;     // the glyph a repeat would repeat; empty after anything else
@@ -169,7 +169,7 @@ struct Model {
       const auto b = static_cast<uint8_t>(out[i]);
       if (b == 0x1B && i + 1 < out.size() && out[i + 1] == '(') {
         // The character sets: only where the renderer was told of them.
-        if (features.glyphs != platform::GlyphSet::LineDrawing || i + 2 >= out.size()) std::abort();
+        if (features.glyphs != faces::GlyphSet::LineDrawing || i + 2 >= out.size()) std::abort();
         if (out[i + 2] != '0' && out[i + 2] != 'B') std::abort();
         lineDrawing = out[i + 2] == '0';
         lastGlyph.clear();
@@ -219,7 +219,7 @@ struct Model {
         }
         if (cp >= 0x80 && cp < 0xA0) std::abort();  // a C1 control
         // Nothing but ASCII to a terminal that does not decode UTF-8.
-        if (len > 1 && features.glyphs != platform::GlyphSet::Utf8) std::abort();
+        if (len > 1 && features.glyphs != faces::GlyphSet::Utf8) std::abort();
         const std::string g = (lineDrawing && b != ' ' ? "dec:" : "") + std::string(out.substr(i, len));
         Glyph(g);
         lastGlyph = g;
@@ -234,13 +234,13 @@ bool Blank(uint8_t ch) {
 }
 
 // What the model terminal holds for a glyph in the renderer's glyph set.
-std::string Expected(uint8_t ch, const platform::TerminalFeatures& f) {
-  if (f.glyphs == platform::GlyphSet::Utf8) return std::string(platform::Cp437Glyph(ch));
-  const platform::NarrowGlyph g = platform::NarrowGlyphFor(ch, f.lineDrawing);
+std::string Expected(uint8_t ch, const faces::TerminalFeatures& f) {
+  if (f.glyphs == faces::GlyphSet::Utf8) return std::string(pc::Cp437Glyph(ch));
+  const faces::NarrowGlyph g = faces::NarrowGlyphFor(ch, f.lineDrawing);
   return (g.lineDrawing ? "dec:" : "") + std::string(1, g.byte);
 }
 
-void CheckFrame(const Model& model, const uint16_t* cells, const platform::Cursor& cursor, bool hidden) {
+void CheckFrame(const Model& model, const uint16_t* cells, const pc::Cursor& cursor, bool hidden) {
   for (int i = 0; i < model.rows * kCols; ++i) {
     const ModelCell& shown = model.cells[static_cast<size_t>(i)];
     uint8_t ch = static_cast<uint8_t>(cells[i]);
@@ -266,17 +266,17 @@ void CheckFrame(const Model& model, const uint16_t* cells, const platform::Curso
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   const bool linux = data[0] % 3 == 0;
-  const auto mode = linux ? platform::ColorMode::Ansi8 : platform::ColorMode::Ansi16;
+  const auto mode = linux ? faces::ColorMode::Ansi8 : faces::ColorMode::Ansi16;
   ScreenRenderer renderer(mode);
   renderer.SetSyncOutput(data[0] & 0x10);
-  platform::TerminalFeatures features;
+  faces::TerminalFeatures features;
   features.erase = (data[0] & 0x20) != 0;
   features.repeat = (data[0] & 0x40) != 0;
-  features.cursorShapes = linux ? platform::CursorShapes::LinuxConsole : platform::CursorShapes::Decscusr;
+  features.cursorShapes = linux ? faces::CursorShapes::LinuxConsole : faces::CursorShapes::Decscusr;
   if (data[0] & 0x08) {
     // xterm's line-drawing set, as its terminfo entry gives it; without the board of squares and the
     // solid block, so that their stand-ins come up too.
-    features.glyphs = platform::GlyphSet::LineDrawing;
+    features.glyphs = faces::GlyphSet::LineDrawing;
     features.lineDrawing.on = "\x1b(0";
     features.lineDrawing.off = "\x1b(B";
     for (const char c : std::string_view("`afgijklmnopqrstuvwxyz{|}~"))
@@ -298,8 +298,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string out;
   while (i + 5 <= size) {
     const uint8_t control = data[i];
-    platform::Cursor cursor =
-        platform::DecodeCursor(data[i + 1] % 82, data[i + 2] % 26, data[i + 4] & 0x3F, data[i + 3] & 0x3F);
+    pc::Cursor cursor =
+        pc::DecodeCursor(data[i + 1] % 82, data[i + 2] % 26, data[i + 4] & 0x3F, data[i + 3] & 0x3F);
     if (cursor.row >= rows) cursor.visible = false;  // below the rows shown
     i += 5;
     if (control & 0x40) {

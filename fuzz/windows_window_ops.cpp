@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "console/console.h"
-#include "platform/pc/headless.h"
-#include "platform/pc/run_error.h"
+#include "pc/headless.h"
+#include "pc/run_error.h"
 #include "windows/labels.h"
 #include "windows/open_window.h"
 #include "windows/remove_window.h"
@@ -40,7 +40,7 @@ struct Reader {
   }
 };
 
-std::vector<uint16_t> Screen(const platform::HeadlessMachine& m) {
+std::vector<uint16_t> Screen(const pc::HeadlessMachine& m) {
   std::vector<uint16_t> cells(2000);
   for (int i = 0; i < 2000; ++i) cells[static_cast<size_t>(i)] = m.Pc().Cell(i);
   return cells;
@@ -51,7 +51,7 @@ struct Opened {
   bool written = false;         // text was placed while it was open
 };
 
-void Run(Reader& in, platform::HeadlessMachine& m) {
+void Run(Reader& in, pc::HeadlessMachine& m) {
   std::vector<Opened> stack;
   bool statusShown = false;
   while (!in.Done()) {
@@ -128,23 +128,23 @@ void Run(Reader& in, platform::HeadlessMachine& m) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  platform::HeadlessMachine m;
-  platform::MachineScope scope(m.Pc());
+  pc::HeadlessMachine m;
+  pc::MachineScope scope(m.Pc());
   m.Pc().KeepLog(false);
   console::ResetConsole();
   windows::ResetWindowTable();
   windows::CreateWindowArrays();
   // A screen where every cell differs from its neighbours, so a misplaced cell shows.
   for (uint32_t i = 0; i < 2000; ++i)
-    m.Pc().PokeWord(platform::kColorVideo + 2 * i,
+    m.Pc().PokeWord(pc::kColorVideo + 2 * i,
                     static_cast<uint16_t>(((i * 37 + 11) & 0xFF) | ((i * 13) & 0xFF) << 8));
   Reader in{data, size};
   try {
     Run(in, m);
-  } catch (const platform::ProgramEnd&) {
-  } catch (const platform::RunError& e) {
-    if (e.Number != platform::error::kSubscriptOutOfRange &&
-        e.Number != platform::error::kIllegalFunctionCall && e.Number != platform::error::kOverflow)
+  } catch (const pc::ProgramEnd&) {
+  } catch (const pc::RunError& e) {
+    if (e.Number != pc::error::kSubscriptOutOfRange && e.Number != pc::error::kIllegalFunctionCall &&
+        e.Number != pc::error::kOverflow)
       std::abort();
   }
   return 0;

@@ -1,6 +1,6 @@
 #include "screen/dos_date.h"
 
-#include "platform/pc/machine.h"
+#include "pc/machine.h"
 
 namespace screen {
 
@@ -12,7 +12,7 @@ void StoreLowByte(int16_t& variable, uint8_t value) {
 }  // namespace
 
 void GetDate(int16_t& day, int16_t& month, int16_t& year, int16_t& weekday) {
-  const platform::DosDate date = platform::Current().GetDate();
+  const pc::DosDate date = pc::Current().GetDate();
   StoreLowByte(day, date.day);
   StoreLowByte(month, date.month);
   year = static_cast<int16_t>(date.year);

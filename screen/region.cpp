@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/pc/run_error.h"
+#include "pc/run_error.h"
 #include "screen/byte_mask.h"
 #include "screen/video_access.h"
 
@@ -178,11 +178,11 @@ bool UnpackStream(const uint8_t* area, size_t& at, size_t length, size_t availab
 // buffer cannot hold is refused before any cell moves.
 template <typename Visit>
 void ForEachCell(int16_t row, int16_t column, int16_t height, int16_t width, size_t bufferCells,
-                 platform::SourceLocation where, Visit&& visit) {
+                 pc::SourceLocation where, Visit&& visit) {
   // Sizes below 1 would turn into huge counts here; such a rectangle has no cells at all.
   if (height < 1 || width < 1) return;
   if (static_cast<size_t>(height) * static_cast<size_t>(width) > bufferCells) {
-    platform::RaiseError(platform::error::kSubscriptOutOfRange, where);
+    pc::RaiseError(pc::error::kSubscriptOutOfRange, where);
   }
   size_t next = 0;
   video::ForEachBoxCell(row, column, height, width,
@@ -192,14 +192,14 @@ void ForEachCell(int16_t row, int16_t column, int16_t height, int16_t width, siz
 }  // namespace
 
 void SaveRegion(int16_t row, int16_t column, int16_t height, int16_t width, int16_t* buffer,
-                size_t bufferCells, int16_t retrace, platform::SourceLocation where) {
+                size_t bufferCells, int16_t retrace, pc::SourceLocation where) {
   ForEachCell(row, column, height, width, bufferCells, where, [&](uint32_t base, uint16_t offset, size_t i) {
     buffer[i] = static_cast<int16_t>(video::ReadCell(base, offset, retrace));
   });
 }
 
 void RestoreRegion(int16_t row, int16_t column, int16_t height, int16_t width, const int16_t* buffer,
-                   size_t bufferCells, int16_t retrace, platform::SourceLocation where) {
+                   size_t bufferCells, int16_t retrace, pc::SourceLocation where) {
   ForEachCell(row, column, height, width, bufferCells, where, [&](uint32_t base, uint16_t offset, size_t i) {
     video::WriteCell(base, offset, static_cast<uint16_t>(buffer[i]), retrace);
   });
@@ -207,9 +207,9 @@ void RestoreRegion(int16_t row, int16_t column, int16_t height, int16_t width, c
 
 void PackCells(const int16_t* source, size_t sourceCells, int16_t byteCount, int16_t* destination,
                size_t destinationCells, int16_t& totalBytes, int16_t& attrBytes, int16_t& charBytes,
-               platform::SourceLocation where) {
+               pc::SourceLocation where) {
   const size_t cells = static_cast<uint16_t>(byteCount) / 2u;
-  if (cells > sourceCells) platform::RaiseError(platform::error::kSubscriptOutOfRange, where);
+  if (cells > sourceCells) pc::RaiseError(pc::error::kSubscriptOutOfRange, where);
   const auto* from = reinterpret_cast<const uint16_t*>(source);
   auto* to = reinterpret_cast<uint8_t*>(destination);
   const size_t room = destinationCells * 2;
@@ -246,8 +246,8 @@ void PackCells(const int16_t* source, size_t sourceCells, int16_t byteCount, int
   }
   // The lengths are 16-bit: a form longer than that (only from thousands of marker-valued cells)
   // could not be found again, so it is refused like one that does not fit, with its own error.
-  if (attrLength + charLength > 0xFFFF) platform::RaiseError(platform::error::kOverflow, where);
-  if (attrLength + charLength > room) platform::RaiseError(platform::error::kSubscriptOutOfRange, where);
+  if (attrLength + charLength > 0xFFFF) pc::RaiseError(pc::error::kOverflow, where);
+  if (attrLength + charLength > room) pc::RaiseError(pc::error::kSubscriptOutOfRange, where);
   std::memcpy(to, out, attrLength + charLength);
 
   totalBytes = static_cast<int16_t>(static_cast<uint16_t>(attrLength + charLength));
@@ -256,7 +256,7 @@ void PackCells(const int16_t* source, size_t sourceCells, int16_t byteCount, int
 }
 
 void UnpackCells(const int16_t* source, size_t sourceCells, int16_t* destination, size_t destinationCells,
-                 int16_t attrBytes, int16_t charBytes, platform::SourceLocation where) {
+                 int16_t attrBytes, int16_t charBytes, pc::SourceLocation where) {
   const auto* area = reinterpret_cast<const uint8_t*>(source);
   const size_t available = sourceCells * 2;
 
@@ -277,7 +277,7 @@ void UnpackCells(const int16_t* source, size_t sourceCells, int16_t* destination
                     destinationCells, attrCells) ||
       !UnpackStream(area, at, static_cast<uint16_t>(charBytes), available, kCharMarker, chars,
                     destinationCells, charCells)) {
-    platform::RaiseError(platform::error::kSubscriptOutOfRange, where);
+    pc::RaiseError(pc::error::kSubscriptOutOfRange, where);
   }
 
   // The cells both streams describe, as whole words.

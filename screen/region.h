@@ -15,7 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/pc/source_location.h"
+#include "pc/source_location.h"
 
 namespace screen {
 
@@ -26,13 +26,13 @@ inline constexpr uint8_t kCharMarker = 0x1A;
 // Does nothing when height or width is below 1.
 void SaveRegion(int16_t row, int16_t column, int16_t height, int16_t width, int16_t* buffer,
                 size_t bufferCells, int16_t retrace,
-                platform::SourceLocation where = platform::SourceLocation::current());
+                pc::SourceLocation where = pc::SourceLocation::current());
 
 // Copies height x width cells from `buffer` onto the rectangle at (row, column), row by row.
 // Does nothing when height or width is below 1.
 void RestoreRegion(int16_t row, int16_t column, int16_t height, int16_t width, const int16_t* buffer,
                    size_t bufferCells, int16_t retrace,
-                   platform::SourceLocation where = platform::SourceLocation::current());
+                   pc::SourceLocation where = pc::SourceLocation::current());
 
 // Packs the byteCount / 2 cells at `source` into the packed area at `destination` and reports the
 // total length, the attribute-stream length and the character-stream length in bytes (written back;
@@ -41,13 +41,13 @@ void RestoreRegion(int16_t row, int16_t column, int16_t height, int16_t width, c
 // bytes "Overflow", before anything is written.
 void PackCells(const int16_t* source, size_t sourceCells, int16_t byteCount, int16_t* destination,
                size_t destinationCells, int16_t& totalBytes, int16_t& attrBytes, int16_t& charBytes,
-               platform::SourceLocation where = platform::SourceLocation::current());
+               pc::SourceLocation where = pc::SourceLocation::current());
 
 // Unpacks the packed area at `source` (attrBytes bytes of attribute stream followed by charBytes bytes
 // of character stream, both read as unsigned 16-bit counts) into the cell buffer at `destination`,
 // writing exactly the cells the streams describe.
 void UnpackCells(const int16_t* source, size_t sourceCells, int16_t* destination, size_t destinationCells,
                  int16_t attrBytes, int16_t charBytes,
-                 platform::SourceLocation where = platform::SourceLocation::current());
+                 pc::SourceLocation where = pc::SourceLocation::current());
 
 }  // namespace screen

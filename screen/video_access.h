@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/pc/machine.h"
+#include "pc/machine.h"
 
 namespace screen::video {
 
@@ -25,11 +25,11 @@ void AwaitRetrace();
 // One cell to or from the page; inline, since the boxes and texts move every cell through here.
 inline void WriteCell(uint32_t base, uint16_t offset, uint16_t cell, int16_t retrace) {
   if (retrace != 0) AwaitRetrace();
-  platform::PokeWord(base + offset, cell);
+  pc::PokeWord(base + offset, cell);
 }
 inline uint16_t ReadCell(uint32_t base, uint16_t offset, int16_t retrace) {
   if (retrace != 0) AwaitRetrace();
-  return platform::PeekWord(base + offset);
+  return pc::PeekWord(base + offset);
 }
 
 inline uint16_t Advance(uint16_t offset, uint16_t bytes) {

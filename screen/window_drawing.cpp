@@ -1,6 +1,6 @@
 #include "screen/window_drawing.h"
 
-#include "platform/pc/machine.h"
+#include "pc/machine.h"
 #include "screen/color_fill.h"
 #include "screen/wrap16.h"
 
@@ -37,7 +37,7 @@ struct FrameChars {
 };
 
 FrameChars& CustomFrame() {
-  return platform::Current().Run().Get<FrameChars>();
+  return pc::Current().Run().Get<FrameChars>();
 }
 
 uint8_t FrameChar(Element element, int style) {
@@ -48,7 +48,7 @@ constexpr int16_t kFirstCustomStyle = 256;
 
 // A pause between growth steps long enough to see the window grow: a 11 x 38 window explodes in five
 // steps, about 60 ms. Each pause presents a frame.
-constexpr uint64_t kStepPause = platform::ClocksFromMs(15);
+constexpr uint64_t kStepPause = pc::ClocksFromMs(15);
 
 // Box arithmetic is done wide; what reaches FillBox is narrowed the way 16-bit registers would hold it.
 void Fill(int32_t row, int32_t column, int32_t height, int32_t width, int16_t attribute, int16_t character,
@@ -59,7 +59,7 @@ void Fill(int32_t row, int32_t column, int32_t height, int32_t width, int16_t at
 }  // namespace
 
 void ResetFrameChars() {
-  platform::Current().Run().Reset<FrameChars>();
+  pc::Current().Run().Reset<FrameChars>();
 }
 
 void DrawBorder(int16_t top, int16_t left, int16_t height, int16_t width, int16_t attribute,
@@ -190,7 +190,7 @@ void DrawFrame(int16_t row, int16_t column, int16_t height, int16_t width, int16
       DrawShadow(Wrap16(top), Wrap16(left), Wrap16(bottom - top), Wrap16(right - left), shadow, retrace);
     if (top == Y && bottom == Y + H && left == X && right == X + W) return;
     // With the retrace flag set the retrace waits already slow every cell down.
-    if (retrace == 0) platform::Current().Wait(kStepPause);
+    if (retrace == 0) pc::Current().Wait(kStepPause);
   }
 }
 

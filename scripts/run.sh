@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds tivrolan (release) and runs it in this terminal; `scripts/run.sh vga [options]` builds and
-# runs the window version, tivrolan-vga, instead. The build's output is shown only if it fails.
+# runs the window, tivrolan-vga, instead. The build's output is shown only if it fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: unit tests of each layer, whole-program runs on the headless
-# machine, the end-to-end runs of the built program in tmux and of the window version under
-# Xvfb and, with the release build, the web page in Chromium, Firefox and WebKit (tests/web/run.sh).
+# machine, the end-to-end runs of the built program in tmux and of the window under
+# Xvfb and, with the release build, the web page in Chromium, Firefox and WebKit (tests/e2e/page/run.sh).
 #   scripts/test.sh            release build
 #   scripts/test.sh sanitize   the same under AddressSanitizer and UndefinedBehaviorSanitizer, without
 #                              the web page (its program is built by emscripten, not by this preset)
@@ -24,6 +24,6 @@ jobs=$(nproc 2>/dev/null || echo 2)
 status=0
 ctest --preset "$preset" -j "$jobs" || status=1
 if [ "$preset" = release ]; then
-  bash tests/web/run.sh || status=1
+  bash tests/e2e/page/run.sh || status=1
 fi
 exit $status

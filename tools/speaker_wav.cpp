@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "console/tones.h"
-#include "platform/audio/audio_synth.h"
-#include "platform/pc/headless.h"
+#include "faces/audio/audio_synth.h"
+#include "pc/headless.h"
 #include "windows/sound.h"
 #include "windows/window_table.h"
 
@@ -22,16 +22,16 @@ void Put(std::FILE* f, uint32_t value, int bytes) {
 
 int main(int argc, char** argv) {
   const char* path = argc > 1 ? argv[1] : "speaker.wav";
-  platform::HeadlessMachine headless;
-  platform::Machine& m = headless.Pc();
-  platform::MachineScope scope(m);
+  pc::HeadlessMachine headless;
+  pc::Machine& m = headless.Pc();
+  pc::MachineScope scope(m);
   const auto settle = [&m] {
     while (m.TimerDivisor() != 0) m.Idle();
-    m.Wait(platform::kPitHz * 3 / 10);
+    m.Wait(pc::kPitHz * 3 / 10);
   };
 
   windows::ResetWindowTable();
-  m.Wait(platform::kPitHz / 10);
+  m.Wait(pc::kPitHz / 10);
   windows::Shared().SoundEffect = 3;
   windows::OpenSound();
   settle();
@@ -45,10 +45,9 @@ int main(int argc, char** argv) {
   console::PlayTone(440, 18.2f);
   settle();
 
-  platform::SpeakerSynth synth;
-  for (const platform::Event& e : m.Log()) synth.Consume(e);
-  const size_t samples =
-      static_cast<size_t>(m.Clock() * platform::SpeakerSynth::kSampleRate / platform::kPitHz);
+  faces::SpeakerSynth synth;
+  for (const pc::Event& e : m.Log()) synth.Consume(e);
+  const size_t samples = static_cast<size_t>(m.Clock() * faces::SpeakerSynth::kSampleRate / pc::kPitHz);
   std::vector<float> audio(samples);
   synth.Render(audio.data(), audio.size());
 
@@ -57,7 +56,7 @@ int main(int argc, char** argv) {
     std::perror(path);
     return 1;
   }
-  const uint32_t rate = platform::SpeakerSynth::kSampleRate;
+  const uint32_t rate = faces::SpeakerSynth::kSampleRate;
   const uint32_t dataBytes = static_cast<uint32_t>(samples * 2);
   std::fputs("RIFF", f);
   Put(f, 36 + dataBytes, 4);

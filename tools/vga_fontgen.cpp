@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/pc/cp437.h"
+#include "pc/cp437.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ constexpr int kCellWidth = 9, kCellHeight = 16;
 
 // The Unicode character that `code` stands for in the font (its UTF-8 text decoded).
 char32_t Codepoint(uint8_t code) {
-  const std::string_view s = platform::Cp437Glyph(code);
+  const std::string_view s = pc::Cp437Glyph(code);
   const auto b = [&s](size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(s[i])); };
   if (b(0) < 0x80) return b(0);
   if ((b(0) & 0xE0) == 0xC0) return (b(0) & 0x1F) << 6 | (b(1) & 0x3F);

@@ -27,12 +27,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/pc/cp437.h"
-#include "platform/vga/vga.h"
+#include "faces/vga/vga.h"
+#include "pc/cp437.h"
 
 namespace {
 
-namespace vga = platform::vga;
+namespace vga = faces::vga;
 
 struct Picture {
   int width = 0, height = 0;
@@ -265,7 +265,7 @@ int Cells(const Picture& whole, const std::optional<Box>& box) {
     for (int col = 0; col < vga::kCols; ++col) {
       CellReading cell;
       if (!ReadCell(pic, row, col, cell)) return 1;
-      text += platform::Cp437Glyph(static_cast<uint8_t>(cell.code));
+      text += pc::Cp437Glyph(static_cast<uint8_t>(cell.code));
       const char* hex = "0123456789ABCDEF";
       attrs += cell.bg < 0 ? '.' : hex[cell.bg];
       attrs += cell.fg < 0 ? '.' : hex[cell.fg];

@@ -5,7 +5,7 @@
 
 #include "console/console.h"
 #include "console/text.h"
-#include "platform/pc/text_mode.h"
+#include "pc/text_mode.h"
 #include "screen/color_fill.h"
 #include "screen/region.h"
 #include "screen/text_output.h"
@@ -21,7 +21,7 @@ namespace {
 using screen::Wrap16;
 
 constexpr int16_t kMaxOpenWindows = kLastWindowRecord - 1;  // the record above the top keeps the free cell
-constexpr int16_t kStatusRow = platform::kRows;
+constexpr int16_t kStatusRow = pc::kRows;
 constexpr int16_t kStatusCountCol = 70;
 constexpr int16_t kStatusBytesCol = 74;
 
@@ -86,11 +86,11 @@ void OpenWindow(int16_t row, int16_t col, int16_t height, int16_t width, int16_t
   // too far ends one row above the last and one column left of it.
   int16_t r = row >= 1 ? row : int16_t{1};
   int16_t c = col >= 1 ? col : int16_t{1};
-  if (Wrap16(row + height) > platform::kRows + 1) r = Wrap16(platform::kRows - height);
-  if (Wrap16(col + width) > platform::kColumns + 1) c = Wrap16(platform::kColumns - width);
+  if (Wrap16(row + height) > pc::kRows + 1) r = Wrap16(pc::kRows - height);
+  if (Wrap16(col + width) > pc::kColumns + 1) c = Wrap16(pc::kColumns - width);
   if (shadow != 0) {
     if (c == 1) c = 2;
-    if (Wrap16(row + height) > platform::kRows) r = Wrap16(platform::kRows - height);
+    if (Wrap16(row + height) > pc::kRows) r = Wrap16(pc::kRows - height);
   }
 
   SaveUnderWindow(r, c, height, width, shadow);

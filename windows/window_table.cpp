@@ -1,13 +1,13 @@
 #include "windows/window_table.h"
 
 #include "console/console.h"
-#include "platform/pc/machine.h"
+#include "pc/machine.h"
 #include "screen/speaker_peek.h"
 
 namespace windows {
 
 WindowManager& Shared() {
-  return platform::Current().Run().Get<WindowManager>();
+  return pc::Current().Run().Get<WindowManager>();
 }
 
 namespace {
@@ -21,7 +21,7 @@ void CreateWindowArrays() {
   Shared().SaveBuffer.Create(0, kLastSaveCell);
 }
 
-std::span<int16_t> SaveAreaFrom(int16_t start, platform::SourceLocation where) {
+std::span<int16_t> SaveAreaFrom(int16_t start, pc::SourceLocation where) {
   int16_t& first = Shared().SaveBuffer.At(start, where);
   return {&first, Shared().SaveBuffer.Size() - static_cast<size_t>(start)};
 }
@@ -45,7 +45,7 @@ void CheckVideoMode() {
 }
 
 void ResetWindowTable() {
-  platform::Current().Run().Reset<WindowManager>();
+  pc::Current().Run().Reset<WindowManager>();
 }
 
 }  // namespace windows

@@ -5,14 +5,14 @@
 // Errors. Every error of the window manager ends the run. Its own faults (more than 29 windows, a
 // remove with none open, a video mode it cannot draw in) print their message and end the run
 // with exit code 1 (console::EndProgram); a fault of an index or a save area is a run-time error
-// raised for the caller (platform::RaiseError, reported by the run).
+// raised for the caller (pc::RaiseError, reported by the run).
 #pragma once
 
 #include <cstdint>
 #include <span>
 
 #include "console/bounded_array.h"
-#include "platform/pc/source_location.h"
+#include "pc/source_location.h"
 
 namespace windows {
 
@@ -58,8 +58,7 @@ void CreateWindowArrays();
 
 // The save buffer from cell `start` to its end: where a window's save area begins and how far it may
 // run. A start outside the buffer raises "Subscript out of range" for the code at `where`.
-std::span<int16_t> SaveAreaFrom(int16_t start,
-                                platform::SourceLocation where = platform::SourceLocation::current());
+std::span<int16_t> SaveAreaFrom(int16_t start, pc::SourceLocation where = pc::SourceLocation::current());
 
 // The scratch array a save or a restore works in, all zero: cells 0..2048.
 console::BoundedArray<int16_t> ObtainWorkBuffer();

@@ -103,7 +103,7 @@ void AddVgaSections(cli::Program& p) {
 
 }  // namespace
 
-cli::Program VgaProgram(platform::DesktopOptions& options) {
+cli::Program VgaProgram(faces::WindowOptions& options) {
   cli::Program p;
   p.name = "tivrolan-vga";
   p.version = TIVROLAN_VERSION;

@@ -2,12 +2,12 @@
 #pragma once
 
 #include "apps/docs/program_docs.h"
-#include "platform/desktop_options/desktop_options.h"
+#include "faces/window_options/window_options.h"
 
 namespace apps {
 
 // The window program; its options are read into `options`, which must outlive the result.
-cli::Program VgaProgram(platform::DesktopOptions& options);
+cli::Program VgaProgram(faces::WindowOptions& options);
 
 // The largest first scale --scale takes.
 inline constexpr int kMaxScale = 99;

@@ -1,5 +1,5 @@
 // icon_gen draws tivrolan-vga's icon from the program's own look: a small month window as the VGA
-// shows it, in the IBM VGA font and the VGA palette of platform/vga, yellow on blue in a double
+// shows it, in the IBM VGA font and the VGA palette of faces/vga, yellow on blue in a double
 // frame with the chosen day in bright white.
 //
 //   icon_gen OUTPUT_DIR      writes OUTPUT_DIR/<size>.png for each size below, and OUTPUT_DIR/icon.svg
@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/vga/vga.h"
+#include "faces/vga/vga.h"
 
 namespace {
 
-namespace vga = platform::vga;
+namespace vga = faces::vga;
 
 constexpr int kCols = 9, kRows = 5;
 constexpr int kWidth = kCols * vga::kCellWidth, kHeight = kRows * vga::kCellHeight;  // 81 x 80

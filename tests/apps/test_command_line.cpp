@@ -44,7 +44,7 @@ class VgaCommandLine : public testing::TestWithParam<VgaCase> {};
 
 TEST_P(VgaCommandLine, ParsesAsTheManualSays) {
   const VgaCase& c = GetParam();
-  platform::DesktopOptions options;
+  faces::WindowOptions options;
   Argv a(c.args);
   const cli::Parsed parsed = cli::Parse(apps::VgaProgram(options), a.argc(), a.argv());
   EXPECT_EQ(parsed.action, c.action);
@@ -75,7 +75,7 @@ TEST(VgaCommandLine, SaysOnOrOffOrNothing) {
       {{"--mute", "--no-m"}, std::nullopt, std::nullopt, false},
   };
   for (const Case& c : cases) {
-    platform::DesktopOptions options;
+    faces::WindowOptions options;
     Argv a(c.args);
     const cli::Parsed parsed = cli::Parse(apps::VgaProgram(options), a.argc(), a.argv());
     SCOPED_TRACE(testing::Message() << testing::PrintToString(c.args));
@@ -84,7 +84,7 @@ TEST(VgaCommandLine, SaysOnOrOffOrNothing) {
     EXPECT_EQ(options.fill, c.fill);
     EXPECT_EQ(options.mute, c.mute);
   }
-  platform::DesktopOptions options;
+  faces::WindowOptions options;
   Argv ambiguous({"--no"});
   EXPECT_EQ(cli::Parse(apps::VgaProgram(options), ambiguous.argc(), ambiguous.argv()).error,
             "ambiguous option '--no' (--no-fill, --no-mute)");
@@ -196,7 +196,7 @@ struct Streams {
 TEST(CommandLine, HelpAndVersionGoToStandardOutputAndEndWithZero) {
   for (const char* arg : {"--help", "--version"}) {
     Streams s;
-    platform::DesktopOptions options;
+    faces::WindowOptions options;
     Argv a({arg});
     EXPECT_EQ(cli::Handle(apps::VgaProgram(options), a.argc(), a.argv(), s.out, s.err), 0) << arg;
     EXPECT_EQ(Streams::Read(s.err), "") << arg;
@@ -220,7 +220,7 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutputAndEndWithZero) {
 
 TEST(CommandLine, AnErrorGoesToStandardErrorWithTheUsageAndEndsWithTwo) {
   Streams s;
-  platform::DesktopOptions options;
+  faces::WindowOptions options;
   Argv a({"--scale=abc"});
   EXPECT_EQ(cli::Handle(apps::VgaProgram(options), a.argc(), a.argv(), s.out, s.err), 2);
   EXPECT_EQ(Streams::Read(s.out), "");
@@ -233,7 +233,7 @@ TEST(CommandLine, AnErrorGoesToStandardErrorWithTheUsageAndEndsWithTwo) {
 
 TEST(CommandLine, ARunIsLeftToTheProgram) {
   Streams s;
-  platform::DesktopOptions options;
+  faces::WindowOptions options;
   Argv a({"--scale=2"});
   EXPECT_EQ(cli::Handle(apps::VgaProgram(options), a.argc(), a.argv(), s.out, s.err), std::nullopt);
   EXPECT_EQ(Streams::Read(s.out) + Streams::Read(s.err), "");
@@ -377,14 +377,14 @@ TEST(CommandLine, TheNoteOnAbbreviationsIsWhatTheParserTakes) {
   Argv help({"--h"});
   EXPECT_EQ(cli::Parse(apps::TerminalProgram(), help.argc(), help.argv()).action, Action::Help);
 
-  platform::DesktopOptions options;
+  faces::WindowOptions options;
   EXPECT_EQ(
       cli::CommandLineNote(apps::VgaProgram(options)),
       "Long options may be shortened to any unique beginning (`--s` for `--scale`); a value follows `=` "
       "or comes as the next argument (`--scale=`~N~ or `--scale` ~N~).");
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"--s", "3"}, {"--s=3"}, {"--scale", "3"}}) {
-    platform::DesktopOptions read;
+    faces::WindowOptions read;
     Argv a(args);
     EXPECT_EQ(cli::Parse(apps::VgaProgram(read), a.argc(), a.argv()).action, Action::Run) << args[0];
     EXPECT_EQ(read.scale, 3) << args[0];
@@ -495,7 +495,7 @@ TEST(ManPage, IsLaidOutForMan) {
 // The manual page has every section a user looks for, every option of the parser, and the marks
 // of the description turned into roff (nothing of them left over as text).
 TEST(ManPage, HasTheSectionsAndEveryOption) {
-  platform::DesktopOptions options;
+  faces::WindowOptions options;
   for (const cli::Program& p : {apps::TerminalProgram(), apps::VgaProgram(options)}) {
     const std::string page = cli::ManPage(p, "2026-12-25");
     for (const char* section :

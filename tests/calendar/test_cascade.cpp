@@ -8,7 +8,7 @@
 
 #include "calendar/startup.h"
 #include "console/console.h"
-#include "platform/pc/headless.h"
+#include "pc/headless.h"
 #include "screen/window_drawing.h"
 #include "tests/windows/window_fixture.h"
 #include "windows/window_table.h"
@@ -82,7 +82,7 @@ TEST_F(CascadeTest, TwelveMonthsInAStaircaseAndTheTitleWindow) {
   EXPECT_EQ(console::State().TextAttr, 0x2E);
 
   // Silent, and nothing blinks.
-  EXPECT_TRUE(m.Events(platform::Event::Kind::Channel2Load).empty());
+  EXPECT_TRUE(m.Events(pc::Event::Kind::Channel2Load).empty());
   for (int i = 0; i < 2000; ++i) {
     const uint8_t a = static_cast<uint8_t>(m.Pc().Cell(i) >> 8);
     ASSERT_TRUE(a < 0x80 || a == 0x88) << "cell " << i;

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/pc/run_error.h"
+#include "pc/run_error.h"
 
 namespace {
 
@@ -124,7 +124,7 @@ TEST(MonthLayout, RefusesMonthsAndYearsItCannotLayOut) {
                                                  {-7280, 1990}, {32767, 1990}, {-32768, 1990}, {1, 0},
                                                  {1, -32768},   {6, -5}};
   for (auto [m, y] : refused) {
-    EXPECT_THROW(LayoutMonth(m, y), platform::RunError) << m << "/" << y;
+    EXPECT_THROW(LayoutMonth(m, y), pc::RunError) << m << "/" << y;
   }
 }
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "platform/pc/headless.h"
+#include "pc/headless.h"
 #include "screen/window_drawing.h"
 #include "tests/windows/window_fixture.h"
 #include "windows/window_table.h"

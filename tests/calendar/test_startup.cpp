@@ -3,16 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "console/console.h"
-#include "platform/pc/headless.h"
-#include "platform/pc/keys.h"
+#include "pc/headless.h"
+#include "pc/keys.h"
 
 namespace {
 
-using platform::kTickClocks;
+using pc::kTickClocks;
 
 TEST(Startup, PaintsTheBandsAndPausesEighteenTicks) {
-  platform::HeadlessMachine m;
-  platform::MachineScope scope(m.Pc());
+  pc::HeadlessMachine m;
+  pc::MachineScope scope(m.Pc());
   // Whatever the screen held before is gone.
   for (int i = 0; i < 2000; ++i) m.Pc().PokeWord(0xB8000 + static_cast<uint32_t>(i * 2), 0x4F41);
 
@@ -33,19 +33,19 @@ TEST(Startup, PaintsTheBandsAndPausesEighteenTicks) {
 }
 
 TEST(Startup, AKeyEndsThePauseAndWaitsForThePrompt) {
-  platform::HeadlessMachine m;
-  platform::MachineScope scope(m.Pc());
-  m.TypeKey(platform::key::kEnter, 4 * kTickClocks);
+  pc::HeadlessMachine m;
+  pc::MachineScope scope(m.Pc());
+  m.TypeKey(pc::key::kEnter, 4 * kTickClocks);
   calendar::StartupScreen();
   EXPECT_EQ(m.Pc().Clock(), 4 * kTickClocks);
   EXPECT_EQ(console::PollKey(), "\r");
 }
 
 TEST(Startup, UsesTheYearOfTheSystemDate) {
-  platform::HeadlessOptions o;
+  pc::HeadlessOptions o;
   o.date = {2026, 12, 23, 3};
-  platform::HeadlessMachine m(o);
-  platform::MachineScope scope(m.Pc());
+  pc::HeadlessMachine m(o);
+  pc::MachineScope scope(m.Pc());
   EXPECT_EQ(calendar::StartupScreen(), 2026);
 }
 

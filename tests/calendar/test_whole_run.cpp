@@ -8,17 +8,17 @@
 #include "calendar/startup.h"
 #include "console/console.h"
 #include "console/error_report.h"
-#include "platform/pc/headless.h"
-#include "platform/pc/keys.h"
+#include "pc/headless.h"
+#include "pc/keys.h"
 #include "windows/credits.h"
 #include "windows/window_table.h"
 
 namespace {
 
-using platform::kTickClocks;
-namespace key = platform::key;
+using pc::kTickClocks;
+namespace key = pc::key;
 
-constexpr uint64_t kSecond = platform::kPitHz;
+constexpr uint64_t kSecond = pc::kPitHz;
 // Well after the start-up pause, when answers typed ahead simply wait in the keyboard buffer.
 constexpr uint64_t kFirstAnswers = 2 * kSecond;
 
@@ -29,15 +29,15 @@ struct Frame {
   uint32_t ticks = 0;
 };
 
-uint32_t TickCount(const platform::HeadlessMachine& m) {
-  return m.Pc().PeekWord(platform::kBiosData + platform::bda::kTickCount) |
-         static_cast<uint32_t>(m.Pc().PeekWord(platform::kBiosData + platform::bda::kTickCount + 2)) << 16;
+uint32_t TickCount(const pc::HeadlessMachine& m) {
+  return m.Pc().PeekWord(pc::kBiosData + pc::bda::kTickCount) |
+         static_cast<uint32_t>(m.Pc().PeekWord(pc::kBiosData + pc::bda::kTickCount + 2)) << 16;
 }
 
 // Keeps the last frame presented before each of the given moments, and the first one showing a
 // window at all.
 struct Recorder {
-  explicit Recorder(platform::HeadlessMachine& m, std::vector<uint64_t> moments)
+  explicit Recorder(pc::HeadlessMachine& m, std::vector<uint64_t> moments)
       : moments(std::move(moments)), before(this->moments.size()) {
     m.OnPresent([this, &m] {
       Frame f{m.Pc().Clock(), m.ScreenText(), m.AttrText(), windows::Shared().WindowCount, TickCount(m)};
@@ -95,8 +95,8 @@ bool AnyBlinks(const Frame& f) {
 }
 
 TEST(WholeRun, TwoQueriesThenTheCreditBoxAndExitCodeZero) {
-  platform::HeadlessMachine m;
-  platform::MachineScope scope(m.Pc());
+  pc::HeadlessMachine m;
+  pc::MachineScope scope(m.Pc());
   const uint64_t enter = 40 * kSecond, esc = 80 * kSecond;
   m.TypeText("1\r14\r1990\r", kFirstAnswers);
   m.TypeKey(key::kUp, enter - kSecond);  // any other key is taken and ignored
@@ -151,13 +151,13 @@ struct Screen {
   std::string text, attrs;
   bool operator==(const Screen&) const = default;
 };
-Screen Capture(const platform::HeadlessMachine& m) {
+Screen Capture(const pc::HeadlessMachine& m) {
   return {m.ScreenText(), m.AttrText()};
 }
 
 TEST(QueryPass, EnterGivesBackExactlyTheScreenOfTheCascade) {
-  platform::HeadlessMachine m;
-  platform::MachineScope scope(m.Pc());
+  pc::HeadlessMachine m;
+  pc::MachineScope scope(m.Pc());
   calendar::OpeningScreen(calendar::StartupScreen());
   const Screen cascade = Capture(m);
   m.TypeText("3\r0\r01990\r", m.Pc().Clock() + kSecond);
@@ -168,8 +168,8 @@ TEST(QueryPass, EnterGivesBackExactlyTheScreenOfTheCascade) {
 }
 
 TEST(QueryPass, EscLeavesBothWindowsOpen) {
-  platform::HeadlessMachine m;
-  platform::MachineScope scope(m.Pc());
+  pc::HeadlessMachine m;
+  pc::MachineScope scope(m.Pc());
   calendar::OpeningScreen(calendar::StartupScreen());
   m.TypeText("12\r31\r32767\r\x1b", m.Pc().Clock() + kSecond);
   EXPECT_FALSE(calendar::QueryPass());
@@ -189,8 +189,8 @@ class QueryPassRefuses : public testing::TestWithParam<RefusedCase> {};
 
 TEST_P(QueryPassRefuses, RingsNamesTheRangeAndAsksAgainInPlace) {
   const RefusedCase& c = GetParam();
-  platform::HeadlessMachine m;
-  platform::MachineScope scope(m.Pc());
+  pc::HeadlessMachine m;
+  pc::MachineScope scope(m.Pc());
   calendar::OpeningScreen(calendar::StartupScreen());
   const uint64_t start = m.Pc().Clock() + kSecond, rest = start + 20 * kSecond;
   const std::string answers = c.answers;
@@ -250,8 +250,8 @@ struct WrongAnswer {
 };
 
 TEST(QueryPass, WrongAnswersAreRefusedInsideThePromptWindowAndTheFrameIsCleanAfterwards) {
-  platform::HeadlessMachine m;
-  platform::MachineScope scope(m.Pc());
+  pc::HeadlessMachine m;
+  pc::MachineScope scope(m.Pc());
   calendar::OpeningScreen(calendar::StartupScreen());
   const WrongAnswer wrong[] = {
       {"abc", " Redo from start "}, {"40000", " Overflow "},   {"1.5%", " Type mismatch "},
@@ -326,8 +326,8 @@ class QueryPassShowsTheAnswersTaken : public testing::TestWithParam<ShownAnswerC
 
 TEST_P(QueryPassShowsTheAnswersTaken, AsTheMonthWindowUsesThem) {
   const ShownAnswerCase& c = GetParam();
-  platform::HeadlessMachine m;
-  platform::MachineScope scope(m.Pc());
+  pc::HeadlessMachine m;
+  pc::MachineScope scope(m.Pc());
   calendar::OpeningScreen(calendar::StartupScreen());
   m.TypeText(c.answers, m.Pc().Clock() + kSecond, 500);
   m.TypeKey(key::kEsc, m.Pc().Clock() + 60 * kSecond);
@@ -354,8 +354,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ShownAnswerCase>& info) { return std::string(info.param.name); });
 
 TEST(QueryPass, AnAnswerLongerThanItsFieldIsRefusedKeyByKeyOrWholeWhenPasted) {
-  platform::HeadlessMachine m;
-  platform::MachineScope scope(m.Pc());
+  pc::HeadlessMachine m;
+  pc::MachineScope scope(m.Pc());
   calendar::OpeningScreen(calendar::StartupScreen());
   const uint64_t start = m.Pc().Clock() + kSecond;
   // Twelve digits pasted at once, then twelve typed one by one, then the day and the year.
@@ -386,10 +386,10 @@ TEST(QueryPass, AnAnswerLongerThanItsFieldIsRefusedKeyByKeyOrWholeWhenPasted) {
 }
 
 TEST(WholeRun, RedirectedInputDrivesARunToItsEnd) {
-  platform::HeadlessOptions o;
+  pc::HeadlessOptions o;
   o.stdinRedirected = true;
-  platform::HeadlessMachine m(o);
-  platform::MachineScope scope(m.Pc());
+  pc::HeadlessMachine m(o);
+  pc::MachineScope scope(m.Pc());
   m.FeedStdin("1\n14\n1990\n\x1b");
   EXPECT_EQ(console::RunProgram(calendar::MainProgram), 0);
   EXPECT_EQ(windows::Shared().WindowCount, 1);  // the credit box
@@ -400,14 +400,14 @@ TEST(WholeRun, RedirectedInputEndingAtAPromptReportsItAndEndsWithOne) {
   // Nothing at all (as from /dev/null), and input that runs out at the year.
   for (const char* input : {"", "1\r\n14\r\n"}) {
     SCOPED_TRACE(testing::PrintToString(input));
-    platform::HeadlessOptions o;
+    pc::HeadlessOptions o;
     o.stdinRedirected = true;
-    platform::HeadlessMachine m(o);
-    platform::MachineScope scope(m.Pc());
+    pc::HeadlessMachine m(o);
+    pc::MachineScope scope(m.Pc());
     m.FeedStdin(input);
     EXPECT_EQ(console::RunProgram(calendar::MainProgram), 1);
     std::string shown;
-    for (const platform::Event& e : m.Events(platform::Event::Kind::ConsoleOutput)) shown += char(e.value);
+    for (const pc::Event& e : m.Events(pc::Event::Kind::ConsoleOutput)) shown += char(e.value);
     EXPECT_NE(shown.find("\r\nInput past end of file in module ZURAZ2   at address "), std::string::npos)
         << shown;
     EXPECT_EQ(shown.find("Hit any key"), std::string::npos);
@@ -415,8 +415,8 @@ TEST(WholeRun, RedirectedInputEndingAtAPromptReportsItAndEndsWithOne) {
 }
 
 TEST(WholeRun, ABreakAtAPromptEndsWithZeroAfterAKey) {
-  platform::HeadlessMachine m;
-  platform::MachineScope scope(m.Pc());
+  pc::HeadlessMachine m;
+  pc::MachineScope scope(m.Pc());
   m.TypeText("12", kFirstAnswers);
   m.TypeKey(0x2E03, kFirstAnswers + kSecond);  // Ctrl+C
   m.TypeKey(key::kEnter, kFirstAnswers + 5 * kSecond);
@@ -426,20 +426,20 @@ TEST(WholeRun, ABreakAtAPromptEndsWithZeroAfterAKey) {
   // The report goes on right after the typed text, as DOS writes it; the run is over.
   EXPECT_EQ(m.Chars(7, 50, 31), " Enter a month number ? 12*Brea");
   std::string shown;
-  for (const platform::Event& e : m.Events(platform::Event::Kind::ConsoleOutput)) shown += char(e.value);
+  for (const pc::Event& e : m.Events(pc::Event::Kind::ConsoleOutput)) shown += char(e.value);
   EXPECT_EQ(shown, "*Break*\r\nHit any key to return to system\r\n");
   EXPECT_EQ(Cols(Row(rec.before[0], 9), 1, 31), "Hit any key to return to system");
   EXPECT_GE(m.Pc().Clock(), kFirstAnswers + 5 * kSecond);  // it waited for the key
 }
 
 TEST(WholeRun, AFatalMessageOfTheWindowManagerEndsWithOne) {
-  platform::HeadlessMachine m;
-  platform::MachineScope scope(m.Pc());
+  pc::HeadlessMachine m;
+  pc::MachineScope scope(m.Pc());
   m.TypeText("1\r14\r1990\r", kFirstAnswers);
   m.TypeKey(key::kEnter, 40 * kSecond);
   // Some other program switched the adapter to a 40-column mode while the month window was up.
   m.OnPresent([&m] {
-    if (windows::Shared().WindowCount == 15) m.Pc().Poke(platform::kBiosData + platform::bda::kVideoMode, 1);
+    if (windows::Shared().WindowCount == 15) m.Pc().Poke(pc::kBiosData + pc::bda::kVideoMode, 1);
   });
 
   EXPECT_EQ(console::RunProgram(calendar::MainProgram), 1);

@@ -3,19 +3,19 @@
 #include <gtest/gtest.h>
 
 #include "console/tones.h"
-#include "platform/pc/headless.h"
-#include "platform/pc/keys.h"
-#include "platform/pc/run_error.h"
+#include "pc/headless.h"
+#include "pc/keys.h"
+#include "pc/run_error.h"
 
 namespace {
 
-using platform::HeadlessMachine;
-using platform::kTickClocks;
+using pc::HeadlessMachine;
+using pc::kTickClocks;
 
 class ConsoleTest : public ::testing::Test {
  protected:
   HeadlessMachine m;
-  platform::MachineScope scope{m};
+  pc::MachineScope scope{m};
 
   // Marks every cell of rows 1-25 with its row's letter so scrolling shows.
   void MarkRows() {
@@ -64,11 +64,11 @@ TEST_F(ConsoleTest, SetColorAttributesAndLimits) {
     try {
       console::SetColor(f, b);
       ADD_FAILURE() << "accepted " << f << "," << b;
-    } catch (const platform::RunError& e) {
-      EXPECT_EQ(e.Number, platform::error::kIllegalFunctionCall);
+    } catch (const pc::RunError& e) {
+      EXPECT_EQ(e.Number, pc::error::kIllegalFunctionCall);
     }
   }
-  EXPECT_THROW(console::SetColor(std::nullopt, std::nullopt), platform::RunError);
+  EXPECT_THROW(console::SetColor(std::nullopt, std::nullopt), pc::RunError);
 }
 
 TEST_F(ConsoleTest, LocateLimitsFollowTheKeyLine) {
@@ -76,10 +76,10 @@ TEST_F(ConsoleTest, LocateLimitsFollowTheKeyLine) {
   EXPECT_EQ(console::State().CursorRow, 25);
   console::Locate(24, 80);
   for (auto [r, c] : {std::pair<int16_t, int16_t>{0, 1}, {26, 1}, {1, 81}, {1, 0}, {-5, 1}}) {
-    EXPECT_THROW(console::Locate(r, c), platform::RunError) << r << "," << c;
+    EXPECT_THROW(console::Locate(r, c), pc::RunError) << r << "," << c;
   }
   console::State().KeyLineOn = true;
-  EXPECT_THROW(console::Locate(25, 1), platform::RunError);
+  EXPECT_THROW(console::Locate(25, 1), pc::RunError);
 }
 
 TEST_F(ConsoleTest, PrintLineWrapsAndMovesDown) {
@@ -184,11 +184,11 @@ TEST_F(ConsoleTest, TabBlanksToTheNextEighthColumnAndNoFurtherThanTheRowEnd) {
 }
 
 TEST_F(ConsoleTest, StartOnRow25ScrollsAtTheFirstOperation) {
-  platform::HeadlessOptions o;
+  pc::HeadlessOptions o;
   o.cursorRow = 25;
   o.cursorCol = 7;
   HeadlessMachine m2(o);
-  platform::MachineScope s2(m2);
+  pc::MachineScope s2(m2);
   for (int r = 1; r <= 25; ++r)
     m2.Pc().PokeWord(0xB8000 + static_cast<uint32_t>((r - 1) * 160),
                      static_cast<uint16_t>(('A' + r - 1) | 0x0700));
@@ -203,9 +203,9 @@ TEST_F(ConsoleTest, StartOnRow25ScrollsAtTheFirstOperation) {
 
 TEST_F(ConsoleTest, PollKeyTexts) {
   EXPECT_EQ(console::PollKey(), "");
-  m.Pc().StoreKey(platform::key::kEnter);
+  m.Pc().StoreKey(pc::key::kEnter);
   m.Pc().StoreKey(0x0000);  // Ctrl+Break as the BIOS stores it: dropped
-  m.Pc().StoreKey(platform::key::kF1);
+  m.Pc().StoreKey(pc::key::kF1);
   m.Pc().StoreKey(0x48E0);  // grey cursor up
   m.Pc().StoreKey(0x1E61);
   EXPECT_EQ(console::PollKey(), "\r");
@@ -216,14 +216,14 @@ TEST_F(ConsoleTest, PollKeyTexts) {
 }
 
 TEST_F(ConsoleTest, PollKeyReadsRedirectedInputAndEndsAtItsEnd) {
-  platform::HeadlessOptions o;
+  pc::HeadlessOptions o;
   o.stdinRedirected = true;
   HeadlessMachine m2(o);
-  platform::MachineScope s2(m2);
+  pc::MachineScope s2(m2);
   m2.FeedStdin("a\n");
   EXPECT_EQ(console::PollKey(), "a");
   EXPECT_EQ(console::PollKey(), "\n");
-  EXPECT_THROW(console::PollKey(), platform::ProgramEnd);
+  EXPECT_THROW(console::PollKey(), pc::ProgramEnd);
 }
 
 struct PauseCase {
@@ -274,7 +274,7 @@ TEST_F(ConsoleTest, WhatEndsAPauseAndWhatIsLeftOfIt) {
   for (const PauseEnd& c : cases) {
     SCOPED_TRACE(c.name);
     HeadlessMachine fresh;
-    platform::MachineScope s(fresh.Pc());
+    pc::MachineScope s(fresh.Pc());
     c.arrive(fresh);
     console::PauseSeconds(1);
     EXPECT_EQ(fresh.Pc().Clock(), c.endsAt);
@@ -286,7 +286,7 @@ TEST_F(ConsoleTest, WhatEndsAPauseAndWhatIsLeftOfIt) {
 TEST_F(ConsoleTest, PauseWithoutLimitWaitsForAKey) {
   for (int32_t n : {0, -1, 131072}) {
     const uint64_t at = m.Pc().Clock() + 1000 * kTickClocks;
-    m.TypeKey(platform::key::kEsc, at);
+    m.TypeKey(pc::key::kEsc, at);
     console::PauseSeconds(n);
     EXPECT_EQ(m.Pc().Clock(), at) << n;
     EXPECT_EQ(console::PollKey(), "\x1b");
@@ -301,7 +301,7 @@ TEST_F(ConsoleTest, APauseWhileATonePlaysStillCountsStandardTicks) {
   console::PauseSeconds(1);
   EXPECT_EQ(m.Pc().Clock() - start, 18 * kTickClocks);
   const uint64_t keyAt = m.Pc().Clock() + 40 * kTickClocks;
-  m.TypeKey(platform::key::kEsc, keyAt);
+  m.TypeKey(pc::key::kEsc, keyAt);
   console::PauseSeconds(0);
   EXPECT_EQ(m.Pc().Clock(), keyAt);
   console::StopTones();
@@ -312,7 +312,7 @@ TEST_F(ConsoleTest, EndProgramRestoresTheCursorAndHandlers) {
   console::PauseSeconds(1);  // installs the keyboard and tick handlers
   console::Locate(7, 9);
   EXPECT_EQ(m.Pc().Peek(0x461), 0x27);  // off while the console runs
-  EXPECT_THROW(console::EndProgram(), platform::ProgramEnd);
+  EXPECT_THROW(console::EndProgram(), pc::ProgramEnd);
   EXPECT_EQ(m.Pc().CursorRow(), 7);
   EXPECT_EQ(m.Pc().CursorCol(), 9);
   EXPECT_EQ(m.Pc().Peek(0x461), 6);  // the shape found at start, visible again

@@ -8,14 +8,14 @@
 #include "console/bounded_array.h"
 #include "console/console.h"
 #include "console/input_number.h"
-#include "platform/pc/headless.h"
-#include "platform/pc/keys.h"
+#include "pc/headless.h"
+#include "pc/keys.h"
 
 namespace {
 
-using platform::HeadlessMachine;
-using platform::HeadlessOptions;
-using platform::MachineScope;
+using pc::HeadlessMachine;
+using pc::HeadlessOptions;
+using pc::MachineScope;
 
 std::string Trimmed(const std::string& row) {
   return row.substr(0, row.find_last_not_of(' ') + 1);
@@ -24,7 +24,7 @@ std::string Trimmed(const std::string& row) {
 // What DOS direct console output was given during the run.
 std::string ConsoleOutput(const HeadlessMachine& m) {
   std::string out;
-  for (const auto& e : m.Events(platform::Event::Kind::ConsoleOutput)) out += static_cast<char>(e.value);
+  for (const auto& e : m.Events(pc::Event::Kind::ConsoleOutput)) out += static_cast<char>(e.value);
   return out;
 }
 
@@ -48,8 +48,8 @@ TEST(ErrorReport, ReportLineThenHitAnyKeyThenExitCodeOne) {
   HeadlessMachine m;
   MachineScope scope(m.Pc());
   console::ResetConsole();
-  m.TypeKey('x', 0);                                   // typed before the report: thrown away
-  m.TypeKey(platform::key::kEnter, platform::kPitHz);  // ends the wait
+  m.TypeKey('x', 0);                       // typed before the report: thrown away
+  m.TypeKey(pc::key::kEnter, pc::kPitHz);  // ends the wait
   const int exitCode = console::RunProgram([] {
     console::PrintText("A date?");
     console::Locate(0, 1);
@@ -59,7 +59,7 @@ TEST(ErrorReport, ReportLineThenHitAnyKeyThenExitCodeOne) {
   EXPECT_TRUE(IsReportLine(Trimmed(m.RowText(2)))) << m.RowText(2);
   EXPECT_EQ(Trimmed(m.RowText(3)), "");
   EXPECT_EQ(Trimmed(m.RowText(4)), "Hit any key to return to system");
-  EXPECT_GE(m.Pc().Clock(), platform::kPitHz);
+  EXPECT_GE(m.Pc().Clock(), pc::kPitHz);
   // The console goes on below the report.
   EXPECT_EQ(console::State().CursorRow, 5);
   EXPECT_EQ(console::State().CursorCol, 1);
@@ -91,7 +91,7 @@ TEST(ErrorReport, BreakRightAfterTheTypedText) {
   HeadlessMachine m;
   MachineScope scope(m.Pc());
   console::ResetConsole();
-  m.TypeKey(platform::key::kEsc, platform::kPitHz);
+  m.TypeKey(pc::key::kEsc, pc::kPitHz);
   const int exitCode = console::RunProgram([] {
     console::PrintText(" Enter a month number ? 12");
     console::BreakReport();
@@ -110,7 +110,7 @@ TEST(ErrorReport, ReportsAfterAnAnswerStartWhereTheConsoleCursorIs) {
     MachineScope scope(m.Pc());
     console::ResetConsole();
     m.TypeText("1990\r", 1000, 1000);
-    m.TypeKey(platform::key::kEnter, platform::kPitHz);
+    m.TypeKey(pc::key::kEnter, pc::kPitHz);
     console::RunProgram([asBreak] {
       console::ClearScreen();
       console::Locate(9, 50);
@@ -137,7 +137,7 @@ TEST(ErrorReport, BreakRaisedAsAnErrorGetsTheBreakReport) {
   HeadlessMachine m(options);
   MachineScope scope(m.Pc());
   console::ResetConsole();
-  EXPECT_EQ(console::RunProgram([] { platform::RaiseError(platform::error::kBreak); }), 0);
+  EXPECT_EQ(console::RunProgram([] { pc::RaiseError(pc::error::kBreak); }), 0);
   EXPECT_EQ(m.Stdout(), "*Break*");
 }
 
@@ -147,7 +147,7 @@ TEST(ErrorReport, NumberWithoutTextIsUnprintable) {
   HeadlessMachine m(options);
   MachineScope scope(m.Pc());
   console::ResetConsole();
-  console::RunProgram([] { platform::RaiseError(0x1234); });
+  console::RunProgram([] { pc::RaiseError(0x1234); });
   EXPECT_EQ(m.Stdout().find("\r\nUnprintable error in module ZURAZ2   at address "), 0u) << m.Stdout();
   EXPECT_EQ(console::ErrorText(0x1009), "Subscript out of range");
   EXPECT_EQ(console::ErrorText(0x4242), "Unprintable error");
@@ -224,7 +224,7 @@ TEST(ErrorReport, AddressesAreStableAndNameTheCallSite) {
 TEST(ErrorReport, TheAddressOfACallIsTheSameWhateverColumnItStandsIn) {
   // gcc and clang count a call's column differently; the address must not follow either.
   // clang-format off
-  const platform::SourceLocation first = platform::SourceLocation::current(), second = platform::SourceLocation::current();
+  const pc::SourceLocation first = pc::SourceLocation::current(), second = pc::SourceLocation::current();
   // clang-format on
   ASSERT_EQ(first.line(), second.line());
   ASSERT_NE(first.column(), second.column());
@@ -235,8 +235,8 @@ TEST(BoundedArray, EveryLookupOutsideTheBoundsIsSubscriptOutOfRange) {
   auto raises = [](auto&& f) {
     try {
       f();
-    } catch (const platform::RunError& e) {
-      return e.Number == platform::error::kSubscriptOutOfRange;
+    } catch (const pc::RunError& e) {
+      return e.Number == pc::error::kSubscriptOutOfRange;
     }
     return false;
   };

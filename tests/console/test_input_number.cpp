@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "console/console.h"
-#include "platform/pc/headless.h"
-#include "platform/pc/keys.h"
-#include "platform/pc/run_error.h"
+#include "pc/headless.h"
+#include "pc/keys.h"
+#include "pc/run_error.h"
 
 namespace {
 
@@ -20,8 +20,8 @@ struct NumberCase {
 class InputNumberAccepts : public testing::TestWithParam<NumberCase> {};
 
 TEST_P(InputNumberAccepts, StoresTheValue) {
-  platform::HeadlessMachine m;
-  platform::MachineScope scope(m.Pc());
+  pc::HeadlessMachine m;
+  pc::MachineScope scope(m.Pc());
   m.TypeText(std::string(GetParam().typed) + "\r", 1000, 1000);
   int16_t value = 99;
   console::InputNumber("n", value);
@@ -71,8 +71,8 @@ class InputNumberRedoes : public testing::TestWithParam<RedoCase> {};
 // column 1.
 TEST_P(InputNumberRedoes, ReportsTwoRowsBelowAndAsksAgainFromColumnOne) {
   const RedoCase& c = GetParam();
-  platform::HeadlessMachine m;
-  platform::MachineScope scope(m.Pc());
+  pc::HeadlessMachine m;
+  pc::MachineScope scope(m.Pc());
   console::SetColor(14, 1);
   const std::string marks(80, 'x');
   for (int col = 1; col <= 80; ++col) m.Pc().PokeWord(0xB8000 + (7 * 80 + col - 1) * 2, 0x4F78);
@@ -125,8 +125,8 @@ class InputNumberInFieldAnswers : public testing::TestWithParam<FieldAnswerCase>
 // The caller gets the number or the reason, and nothing is printed beyond the typed line.
 TEST_P(InputNumberInFieldAnswers, GivesTheNumberOrTheReasonAndPrintsNothingElse) {
   const FieldAnswerCase& c = GetParam();
-  platform::HeadlessMachine m;
-  platform::MachineScope scope(m.Pc());
+  pc::HeadlessMachine m;
+  pc::MachineScope scope(m.Pc());
   console::ClearScreen();
   console::Locate(7, 50);
   m.TypeText(std::string(c.typed) + "\r", 1000, 1000);
@@ -140,19 +140,21 @@ TEST_P(InputNumberInFieldAnswers, GivesTheNumberOrTheReasonAndPrintsNothingElse)
   EXPECT_EQ(console::State().CursorCol, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, InputNumberInFieldAnswers,
-    testing::Values(FieldAnswerCase{"Number", "12", 12, 0}, FieldAnswerCase{"Empty", "", 0, 0},
-                    FieldAnswerCase{"Rounded", "2.5", 2, 0},
-                    FieldAnswerCase{"Overflow", "99999", 0, platform::error::kOverflow},
-                    FieldAnswerCase{"TypeMismatch", "1.5%", 0, platform::error::kTypeMismatch},
-                    FieldAnswerCase{"Letters", "abc", 0, 0x8000},
-                    FieldAnswerCase{"TwoNumbers", "1,2", 0, 0x8000}),
-    [](const testing::TestParamInfo<FieldAnswerCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, InputNumberInFieldAnswers,
+                         testing::Values(FieldAnswerCase{"Number", "12", 12, 0},
+                                         FieldAnswerCase{"Empty", "", 0, 0},
+                                         FieldAnswerCase{"Rounded", "2.5", 2, 0},
+                                         FieldAnswerCase{"Overflow", "99999", 0, pc::error::kOverflow},
+                                         FieldAnswerCase{"TypeMismatch", "1.5%", 0, pc::error::kTypeMismatch},
+                                         FieldAnswerCase{"Letters", "abc", 0, 0x8000},
+                                         FieldAnswerCase{"TwoNumbers", "1,2", 0, 0x8000}),
+                         [](const testing::TestParamInfo<FieldAnswerCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST(InputNumber, TheFieldRunsFromAfterThePromptToTheLastColumn) {
-  platform::HeadlessMachine m;
-  platform::MachineScope scope(m.Pc());
+  pc::HeadlessMachine m;
+  pc::MachineScope scope(m.Pc());
   console::Locate(9, 50);
   m.TypeText("1234567\r", 1000, 1000);
   const console::NumberAnswer answer = console::InputNumberInField(" Enter Year (4 digit) ", 78);
@@ -162,8 +164,8 @@ TEST(InputNumber, TheFieldRunsFromAfterThePromptToTheLastColumn) {
 }
 
 TEST(InputNumber, ALongPromptIsPrintedWhereTheCursorStands) {
-  platform::HeadlessMachine m;
-  platform::MachineScope scope(m.Pc());
+  pc::HeadlessMachine m;
+  pc::MachineScope scope(m.Pc());
   console::Locate(3, 70);
   m.TypeText("4\r", 1000);
   int16_t value = 0;
@@ -174,10 +176,10 @@ TEST(InputNumber, ALongPromptIsPrintedWhereTheCursorStands) {
 }
 
 TEST(InputNumber, RedirectedInputThatHasEndedIsAnError) {
-  platform::HeadlessOptions o;
+  pc::HeadlessOptions o;
   o.stdinRedirected = true;
-  platform::HeadlessMachine m(o);
-  platform::MachineScope scope(m.Pc());
+  pc::HeadlessMachine m(o);
+  pc::MachineScope scope(m.Pc());
   m.FeedStdin("x\n8\n");
   int16_t value = 0;
   console::InputNumber("?", value);
@@ -185,8 +187,8 @@ TEST(InputNumber, RedirectedInputThatHasEndedIsAnError) {
   try {
     console::InputNumber("?", value);
     FAIL() << "read past the end";
-  } catch (const platform::RunError& e) {
-    EXPECT_EQ(e.Number, platform::error::kInputPastEndOfFile);
+  } catch (const pc::RunError& e) {
+    EXPECT_EQ(e.Number, pc::error::kInputPastEndOfFile);
     EXPECT_NE(std::string(e.Where.file_name()).find("test_input_number"), std::string::npos);
   }
 }

@@ -9,12 +9,12 @@
 
 #include "console/console.h"
 #include "console/error_report.h"
-#include "platform/pc/headless.h"
-#include "platform/pc/keys.h"
+#include "pc/headless.h"
+#include "pc/keys.h"
 
 namespace {
 
-namespace key = platform::key;
+namespace key = pc::key;
 
 // Keys one after the other, far enough apart that each is acted on alone.
 constexpr uint64_t kSpacing = 2000;
@@ -27,7 +27,7 @@ struct Step {
   uint16_t word = 0;
 };
 
-uint64_t Script(platform::HeadlessMachine& m, const std::vector<Step>& steps, uint64_t at = kSpacing) {
+uint64_t Script(pc::HeadlessMachine& m, const std::vector<Step>& steps, uint64_t at = kSpacing) {
   for (const Step& s : steps) {
     if (!s.text.empty()) {
       m.TypeText(s.text, at, kSpacing);
@@ -51,8 +51,8 @@ class LineEditorKeys : public testing::TestWithParam<EditCase> {};
 
 TEST_P(LineEditorKeys, GiveTheLine) {
   const EditCase& c = GetParam();
-  platform::HeadlessMachine m;
-  platform::MachineScope scope(m.Pc());
+  pc::HeadlessMachine m;
+  pc::MachineScope scope(m.Pc());
   std::vector<Step> keys = c.keys;
   keys.push_back(key::kEnter);
   Script(m, keys);
@@ -104,8 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<EditCase>& info) { return std::string(info.param.name); });
 
 TEST(LineEditor, EchoesFromTheCursorOverTheRowEndAndBlanksWhatIsDeleted) {
-  platform::HeadlessMachine m;
-  platform::MachineScope scope(m.Pc());
+  pc::HeadlessMachine m;
+  pc::MachineScope scope(m.Pc());
   console::SetColor(14, 1);
   console::Locate(7, 74);
   Script(m, {"1234567890", key::kBackspace, key::kBackspace, key::kEnter});
@@ -120,8 +120,8 @@ TEST(LineEditor, EchoesFromTheCursorOverTheRowEndAndBlanksWhatIsDeleted) {
 }
 
 TEST(LineEditor, ALineEndingInColumnEightyLeavesTheCursorPastIt) {
-  platform::HeadlessMachine m;
-  platform::MachineScope scope(m.Pc());
+  pc::HeadlessMachine m;
+  pc::MachineScope scope(m.Pc());
   console::Locate(5, 78);
   Script(m, {"abc", key::kEnter});
   console::LineEditor();
@@ -130,12 +130,12 @@ TEST(LineEditor, ALineEndingInColumnEightyLeavesTheCursorPastIt) {
 }
 
 TEST(LineEditor, ALineRunningPastRowTwentyFourScrollsTheScreen) {
-  platform::HeadlessMachine m;
-  platform::MachineScope scope(m.Pc());
+  pc::HeadlessMachine m;
+  pc::MachineScope scope(m.Pc());
   console::ClearScreen();
   // Each row's letter in its first cell, so that what moved shows.
   for (int r = 1; r <= 25; ++r)
-    m.Pc().PokeWord(platform::kColorVideo + static_cast<uint32_t>((r - 1) * 160),
+    m.Pc().PokeWord(pc::kColorVideo + static_cast<uint32_t>((r - 1) * 160),
                     static_cast<uint16_t>(('A' + r - 1) | 0x0700));
   console::Locate(24, 78);
   console::PrintText("> ");
@@ -153,9 +153,9 @@ TEST(LineEditor, ALineRunningPastRowTwentyFourScrollsTheScreen) {
 // The cursor shape at every presented frame, and whether the line editor showed one.
 struct ShapeLog {
   std::vector<std::pair<int, int>> shapes;
-  void Attach(platform::HeadlessMachine& m) {
+  void Attach(pc::HeadlessMachine& m) {
     m.OnPresent([this, &m] {
-      const uint16_t shape = m.Pc().PeekWord(platform::kBiosData + platform::bda::kCursorShape);
+      const uint16_t shape = m.Pc().PeekWord(pc::kBiosData + pc::bda::kCursorShape);
       const std::pair<int, int> s{shape >> 8, shape & 0xFF};
       if (shapes.empty() || shapes.back() != s) shapes.push_back(s);
     });
@@ -164,11 +164,11 @@ struct ShapeLog {
 
 TEST(LineEditor, ShowsTheCursorOnlyWhileWaitingUnderlineOrInsertShape) {
   for (const bool mono : {false, true}) {
-    platform::HeadlessOptions o;
+    pc::HeadlessOptions o;
     o.monochrome = mono;
-    platform::HeadlessMachine m(o);
-    platform::MachineScope scope(m.Pc());
-    if (mono) m.Pc().Poke(platform::kBiosData + platform::bda::kVideoMode, 7);
+    pc::HeadlessMachine m(o);
+    pc::MachineScope scope(m.Pc());
+    if (mono) m.Pc().Poke(pc::kBiosData + pc::bda::kVideoMode, 7);
     console::ClearScreen();
     ShapeLog log;
     log.Attach(m);
@@ -177,13 +177,13 @@ TEST(LineEditor, ShowsTheCursorOnlyWhileWaitingUnderlineOrInsertShape) {
     const int end = mono ? 12 : 7;
     const std::vector<std::pair<int, int>> expected{{end, end}, {4, end}, {end, end}};
     EXPECT_EQ(log.shapes, expected) << (mono ? "mode 7" : "colour");
-    EXPECT_EQ(m.Pc().PeekWord(platform::kBiosData + platform::bda::kCursorShape) >> 8, 0x27);
+    EXPECT_EQ(m.Pc().PeekWord(pc::kBiosData + pc::bda::kCursorShape) >> 8, 0x27);
   }
 }
 
 TEST(LineEditor, KeepsAtMost255CharactersAndRefusesAWholeGroupPastThem) {
-  platform::HeadlessMachine m;
-  platform::MachineScope scope(m.Pc());
+  pc::HeadlessMachine m;
+  pc::MachineScope scope(m.Pc());
   console::ClearScreen();
   uint64_t at = Script(m, {std::string(250, '7').c_str()});
   // Ten characters typed at once: one group, which would pass the limit.
@@ -210,8 +210,8 @@ class LineEditorField : public testing::TestWithParam<FieldCase> {};
 // A field of five cells, columns 74 to 78, with a frame cell after it that must stay.
 TEST_P(LineEditorField, NoCharacterGoesPastIt) {
   const FieldCase& c = GetParam();
-  platform::HeadlessMachine m;
-  platform::MachineScope scope(m.Pc());
+  pc::HeadlessMachine m;
+  pc::MachineScope scope(m.Pc());
   console::ClearScreen();
   m.Pc().PokeWord(0xB8000 + (6 * 80 + 78) * 2, 0x1BBA);  // the frame, row 7 column 79
   console::Locate(7, 74);
@@ -235,8 +235,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<FieldCase>& info) { return std::string(info.param.name); });
 
 TEST(LineEditor, AGroupTypedTogetherThatOverrunsTheFieldIsRefusedWhole) {
-  platform::HeadlessMachine m;
-  platform::MachineScope scope(m.Pc());
+  pc::HeadlessMachine m;
+  pc::MachineScope scope(m.Pc());
   console::ClearScreen();
   console::Locate(7, 74);
   m.TypeText("12", kSpacing);
@@ -259,15 +259,14 @@ class LineEditorRuns : public testing::TestWithParam<RunCase> {};
 
 TEST_P(LineEditorRuns, ARunIsOneGroupHoweverLong) {
   const RunCase& c = GetParam();
-  platform::HeadlessMachine m;
-  platform::MachineScope scope(m.Pc());
+  pc::HeadlessMachine m;
+  pc::MachineScope scope(m.Pc());
   console::ClearScreen();
   console::Locate(7, 74);
   for (const auto& [text, run] : c.typed)
     for (const char ch : text)
-      m.Pc().Type(platform::KeyEvent{platform::KeyEvent::Kind::Key,
-                                     platform::KeyWordForChar(static_cast<uint8_t>(ch)), run});
-  m.Pc().Type(platform::KeyEvent{platform::KeyEvent::Kind::Key, key::kEnter});
+      m.Pc().Type(pc::KeyEvent{pc::KeyEvent::Kind::Key, pc::KeyWordForChar(static_cast<uint8_t>(ch)), run});
+  m.Pc().Type(pc::KeyEvent{pc::KeyEvent::Kind::Key, key::kEnter});
   EXPECT_EQ(console::LineEditor(5), c.line);
   EXPECT_EQ(m.Bells(), c.bells);
 }
@@ -288,10 +287,10 @@ INSTANTIATE_TEST_SUITE_P(Table, LineEditorRuns,
                          });
 
 TEST(LineEditor, RedirectedInputPastTheFieldIsDroppedWithTheBell) {
-  platform::HeadlessOptions o;
+  pc::HeadlessOptions o;
   o.stdinRedirected = true;
-  platform::HeadlessMachine m(o);
-  platform::MachineScope scope(m.Pc());
+  pc::HeadlessMachine m(o);
+  pc::MachineScope scope(m.Pc());
   console::Locate(7, 74);
   m.FeedStdin("99999999\n1\n");
   EXPECT_EQ(console::LineEditor(5), "99999");
@@ -301,8 +300,8 @@ TEST(LineEditor, RedirectedInputPastTheFieldIsDroppedWithTheBell) {
 }
 
 TEST(LineEditor, TakesCharactersWaitingTogetherAsOneEcho) {
-  platform::HeadlessMachine m;
-  platform::MachineScope scope(m.Pc());
+  pc::HeadlessMachine m;
+  pc::MachineScope scope(m.Pc());
   console::ClearScreen();
   int frames = 0;
   m.OnPresent([&] { ++frames; });
@@ -314,8 +313,8 @@ TEST(LineEditor, TakesCharactersWaitingTogetherAsOneEcho) {
 }
 
 TEST(LineEditor, CtrlTTogglesTheKeyLabelLine) {
-  platform::HeadlessMachine m;
-  platform::MachineScope scope(m.Pc());
+  pc::HeadlessMachine m;
+  pc::MachineScope scope(m.Pc());
   console::ClearScreen();
   Script(m, {"\x14", key::kEnter});
   console::LineEditor();
@@ -330,10 +329,10 @@ TEST(LineEditor, CtrlTTogglesTheKeyLabelLine) {
 
 TEST(LineEditor, CtrlCAndAPendingCtrlBreakEndTheRunWithTheBreakReport) {
   for (const bool ctrlC : {true, false}) {
-    platform::HeadlessOptions o;
+    pc::HeadlessOptions o;
     o.stdoutRedirected = true;
-    platform::HeadlessMachine m(o);
-    platform::MachineScope scope(m.Pc());
+    pc::HeadlessMachine m(o);
+    pc::MachineScope scope(m.Pc());
     Script(m, {"12"});
     if (ctrlC) {
       m.TypeKey(0x2E03, 10 * kSpacing);
@@ -352,30 +351,30 @@ TEST(LineEditor, CtrlCAndAPendingCtrlBreakEndTheRunWithTheBreakReport) {
 }
 
 TEST(LineEditor, ReadsRedirectedInputLinesEndingInCrLfOrCrLf) {
-  platform::HeadlessOptions o;
+  pc::HeadlessOptions o;
   o.stdinRedirected = true;
-  platform::HeadlessMachine m(o);
-  platform::MachineScope scope(m.Pc());
+  pc::HeadlessMachine m(o);
+  pc::MachineScope scope(m.Pc());
   m.FeedStdin("12\r\n-3\n\r");
-  m.FeedStdin("7", 5 * platform::kTickClocks);  // arrives later: the read waits for it
+  m.FeedStdin("7", 5 * pc::kTickClocks);  // arrives later: the read waits for it
   EXPECT_EQ(console::LineEditor(), "12");
   EXPECT_EQ(console::LineEditor(), "-3");
   EXPECT_EQ(console::LineEditor(), "");
   EXPECT_EQ(console::LineEditor(), "7");  // a last line without its line end
-  EXPECT_GE(m.Pc().Clock(), 5 * platform::kTickClocks);
+  EXPECT_GE(m.Pc().Clock(), 5 * pc::kTickClocks);
   try {
     console::LineEditor();
     FAIL() << "read past the end";
-  } catch (const platform::RunError& e) {
-    EXPECT_EQ(e.Number, platform::error::kInputPastEndOfFile);
+  } catch (const pc::RunError& e) {
+    EXPECT_EQ(e.Number, pc::error::kInputPastEndOfFile);
   }
 }
 
 TEST(LineEditor, AnLfThatStartsTheInputIsALineOfItsOwn) {
-  platform::HeadlessOptions o;
+  pc::HeadlessOptions o;
   o.stdinRedirected = true;
-  platform::HeadlessMachine m(o);
-  platform::MachineScope scope(m.Pc());
+  pc::HeadlessMachine m(o);
+  pc::MachineScope scope(m.Pc());
   m.FeedStdin("\n5\r\n");
   EXPECT_EQ(console::LineEditor(), "");  // no CR came before it
   EXPECT_EQ(console::LineEditor(), "5");
@@ -386,8 +385,8 @@ TEST(LineEditor, WordsAreLettersAndDigits) {
   // and Q lands on it; any other character is passed over to "ab".
   for (char c : std::string("AZaz09@[`{/:")) {
     SCOPED_TRACE(c);
-    platform::HeadlessMachine m;
-    platform::MachineScope scope(m.Pc());
+    pc::HeadlessMachine m;
+    pc::MachineScope scope(m.Pc());
     const bool word = std::isalnum(static_cast<unsigned char>(c)) != 0;
     Script(m, {"ab ", std::string(1, c).c_str(), key::kCtrlLeft, "Q", key::kEnter});
     EXPECT_EQ(console::LineEditor(), word ? std::string("ab Q") : std::string("Qb ") + c);
@@ -395,10 +394,10 @@ TEST(LineEditor, WordsAreLettersAndDigits) {
 }
 
 TEST(LineEditor, KeyLoopSeesEveryLineEndOfRedirectedInputOnceAsEnter) {
-  platform::HeadlessOptions o;
+  pc::HeadlessOptions o;
   o.stdinRedirected = true;
-  platform::HeadlessMachine m(o);
-  platform::MachineScope scope(m.Pc());
+  pc::HeadlessMachine m(o);
+  pc::MachineScope scope(m.Pc());
   m.FeedStdin("1\r\n\n\r\nx\x1b");
   EXPECT_EQ(console::LineEditor(), "1");
   std::vector<console::Text> keys;

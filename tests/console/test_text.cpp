@@ -7,23 +7,23 @@
 #include <optional>
 #include <string>
 
-#include "platform/pc/run_error.h"
+#include "pc/run_error.h"
 
 namespace {
 
 using namespace console;
 using std::string_literals::operator""s;
 
-constexpr uint16_t kIllegal = platform::error::kIllegalFunctionCall;
-constexpr uint16_t kOverflow = platform::error::kOverflow;
-constexpr uint16_t kMismatch = platform::error::kTypeMismatch;
+constexpr uint16_t kIllegal = pc::error::kIllegalFunctionCall;
+constexpr uint16_t kOverflow = pc::error::kOverflow;
+constexpr uint16_t kMismatch = pc::error::kTypeMismatch;
 
 // The error number `f` raises, or nullopt.
 template <typename F>
 std::optional<uint16_t> Raised(F&& f) {
   try {
     f();
-  } catch (const platform::RunError& e) {
+  } catch (const pc::RunError& e) {
     return e.Number;
   }
   return std::nullopt;
@@ -244,11 +244,11 @@ TEST(TextJoin, OverwriteTextInPlace) {
 }
 
 TEST(TextErrors, NameTheCallersCallSite) {
-  const auto line = platform::SourceLocation::current().line() + 2;
+  const auto line = pc::SourceLocation::current().line() + 2;
   try {
     Substring("ABC", 0, 1);
     FAIL() << "no error";
-  } catch (const platform::RunError& e) {
+  } catch (const pc::RunError& e) {
     EXPECT_EQ(e.Where.line(), line);
     EXPECT_NE(std::string(e.Where.file_name()).find("test_text.cpp"), std::string::npos);
   }

@@ -6,21 +6,21 @@
 #include <vector>
 
 #include "console/console.h"
-#include "platform/pc/headless.h"
-#include "platform/pc/run_error.h"
+#include "pc/headless.h"
+#include "pc/run_error.h"
 #include "tests/console/sweep_divisors.h"
 
 namespace {
 
-using platform::Event;
-using platform::HeadlessMachine;
+using pc::Event;
+using pc::HeadlessMachine;
 
 constexpr uint64_t kStep = 2048;  // PIT clocks per player step
 
 class TonesTest : public ::testing::Test {
  protected:
   HeadlessMachine m;
-  platform::MachineScope scope{m};
+  pc::MachineScope scope{m};
 
   struct Load {
     uint64_t clock;
@@ -93,8 +93,8 @@ TEST_F(TonesTest, SweepPlaysBackToBackWithEachCallHeldOnlyForTheToneBefore) {
 // tone lasts three): the program still runs between one step and the next, so the sweep plays as
 // on an idle host - every load in its step, the speaker switched on once and off once.
 TEST(TonesOnALateHost, ASweepHasNoGapWhenEveryWakeIsLate) {
-  struct LateHost : platform::Host {
-    platform::Machine pc{*this};
+  struct LateHost : pc::Host {
+    pc::Machine pc{*this};
     uint64_t now = 0;
     uint64_t Now() const override { return now; }
     void Present() override {}
@@ -103,8 +103,8 @@ TEST(TonesOnALateHost, ASweepHasNoGapWhenEveryWakeIsLate) {
     void WriteStdout(uint8_t) override {}
     void RingBell() override {}
   } host;
-  platform::Machine& pc = host.pc;
-  platform::MachineScope scope(pc);
+  pc::Machine& pc = host.pc;
+  pc::MachineScope scope(pc);
   for (int16_t f : RisingSweep()) console::PlayTone(f, 0.1f);
   while (pc.TimerDivisor() != 0) pc.Idle();
   auto of = [&pc](Event::Kind kind) {
@@ -151,7 +151,7 @@ struct ToneCase {
 };
 
 TEST_F(TonesTest, ChecksAndConversions) {
-  constexpr uint16_t kIllegal = platform::error::kIllegalFunctionCall;
+  constexpr uint16_t kIllegal = pc::error::kIllegalFunctionCall;
   const ToneCase cases[] = {
       {0, 0.1f, {}, 18, 3},              // the rest
       {440, 18.2f, {}, 2711, 600},       // units 400
@@ -166,7 +166,7 @@ TEST_F(TonesTest, ChecksAndConversions) {
       {1000, -0.0f, kIllegal, 0, 0},     // the sign bit alone
       {1000, 65536, kIllegal, 0, 0},     // whole ticks do not fit a word
       {1000, 65535.5f, kIllegal, 0, 0},  // rounds to 65536
-      {1000, 3e9f, platform::error::kOverflow, 0, 0},
+      {1000, 3e9f, pc::error::kOverflow, 0, 0},
       {1000, 0.02f, {}, 0, 0},  // units 0: nothing
       {5, 0.02f, {}, 0, 0},     // ... and the frequency is not looked at
       {5, 0, {}, 0, 0},         // zero stops, whatever the frequency
@@ -174,11 +174,11 @@ TEST_F(TonesTest, ChecksAndConversions) {
   };
   for (const ToneCase& c : cases) {
     HeadlessMachine machine;
-    platform::MachineScope s(machine.Pc());
+    pc::MachineScope s(machine.Pc());
     std::optional<uint16_t> raised;
     try {
       console::PlayTone(c.frequency, c.duration);
-    } catch (const platform::RunError& e) {
+    } catch (const pc::RunError& e) {
       raised = e.Number;
     }
     EXPECT_EQ(raised, c.error) << c.frequency << ", " << c.duration;
@@ -198,7 +198,7 @@ TEST_F(TonesTest, ChecksAndConversions) {
 TEST_F(TonesTest, ZeroDurationSilencesAtOnceAndEmptiesTheQueue) {
   for (int16_t frequency : {int16_t{1000}, int16_t{5}}) {
     HeadlessMachine machine;
-    platform::MachineScope s(machine.Pc());
+    pc::MachineScope s(machine.Pc());
     console::PlayTone(1000, 18.2f);
     console::PlayTone(2000, 18.2f);
     machine.Pc().Wait(100 * kStep + 5);
@@ -226,8 +226,8 @@ TEST_F(TonesTest, ChainsToTheClockEvery32ndStepAndGivesTheTimerBack) {
 TEST_F(TonesTest, AHandlerHookedAfterThePlayerKeepsItsPlace) {
   console::PlayTone(1000, 1);
   int seen = 0;
-  platform::Machine::Vector player = m.Pc().GetVector(platform::kTimerInterrupt);
-  m.Pc().SetVector(platform::kTimerInterrupt, [&seen, player] {
+  pc::Machine::Vector player = m.Pc().GetVector(pc::kTimerInterrupt);
+  m.Pc().SetVector(pc::kTimerInterrupt, [&seen, player] {
     ++seen;
     player();
   });
@@ -254,14 +254,14 @@ TEST_F(TonesTest, PendingBreakEndsTheRunInTheWait) {
   console::PlayTone(1000, 1);
   console::PlayTone(1000, 1);
   m.PressCtrlBreak(10 * kStep);
-  m.TypeKey(0x1C0D, platform::kPitHz);  // for the report's "Hit any key"
+  m.TypeKey(0x1C0D, pc::kPitHz);  // for the report's "Hit any key"
   // The first call hooked the keyboard, so Ctrl+Break is held as pending and acted on in the wait;
   // the report stops the player at once.
-  EXPECT_THROW(console::PlayTone(1000, 1), platform::ProgramEnd);
+  EXPECT_THROW(console::PlayTone(1000, 1), pc::ProgramEnd);
   EXPECT_EQ(Of(Event::Kind::TimerRate).back().clock, 10 * kStep);
   EXPECT_EQ(Of(Event::Kind::TimerRate).back().value, 0u);
   EXPECT_EQ(Of(Event::Kind::SpeakerPort).back().clock, 10 * kStep);
-  EXPECT_EQ(m.Pc().In(platform::port::kSpeaker) & 3, 0);
+  EXPECT_EQ(m.Pc().In(pc::port::kSpeaker) & 3, 0);
   EXPECT_EQ(Loads().size(), 1u);
   EXPECT_NE(m.ScreenText().find("*Break*"), std::string::npos);
 }
@@ -271,7 +271,7 @@ TEST_F(TonesTest, StopTonesCutsATuneOff) {
   m.Pc().Wait(10 * kStep);
   console::StopTones();
   EXPECT_EQ(m.Pc().TimerDivisor(), 0u);
-  EXPECT_EQ(m.Pc().In(platform::port::kSpeaker) & 3, 0);
+  EXPECT_EQ(m.Pc().In(pc::port::kSpeaker) & 3, 0);
   // Nothing plays afterwards; a new tone starts a new burst.
   console::PlayTone(500, 1);
   PlayOut();

@@ -1,6 +1,6 @@
 # Shared by every end-to-end script, whatever it drives: a scratch directory, a tmux server of the
 # script's own, failing with what was seen, one way to wait, and which processes are the script's
-# own. The face libraries (terminal_lib.bash, vga/vga_lib.bash) build on it; a script that drives
+# own. The face libraries (terminal_lib.bash, vga/window_lib.bash) build on it; a script that drives
 # neither face sources it alone. Nothing here is shared with another script running at the same
 # time: the scratch directory and the tmux server's socket in it are the script's, and processes
 # are told apart by a mark in their environment (below).

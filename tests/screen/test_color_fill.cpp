@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/pc/headless.h"
+#include "pc/headless.h"
 #include "screen/color_fill.h"
 
 namespace {
@@ -30,8 +30,8 @@ TEST(ColorAttr, ReducesWritesBackAndAvoidsDarkGrey) {
 
 class FillBoxTest : public ::testing::Test {
  protected:
-  platform::HeadlessMachine m;
-  platform::MachineScope scope{m};
+  pc::HeadlessMachine m;
+  pc::MachineScope scope{m};
   int Count(uint8_t ch, uint8_t attr) {
     int n = 0;
     for (int r = 1; r <= 25; ++r)
@@ -81,7 +81,7 @@ TEST_F(FillBoxTest, FillsTheCellsOfTheBoxAndNoOthers) {
 
 // The first cell comes from the BIOS column count, every further row lies 80 cells lower whatever it holds.
 TEST_F(FillBoxTest, FirstCellFollowsTheBiosColumnCountFurtherRowsStay80CellsApart) {
-  platform::PokeWord(platform::kBiosData + platform::bda::kColumns, 40);
+  pc::PokeWord(pc::kBiosData + pc::bda::kColumns, 40);
   screen::FillBox(3, 5, 2, 3, 0x1E, 'x', 0);
   // (3 - 1) * 40 + 4 = cell 84: row 2, column 5; the second row starts at cell 164: row 3, column 5.
   EXPECT_EQ(Count('x', 0x1E), 6);
@@ -91,7 +91,7 @@ TEST_F(FillBoxTest, FirstCellFollowsTheBiosColumnCountFurtherRowsStay80CellsApar
   }
   // The offset is a 16-bit product: (20 - 1) * 3451 * 2 = 131138 wraps to 66, cell 33.
   screen::FillBox(1, 1, 25, 80, 0x07, ' ', 0);
-  platform::PokeWord(platform::kBiosData + platform::bda::kColumns, 3451);
+  pc::PokeWord(pc::kBiosData + pc::bda::kColumns, 3451);
   screen::FillBox(20, 1, 1, 1, 0x1E, 'w', 0);
   EXPECT_EQ(m.CharAt(1, 34), 'w');
   EXPECT_EQ(Count('w', 0x1E), 1);

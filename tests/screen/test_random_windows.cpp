@@ -9,8 +9,8 @@
 #include <set>
 #include <vector>
 
-#include "platform/pc/headless.h"
-#include "platform/pc/run_error.h"
+#include "pc/headless.h"
+#include "pc/run_error.h"
 #include "screen/region.h"
 #include "screen/window_drawing.h"
 
@@ -21,7 +21,7 @@ constexpr size_t kSaveCells = 16001;
 constexpr size_t kGuardCells = 16;
 constexpr int16_t kCanary = 0x6B6B;
 
-std::vector<uint16_t> Screen(const platform::HeadlessMachine& m) {
+std::vector<uint16_t> Screen(const pc::HeadlessMachine& m) {
   std::vector<uint16_t> cells;
   for (int i = 0; i < 2000; ++i) cells.push_back(m.Pc().Cell(i));
   return cells;
@@ -47,8 +47,8 @@ bool GuardIntact(const std::vector<int16_t>& v, size_t from) {
 }
 
 TEST(RandomWindows, SavePackDrawUnpackRestoreGivesEveryCellBack) {
-  platform::HeadlessMachine m;
-  platform::MachineScope scope(m.Pc());
+  pc::HeadlessMachine m;
+  pc::MachineScope scope(m.Pc());
   std::mt19937 rng(1990);
   auto in = [&](int lo, int hi) {
     return static_cast<int16_t>(std::uniform_int_distribution<int>(lo, hi)(rng));
@@ -61,7 +61,7 @@ TEST(RandomWindows, SavePackDrawUnpackRestoreGivesEveryCellBack) {
     screen::ResetFrameChars();
     for (int i = 0; i < 2000; ++i) {
       const uint16_t v = in(0, 9) < 7 ? values[in(0, 7)] : static_cast<uint16_t>(in(0, 0xFFFF));
-      platform::PokeWord(platform::kColorVideo + static_cast<uint32_t>(i) * 2, v);
+      pc::PokeWord(pc::kColorVideo + static_cast<uint32_t>(i) * 2, v);
     }
     const int16_t row = in(-3, 28), col = in(-3, 84);
     const int16_t height = in(0, 9) < 8 ? in(1, 12) : in(1, 40);
@@ -82,8 +82,7 @@ TEST(RandomWindows, SavePackDrawUnpackRestoreGivesEveryCellBack) {
     std::vector<int16_t> work(kWorkCells + kGuardCells, kCanary);
     std::fill(work.begin(), work.begin() + kWorkCells, 0);
     if (cells > kWorkCells) {
-      EXPECT_THROW(screen::SaveRegion(top, left, rows, cols, work.data(), kWorkCells, retrace),
-                   platform::RunError);
+      EXPECT_THROW(screen::SaveRegion(top, left, rows, cols, work.data(), kWorkCells, retrace), pc::RunError);
       ASSERT_TRUE(GuardIntact(work, kWorkCells));
       ++tooBig;
       continue;
@@ -97,8 +96,8 @@ TEST(RandomWindows, SavePackDrawUnpackRestoreGivesEveryCellBack) {
     try {
       screen::PackCells(work.data(), kWorkCells, static_cast<int16_t>(cells * 2), save.data() + start,
                         kSaveCells - start, total, attrBytes, charBytes);
-    } catch (const platform::RunError& e) {
-      ASSERT_EQ(e.Number, platform::error::kSubscriptOutOfRange);
+    } catch (const pc::RunError& e) {
+      ASSERT_EQ(e.Number, pc::error::kSubscriptOutOfRange);
       ASSERT_TRUE(GuardIntact(save, 0)) << "nothing written when it does not fit";
       ++noRoom;
       continue;

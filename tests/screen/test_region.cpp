@@ -4,8 +4,8 @@
 #include <random>
 #include <vector>
 
-#include "platform/pc/headless.h"
-#include "platform/pc/run_error.h"
+#include "pc/headless.h"
+#include "pc/run_error.h"
 #include "screen/byte_mask.h"
 #include "screen/color_fill.h"
 #include "screen/region.h"
@@ -198,8 +198,8 @@ TEST(PackCells, AreaTooSmallRaisesAndWritesNothing) {
   try {
     screen::PackCells(cells.data(), cells.size(), 200, area.data(), 99, total, attr, chars);
     FAIL() << "no error";
-  } catch (const platform::RunError& e) {
-    EXPECT_EQ(e.Number, platform::error::kSubscriptOutOfRange);
+  } catch (const pc::RunError& e) {
+    EXPECT_EQ(e.Number, pc::error::kSubscriptOutOfRange);
   }
   EXPECT_EQ(std::count(area.begin(), area.end(), 0x1111), 100);
 }
@@ -217,9 +217,9 @@ TEST(PackCells, FormLongerThanSixteenBitsRaisesOverflowAndWritesNothing) {
                         chars);
       EXPECT_EQ(n, 13106u);
       EXPECT_EQ(static_cast<uint16_t>(total), 5 * n);
-    } catch (const platform::RunError& e) {
+    } catch (const pc::RunError& e) {
       EXPECT_EQ(n, 13108u);
-      EXPECT_EQ(e.Number, platform::error::kOverflow);
+      EXPECT_EQ(e.Number, pc::error::kOverflow);
       EXPECT_EQ(std::count(area.begin(), area.end(), 0x1111), static_cast<long>(area.size()));
     }
   }
@@ -231,7 +231,7 @@ TEST(PackCells, SourceShorterThanTheByteCountRaises) {
   int16_t total, attr, chars;
   EXPECT_THROW(
       screen::PackCells(cells.data(), cells.size(), 22, area.data(), area.size(), total, attr, chars),
-      platform::RunError);
+      pc::RunError);
 }
 
 // Packed bytes laid into an area of whole cells, low byte first.
@@ -266,8 +266,8 @@ TEST(UnpackCells, StreamsThatDoNotFitRaiseBeforeWritingAnything) {
     try {
       screen::UnpackCells(area.data(), area.size(), out.data(), out.size(), c.attr, c.chars);
       ADD_FAILURE() << c.name << ": no error";
-    } catch (const platform::RunError& e) {
-      EXPECT_EQ(e.Number, platform::error::kSubscriptOutOfRange) << c.name;
+    } catch (const pc::RunError& e) {
+      EXPECT_EQ(e.Number, pc::error::kSubscriptOutOfRange) << c.name;
     }
     EXPECT_EQ(std::count(out.begin(), out.end(), kCanary), static_cast<long>(c.cells)) << c.name;
   }
@@ -290,8 +290,8 @@ TEST(UnpackCells, EachStreamWritesOnlyItsOwnByteOfTheCellsItDescribes) {
 
 class RegionTest : public ::testing::Test {
  protected:
-  platform::HeadlessMachine m;
-  platform::MachineScope scope{m};
+  pc::HeadlessMachine m;
+  pc::MachineScope scope{m};
   void SetUp() override {
     for (int i = 0; i < 2000; ++i) {
       screen::FillBox(static_cast<int16_t>(i / 80 + 1), static_cast<int16_t>(i % 80 + 1), 1, 1,
@@ -313,7 +313,7 @@ TEST_F(RegionTest, SaveCopiesRowsIntoConsecutiveCells) {
 }
 
 TEST_F(RegionTest, FirstCellFollowsTheBiosColumnCountRowsStay80CellsApart) {
-  platform::PokeWord(platform::kBiosData + platform::bda::kColumns, 40);
+  pc::PokeWord(pc::kBiosData + pc::bda::kColumns, 40);
   std::vector<int16_t> buffer(4, 0);
   // (4 - 1) * 40 + 9 = cell 129: row 2, column 50; the second row starts 80 cells on.
   screen::SaveRegion(4, 10, 2, 2, buffer.data(), buffer.size(), 0);
@@ -343,10 +343,10 @@ TEST_F(RegionTest, RestoreAfterSaveLeavesTheScreenAsItWas) {
 
 TEST_F(RegionTest, RectangleBiggerThanItsBufferRaisesBeforeMovingACell) {
   std::vector<int16_t> buffer(11, 0x4444);
-  EXPECT_THROW(screen::SaveRegion(1, 1, 3, 4, buffer.data(), 11, 0), platform::RunError);
+  EXPECT_THROW(screen::SaveRegion(1, 1, 3, 4, buffer.data(), 11, 0), pc::RunError);
   EXPECT_EQ(std::count(buffer.begin(), buffer.end(), 0x4444), 11);
   const uint16_t first = m.Pc().Cell(0);
-  EXPECT_THROW(screen::RestoreRegion(1, 1, 3, 4, buffer.data(), 11, 0), platform::RunError);
+  EXPECT_THROW(screen::RestoreRegion(1, 1, 3, 4, buffer.data(), 11, 0), pc::RunError);
   EXPECT_EQ(m.Pc().Cell(0), first);
   // Empty sizes do nothing at all: no error, not a cell of the buffer or the screen touched.
   std::vector<uint16_t> screenBefore;

@@ -1,19 +1,19 @@
 #include <gtest/gtest.h>
 
-#include "platform/pc/headless.h"
+#include "pc/headless.h"
 #include "screen/dos_date.h"
 #include "screen/speaker_peek.h"
 
 namespace {
 
 TEST(SpeakerClick, InvertsTheSpeakerBits25TimesAndEndsOff) {
-  platform::HeadlessMachine m;
-  platform::MachineScope scope(m.Pc());
+  pc::HeadlessMachine m;
+  pc::MachineScope scope(m.Pc());
   m.Pc().KeepLog(true);
-  platform::Out(platform::port::kSpeaker, 0xA7);
-  const size_t before = m.Events(platform::Event::Kind::SpeakerPort).size();
+  pc::Out(pc::port::kSpeaker, 0xA7);
+  const size_t before = m.Events(pc::Event::Kind::SpeakerPort).size();
   screen::SpeakerClick();
-  const auto writes = m.Events(platform::Event::Kind::SpeakerPort);
+  const auto writes = m.Events(pc::Event::Kind::SpeakerPort);
   ASSERT_EQ(writes.size() - before, 27u);
   int on = 0;
   for (size_t i = before; i < writes.size(); ++i) {
@@ -25,16 +25,16 @@ TEST(SpeakerClick, InvertsTheSpeakerBits25TimesAndEndsOff) {
   }
   EXPECT_EQ(on, 13);
   EXPECT_EQ(writes[writes.size() - 2].value & 3, 3u);
-  EXPECT_EQ(platform::In(platform::port::kSpeaker), 0xA4);
+  EXPECT_EQ(pc::In(pc::port::kSpeaker), 0xA4);
 }
 
 TEST(PeekByte, ReadsTheVideoModeAndAnyAddress) {
   for (bool mono : {false, true}) {
-    platform::HeadlessMachine m(platform::HeadlessOptions{.monochrome = mono});
-    platform::MachineScope scope(m.Pc());
+    pc::HeadlessMachine m(pc::HeadlessOptions{.monochrome = mono});
+    pc::MachineScope scope(m.Pc());
     EXPECT_EQ(screen::PeekByte(0, 0x449), mono ? 7 : 3);
     EXPECT_EQ(screen::PeekByte(0x40, 0x49), mono ? 7 : 3);
-    platform::Poke(platform::kBiosData + 0x80, 0xFE);
+    pc::Poke(pc::kBiosData + 0x80, 0xFE);
     // Segment and offset are unsigned: 0040:0080h and 0000:0480h are the same byte.
     EXPECT_EQ(screen::PeekByte(0, 0x480), 0xFE);
     EXPECT_EQ(screen::PeekByte(static_cast<int16_t>(0xFFFF), 0x490), 0xFE);
@@ -42,8 +42,8 @@ TEST(PeekByte, ReadsTheVideoModeAndAnyAddress) {
 }
 
 TEST(GetDate, WritesLowBytesAndTheWholeYear) {
-  platform::HeadlessMachine m(platform::HeadlessOptions{.date = {1990, 3, 14, 3}});
-  platform::MachineScope scope(m.Pc());
+  pc::HeadlessMachine m(pc::HeadlessOptions{.date = {1990, 3, 14, 3}});
+  pc::MachineScope scope(m.Pc());
   int16_t day = 0, month = 0, year = 0, weekday = 0;
   screen::GetDate(day, month, year, weekday);
   EXPECT_EQ(day, 14);

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/pc/headless.h"
+#include "pc/headless.h"
 #include "screen/color_fill.h"
 #include "screen/text_output.h"
 
@@ -10,8 +10,8 @@ namespace {
 
 class TextOutputTest : public ::testing::Test {
  protected:
-  platform::HeadlessMachine m;
-  platform::MachineScope scope{m};
+  pc::HeadlessMachine m;
+  pc::MachineScope scope{m};
   void SetUp() override { screen::FillBox(1, 1, 25, 80, 0x17, '.', 0); }
   int Changed() {
     int n = 0;
@@ -56,7 +56,7 @@ TEST_F(TextOutputTest, CharactersPastTheLastCellAreDiscarded) {
 }
 
 TEST_F(TextOutputTest, StartCellFollowsTheBiosColumnCountDownStepsStay80Cells) {
-  platform::PokeWord(platform::kBiosData + platform::bda::kColumns, 40);
+  pc::PokeWord(pc::kBiosData + pc::bda::kColumns, 40);
   // (5 - 1) * 40 + 2 = cell 162: row 3, column 3.
   screen::PutText(5, 3, 0x4E, "ab", 0);
   screen::PutTextDown(5, 10, 0x4E, "cd", 0);

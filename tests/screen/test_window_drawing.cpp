@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/pc/headless.h"
+#include "pc/headless.h"
 #include "screen/color_fill.h"
 #include "screen/window_drawing.h"
 
@@ -18,8 +18,8 @@ constexpr uint8_t kWindowAttr = 0x1E;
 
 class DrawingTest : public ::testing::Test {
  protected:
-  platform::HeadlessMachine m;
-  platform::MachineScope scope{m};
+  pc::HeadlessMachine m;
+  pc::MachineScope scope{m};
   void SetUp() override {
     screen::ResetFrameChars();
     screen::FillBox(1, 1, 25, 80, 0x07, '.', 0);

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "console/console.h"
-#include "platform/pc/headless.h"
-#include "platform/pc/run_error.h"
+#include "pc/headless.h"
+#include "pc/run_error.h"
 #include "screen/window_drawing.h"
 #include "tests/windows/window_fixture.h"
 #include "windows/credits.h"
@@ -88,7 +88,7 @@ TEST_F(CreditsTest, RefusedAboveTheWindowLimit) {
     int16_t frame = 1;
     windows::OpenWindow(20, 70, 2, 2, 0x07, frame, 0, 0);
   }
-  EXPECT_THROW(windows::ShowCredits(8, 19), platform::ProgramEnd);
+  EXPECT_THROW(windows::ShowCredits(8, 19), pc::ProgramEnd);
   EXPECT_EQ(windows::Shared().WindowCount, 29);
   EXPECT_NE(m.RowText(1).find("Too many windows."), std::string::npos);
 }

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/pc/headless.h"
+#include "pc/headless.h"
 #include "tests/windows/window_fixture.h"
 #include "windows/labels.h"
 #include "windows/window_table.h"

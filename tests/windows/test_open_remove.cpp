@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "console/console.h"
-#include "platform/pc/headless.h"
-#include "platform/pc/run_error.h"
+#include "pc/headless.h"
+#include "pc/run_error.h"
 #include "screen/window_drawing.h"
 #include "tests/windows/window_fixture.h"
 #include "windows/open_window.h"
@@ -172,8 +172,8 @@ TEST_F(OpenRemoveTest, ASaveAreaPastTheEndOfTheBufferIsAnIndexError) {
     try {
       Open(5, 5, 10, 30, 0);
       ADD_FAILURE() << "no error";
-    } catch (const platform::RunError& e) {
-      EXPECT_EQ(e.Number, platform::error::kSubscriptOutOfRange);
+    } catch (const pc::RunError& e) {
+      EXPECT_EQ(e.Number, pc::error::kSubscriptOutOfRange);
       EXPECT_NE(std::string(e.Where.file_name()).find("windows/"), std::string::npos)
           << "the window manager's";
     }
@@ -186,7 +186,7 @@ TEST_F(OpenRemoveTest, ASaveAreaPastTheEndOfTheBufferIsAnIndexError) {
 TEST_F(OpenRemoveTest, TheThirtiethWindowIsRefused) {
   for (int i = 0; i < 29; ++i) Open(10, 10, 3, 3, 0);
   const std::vector<uint16_t> screen = Screen();
-  EXPECT_THROW(Open(18, 60, 3, 3, 2), platform::ProgramEnd);
+  EXPECT_THROW(Open(18, 60, 3, 3, 2), pc::ProgramEnd);
   EXPECT_EQ(windows::Shared().WindowCount, 29);
   EXPECT_EQ(windows::Shared().WindowTable.At(30).TopRow, 0) << "nothing recorded";
   EXPECT_NE(m.RowText(1).find("Too many windows."), std::string::npos);
@@ -195,7 +195,7 @@ TEST_F(OpenRemoveTest, TheThirtiethWindowIsRefused) {
 }
 
 TEST_F(OpenRemoveTest, RemovingWithNoWindowOpenEndsTheProgram) {
-  EXPECT_THROW(windows::RemoveWindow(), platform::ProgramEnd);
+  EXPECT_THROW(windows::RemoveWindow(), pc::ProgramEnd);
   EXPECT_EQ(windows::Shared().FirstCallDone, 1) << "the first operation initialises before it fails";
   EXPECT_EQ(windows::Shared().WindowCount, 0);
   EXPECT_NE(m.RowText(1).find("No window to remove."), std::string::npos);
@@ -203,8 +203,8 @@ TEST_F(OpenRemoveTest, RemovingWithNoWindowOpenEndsTheProgram) {
 
 TEST_F(OpenRemoveTest, ALaterOpenInAnUnsupportedModeDrawsNothing) {
   Open(2, 2, 3, 3, 0);
-  platform::Poke(platform::kBiosData + platform::bda::kVideoMode, 1);
-  EXPECT_THROW(Open(10, 10, 3, 3, 0), platform::ProgramEnd);
+  pc::Poke(pc::kBiosData + pc::bda::kVideoMode, 1);
+  EXPECT_THROW(Open(10, 10, 3, 3, 0), pc::ProgramEnd);
   EXPECT_EQ(windows::Shared().WindowCount, 1);
   EXPECT_NE(m.CharAt(10, 10), 0xC9);
 }

@@ -4,18 +4,18 @@
 
 #include <vector>
 
-#include "platform/pc/headless.h"
+#include "pc/headless.h"
 #include "tests/console/sweep_divisors.h"
 #include "windows/window_table.h"
 
 namespace {
 
-using platform::Event;
+using pc::Event;
 
 class SoundTest : public ::testing::Test {
  protected:
-  platform::HeadlessMachine m;
-  platform::MachineScope scope{m};
+  pc::HeadlessMachine m;
+  pc::MachineScope scope{m};
   void SetUp() override { windows::ResetWindowTable(); }
   void TearDown() override { windows::ResetWindowTable(); }
 
@@ -55,8 +55,8 @@ TEST_F(SoundTest, EachSettingMakesItsSound) {
   };
   for (const Case& c : {Case{0, 0, 0, 0}, Case{4, 0, 0, 0}, Case{-1, 0, 0, 0}, Case{1, 2 * 27, 0, 0},
                         Case{2, 0, 2, 0}, Case{3, 2, 0, 30}}) {
-    platform::HeadlessMachine machine;
-    platform::MachineScope s(machine.Pc());
+    pc::HeadlessMachine machine;
+    pc::MachineScope s(machine.Pc());
     windows::Shared().SoundEffect = c.setting;
     windows::OpenSound();
     windows::CloseSound();
@@ -64,7 +64,7 @@ TEST_F(SoundTest, EachSettingMakesItsSound) {
     EXPECT_EQ(machine.Events(Event::Kind::SpeakerPort).size(), c.speakerWrites) << c.setting;
     EXPECT_EQ(machine.Events(Event::Kind::Bell).size(), c.bells) << c.setting;
     EXPECT_EQ(machine.Events(Event::Kind::Channel2Load).size(), c.loads) << c.setting;
-    EXPECT_EQ(machine.Pc().In(platform::port::kSpeaker) & 3, 0) << c.setting;
+    EXPECT_EQ(machine.Pc().In(pc::port::kSpeaker) & 3, 0) << c.setting;
   }
 }
 

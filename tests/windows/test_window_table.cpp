@@ -2,8 +2,8 @@
 
 #include <cstddef>
 
-#include "platform/pc/headless.h"
-#include "platform/pc/run_error.h"
+#include "pc/headless.h"
+#include "pc/run_error.h"
 #include "windows/window_table.h"
 
 namespace {
@@ -16,11 +16,11 @@ static_assert(offsetof(windows::WindowRecord, TopRow) == 0 && offsetof(windows::
 
 class WindowTableTest : public ::testing::Test {
  protected:
-  platform::HeadlessMachine m;
-  platform::MachineScope scope{m};
+  pc::HeadlessMachine m;
+  pc::MachineScope scope{m};
   void SetUp() override { windows::ResetWindowTable(); }
   void TearDown() override { windows::ResetWindowTable(); }
-  void SetVideoMode(uint8_t mode) { platform::Poke(platform::kBiosData + platform::bda::kVideoMode, mode); }
+  void SetVideoMode(uint8_t mode) { pc::Poke(pc::kBiosData + pc::bda::kVideoMode, mode); }
 };
 
 template <typename F>
@@ -28,8 +28,8 @@ void ExpectSubscriptError(F&& f) {
   try {
     f();
     ADD_FAILURE() << "no error";
-  } catch (const platform::RunError& e) {
-    EXPECT_EQ(e.Number, platform::error::kSubscriptOutOfRange);
+  } catch (const pc::RunError& e) {
+    EXPECT_EQ(e.Number, pc::error::kSubscriptOutOfRange);
   }
 }
 
@@ -58,7 +58,7 @@ TEST_F(WindowTableTest, FirstCheckInitialisesWhateverTheMode) {
   EXPECT_EQ(windows::Shared().FirstCallDone, 1);
   EXPECT_EQ(windows::Shared().WindowCount, 0);
   // The second call tests the mode.
-  EXPECT_THROW(windows::CheckVideoMode(), platform::ProgramEnd);
+  EXPECT_THROW(windows::CheckVideoMode(), pc::ProgramEnd);
   EXPECT_NE(m.ScreenText().find("Not a supported video mode."), std::string::npos);
 }
 
@@ -70,11 +70,11 @@ TEST_F(WindowTableTest, LaterChecksAcceptOnlyThe80ColumnTextModes) {
     if (supported) {
       EXPECT_NO_THROW(windows::CheckVideoMode()) << mode;
     } else {
-      EXPECT_THROW(windows::CheckVideoMode(), platform::ProgramEnd) << mode;
+      EXPECT_THROW(windows::CheckVideoMode(), pc::ProgramEnd) << mode;
     }
   }
   SetVideoMode(0xFF);
-  EXPECT_THROW(windows::CheckVideoMode(), platform::ProgramEnd);
+  EXPECT_THROW(windows::CheckVideoMode(), pc::ProgramEnd);
 }
 
 }  // namespace

@@ -7,14 +7,14 @@
 #include <cstdint>
 
 #include "console/console.h"
-#include "platform/pc/headless.h"
+#include "pc/headless.h"
 #include "screen/window_drawing.h"
 #include "windows/window_table.h"
 
 class WindowFixture : public ::testing::Test {
  protected:
-  platform::HeadlessMachine m;
-  platform::MachineScope scope{m};
+  pc::HeadlessMachine m;
+  pc::MachineScope scope{m};
 
   void SetUp() override {
     windows::ResetWindowTable();
@@ -26,7 +26,6 @@ class WindowFixture : public ::testing::Test {
 
   // Every cell of the screen set to one word (character | attribute << 8).
   void FillScreen(uint16_t cell) {
-    for (int i = 0; i < 2000; ++i)
-      m.Pc().PokeWord(platform::kColorVideo + static_cast<uint32_t>(2 * i), cell);
+    for (int i = 0; i < 2000; ++i) m.Pc().PokeWord(pc::kColorVideo + static_cast<uint32_t>(2 * i), cell);
   }
 };
