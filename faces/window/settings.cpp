@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <charconv>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace faces::window {
@@ -169,6 +171,22 @@ bool SaveSettings(const std::string& path, const Settings& settings, std::string
     return false;
   }
   return true;
+}
+
+KeptSettings::KeptSettings(bool remember) {
+  if (remember) path_ = SettingsPath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+  std::string warning;
+  settings_ = LoadSettings(path_, warning);
+  if (!warning.empty()) std::fprintf(stderr, "tivrolan-vga: %s\n", warning.c_str());
+}
+
+void KeptSettings::Save() {
+  if (path_.empty()) return;
+  std::string error;
+  if (!SaveSettings(path_, settings_, error) && !saveFailed_) {
+    saveFailed_ = true;
+    std::fprintf(stderr, "tivrolan-vga: cannot keep the window's settings: %s\n", error.c_str());
+  }
 }
 
 }  // namespace faces::window

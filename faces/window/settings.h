@@ -37,4 +37,27 @@ Settings LoadSettings(const std::string& path, std::string& warning);
 // yet); false with the reason in `error` when it cannot.
 bool SaveSettings(const std::string& path, const Settings& settings, std::string& error);
 
+// The settings of one run of the window: read at its start from the user's file (none where
+// `remember` is false: nothing is read or kept), changed as the user changes them, and written
+// back whole at each change. A file that cannot be read, or written, is said once on standard
+// error, and the run goes on the same without it.
+class KeptSettings {
+ public:
+  explicit KeptSettings(bool remember);
+  const Settings& Get() const { return settings_; }
+  // Sets one of them and keeps them all.
+  template <typename T>
+  void Keep(std::optional<T> Settings::*which, T value) {
+    settings_.*which = value;
+    Save();
+  }
+
+ private:
+  void Save();
+
+  std::string path_;  // empty: nothing is remembered
+  Settings settings_;
+  bool saveFailed_ = false;
+};
+
 }  // namespace faces::window

@@ -26,7 +26,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -59,23 +58,17 @@ constexpr const char* kTitle = "Tivrolan";
 constexpr uint64_t kMessageClocks = 4 * pc::kPitHz;  // how long the window's own line stays up
 constexpr uint64_t kPumpInterval = pc::ClocksFromMs(1);
 constexpr int kExitOnClose = 0;
-constexpr int kFrameWaitMs = 200;
-constexpr uint64_t kScaleSaveClocks = pc::kPitHz;  // a resized window's scale is kept after this  // for the
-                                                   // window manager to say what frame the window gets
+constexpr int kFrameWaitMs = 200;                  // for the window manager to say what frame the window gets
+constexpr uint64_t kScaleSaveClocks = pc::kPitHz;  // a resized window's scale is kept after this
 
 class WindowFace final : public Face {
  public:
-  explicit WindowFace(const WindowOptions& options) {
+  explicit WindowFace(const WindowOptions& options) : settings_(options.remember) {
     // What the command line leaves unsaid is as the user last left it.
-    if (options.remember)
-      settingsPath_ = window::SettingsPath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
-    std::string warning;
-    settings_ = window::LoadSettings(settingsPath_, warning);
-    if (!warning.empty()) std::fprintf(stderr, "tivrolan-vga: %s\n", warning.c_str());
-    aspect43_ = options.aspect43.value_or(settings_.aspect43.value_or(false));
-    fill_ = options.fill.value_or(settings_.fill.value_or(false));
-    const bool mute = options.mute.value_or(settings_.mute.value_or(false));
-    mute_ = mute;
+    const window::Settings& kept = settings_.Get();
+    aspect43_ = options.aspect43.value_or(kept.aspect43.value_or(false));
+    fill_ = options.fill.value_or(kept.fill.value_or(false));
+    mute_ = options.mute.value_or(kept.mute.value_or(false));
     // The window is the screen: DOS output goes there, and a copy to standard output that is not
     // a terminal (see the top of this file).
     Pc().SetRedirection(window::StdinIsData(), false);
@@ -85,7 +78,7 @@ class WindowFace final : public Face {
     const uint32_t events = SDL_RegisterEvents(2);
     wakeEvent_ = events;
     audioIdleEvent_ = events + 1;
-    OpenWindow(options.scale ? options.scale : settings_.scale.value_or(0), options.scale != 0);
+    OpenWindow(options.scale ? options.scale : kept.scale.value_or(0), options.scale != 0);
     SDL_StartTextInput();
     if (Pc().StdinRedirected()) stdin_ = std::make_unique<window::StdinThread>(wakeEvent_);
     speaker_ = std::make_unique<SdlSpeaker>(audioIdleEvent_);
@@ -377,9 +370,8 @@ class WindowFace final : public Face {
   // ---- the settings the user changes as the run goes, kept for the next start ----
   void ToggleFill() {
     fill_ = !fill_;
-    settings_.fill = fill_;
+    settings_.Keep(&window::Settings::fill, fill_);
     windowDirty_ = true;
-    Remember();
     ShowMessage(fill_ ? "The picture fills the window (Ctrl+Alt+Z: whole pixels)"
                       : "Whole pixels (Ctrl+Alt+Z: the picture fills the window)");
   }
@@ -391,7 +383,7 @@ class WindowFace final : public Face {
     SDL_GetWindowSize(window_, &w, &h);
     const int scale = window::LargestScale(w, h, aspect43_);  // 1 for a window smaller than that
     aspect43_ = !aspect43_;
-    settings_.aspect43 = aspect43_;
+    settings_.Keep(&window::Settings::aspect43, aspect43_);
     if (!(SDL_GetWindowFlags(window_) & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_FULLSCREEN_DESKTOP))) {
       sizeSet_ = window::ChooseFirstWindow(area_, scale, aspect43_, frame_).size;
       SDL_SetWindowSize(window_, sizeSet_.w, sizeSet_.h);
@@ -403,16 +395,14 @@ class WindowFace final : public Face {
       if (at.x != x || at.y != y) SDL_SetWindowPosition(window_, at.x, at.y);
     }
     windowDirty_ = true;
-    Remember();
     ShowMessage(aspect43_ ? "4:3 picture, as a VGA monitor showed it (Ctrl+Alt+R: square pixels)"
                           : "Square pixels (Ctrl+Alt+R: a 4:3 picture)");
   }
 
   void ToggleMute() {
     mute_ = !mute_;
-    settings_.mute = mute_;
+    settings_.Keep(&window::Settings::mute, mute_);
     speaker_->SetMuted(mute_);
-    Remember();
     ShowMessage(mute_ ? "Sound off (Ctrl+Alt+M: on)" : "Sound on (Ctrl+Alt+M: off)");
   }
 
@@ -428,21 +418,9 @@ class WindowFace final : public Face {
     int w = 0, h = 0;
     SDL_GetWindowSize(window_, &w, &h);
     const int scale = window::LargestScale(w, h, aspect43_);
-    if (settings_.scale ? *settings_.scale == scale
-                        : scale == window::LargestScale(sizeSet_.w, sizeSet_.h, aspect43_))
-      return;
-    settings_.scale = scale;
-    Remember();
-  }
-
-  void Remember() {
-    if (settingsPath_.empty()) return;
-    std::string error;
-    if (!window::SaveSettings(settingsPath_, settings_, error) && !saveFailed_) {
-      // Said once: the run goes on the same without.
-      saveFailed_ = true;
-      std::fprintf(stderr, "tivrolan-vga: cannot keep the window's settings: %s\n", error.c_str());
-    }
+    const std::optional<int> kept = settings_.Get().scale;
+    if (kept ? *kept == scale : scale == window::LargestScale(sizeSet_.w, sizeSet_.h, aspect43_)) return;
+    settings_.Keep(&window::Settings::scale, scale);
   }
 
   // Keys still waiting for their text had none.
@@ -485,11 +463,9 @@ class WindowFace final : public Face {
   }
 
   bool aspect43_ = false, fill_ = false, mute_ = false;
-  std::string settingsPath_;   // empty: nothing is remembered
-  window::Settings settings_;  // as the file has them, and as the user changed them since
-  bool saveFailed_ = false;
-  uint64_t scaleSaveAt_ = 0;  // when the user's new window size is to be kept
-  window::Rect area_;         // the screen's usable area
+  window::KeptSettings settings_;  // as the file has them, and as the user changed them since
+  uint64_t scaleSaveAt_ = 0;       // when the user's new window size is to be kept
+  window::Rect area_;              // the screen's usable area
   window::Frame frame_ = window::kAssumedFrame;
   window::Rect sizeSet_;  // the size the program last gave the window
   SDL_Window* window_ = nullptr;
