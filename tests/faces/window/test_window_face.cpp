@@ -33,6 +33,10 @@
 #include <thread>
 #include <vector>
 
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "faces/window/view.h"
 #include "faces/window/window_face.h"
 #include "pc/run_error.h"
@@ -1608,6 +1612,12 @@ void MemfdsSeen(std::set<std::string>& seen) {
 // a buffer the compositor gives back catches up on what changed while it was away, so that after
 // any run of changes the screen shows the PC's screen as it is, wherever each change was.
 TEST_F(WindowFaceTest, OnWaylandEveryChangeReachesTheScreen) {
+#ifdef __SANITIZE_ADDRESS__
+  // libdecor's plugins leave what they allocate unfreed and are unloaded before LeakSanitizer
+  // looks, so their leaks name no library a suppression could match; the end-to-end run on
+  // Wayland checks the window's own objects with the window system's libraries suppressed.
+  const __lsan::ScopedDisabler unchecked;
+#endif
   const Weston weston;
   ASSERT_TRUE(weston.Ready()) << "weston did not start";
   const std::string display = server_.Display();
