@@ -141,7 +141,7 @@ if(web_dir)
         message(FATAL_ERROR \"${web_dir} holds no built web page (no \${file}): cmake --preset web && cmake --build --preset web\")
       endif()
     endforeach()"
-    COMPONENT page)
+    COMPONENT web)
   install(DIRECTORY ${web_dir}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/tivrolan/web COMPONENT web
           FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 endif()
@@ -161,7 +161,7 @@ if(web_dir)
   install(FILES ${CMAKE_CURRENT_LIST_DIR}/tivrolan-web.README.Debian DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tivrolan-web
           RENAME README.Debian COMPONENT web EXCLUDE_FROM_ALL)
   install(FILES ${CMAKE_CURRENT_LIST_DIR}/nginx-tivrolan.conf DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tivrolan-web/examples
-          COMPONENT page EXCLUDE_FROM_ALL)
+          COMPONENT web EXCLUDE_FROM_ALL)
   install(FILES ${CMAKE_CURRENT_LIST_DIR}/tivrolan-web.lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
           RENAME tivrolan-web COMPONENT web EXCLUDE_FROM_ALL)
 endif()
