@@ -44,6 +44,25 @@ void AppendNumber(std::string& out, int n) {
   while (len > 0) out.push_back(buf[--len]);
 }
 
+namespace {
+
+// The parameters of one SGR sequence as they are written: numbers with ';' between them.
+class SgrParams {
+ public:
+  explicit SgrParams(std::string& out) : out_(out) {}
+  void operator()(int n) {
+    if (!first_) out_.push_back(';');
+    first_ = false;
+    AppendNumber(out_, n);
+  }
+
+ private:
+  std::string& out_;
+  bool first_ = true;
+};
+
+}  // namespace
+
 void AppendCsi(std::string& out, int n, char final) {
   out += "\x1b[";
   if (n != 1) AppendNumber(out, n);
@@ -120,12 +139,7 @@ void SequenceWriter::SetMono(int fg, int bg, std::string& out) {
   state_.bg = bg;
   if (now == want) return;
   out += "\x1b[";
-  bool first = true;
-  auto param = [&](int n) {
-    if (!first) out.push_back(';');
-    first = false;
-    AppendNumber(out, n);
-  };
+  SgrParams param(out);
   if (now < 0) param(0);
   struct Attr {
     int bit, on, off;
@@ -147,12 +161,7 @@ void SequenceWriter::SetColors(int fg, int bg, std::string& out) {
   const bool needBg = bg != state_.bg;
   if (!needFg && !needBg) return;
   out += "\x1b[";
-  bool first = true;
-  auto param = [&](int n) {
-    if (!first) out.push_back(';');
-    first = false;
-    AppendNumber(out, n);
-  };
+  SgrParams param(out);
   auto rgb = [&](int base, int colour) {
     param(base);
     out += ";2";
